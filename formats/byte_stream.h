@@ -1,0 +1,93 @@
+// Buffered byte input and output over a file descriptor or a memory buffer.
+// The readers and writers of the formats work on these, never on iostreams.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class ByteReader {
+ public:
+  // A reader over bytes in memory; they must outlive the reader.
+  explicit ByteReader(std::string_view data);
+  // A reader with no source yet: at its end until Open succeeds.
+  ByteReader();
+  ~ByteReader();
+  ByteReader(const ByteReader&) = delete;
+  ByteReader& operator=(const ByteReader&) = delete;
+
+  // Opens path for reading only. On failure returns false and sets error.
+  bool Open(const std::string& path, std::string& error);
+  void Close();
+
+  // True when no byte remains.
+  bool AtEnd() { return next_ == end_ && !Refill(); }
+  // The next byte, or -1 at the end.
+  int Get() {
+    if (next_ == end_ && !Refill()) return -1;
+    return static_cast<unsigned char>(*next_++);
+  }
+  // Copies up to size bytes into out; returns how many there were.
+  std::size_t Read(char* out, std::size_t size);
+
+  // The bytes buffered now, at least one unless at the end. Consume them with Skip.
+  std::string_view Buffered() {
+    if (next_ == end_) Refill();
+    return {next_, static_cast<std::size_t>(end_ - next_)};
+  }
+  void Skip(std::size_t count) { next_ += count; }
+
+  // Bytes consumed so far, and the size of the file when it was opened (0 for memory).
+  std::uint64_t Position() const { return consumed_before_buffer_ + (next_ - buffer_start_); }
+  std::uint64_t Size() const { return size_; }
+
+  // A read error of the file, empty while there is none. The reader is at its end after one.
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Refill();
+
+  int fd_ = -1;
+  std::unique_ptr<char[]> buffer_;
+  const char* buffer_start_ = nullptr;
+  const char* next_ = nullptr;
+  const char* end_ = nullptr;
+  std::uint64_t consumed_before_buffer_ = 0;
+  std::uint64_t size_ = 0;
+  std::string error_;
+};
+
+class ByteWriter {
+ public:
+  // A writer that appends to memory; it must outlive the writer.
+  explicit ByteWriter(std::string* memory);
+  // A writer to an open file descriptor, which the writer does not close.
+  explicit ByteWriter(int fd);
+  ~ByteWriter() = default;
+  ByteWriter(const ByteWriter&) = delete;
+  ByteWriter& operator=(const ByteWriter&) = delete;
+
+  void Put(char byte) {
+    if (next_ == end_) Drain();
+    *next_++ = byte;
+  }
+  void Write(const char* data, std::size_t size);
+  void Write(std::string_view data) { Write(data.data(), data.size()); }
+
+  // Writes out what is buffered. False once any write has failed.
+  bool Flush();
+  bool Failed() const { return !error_.empty(); }
+  const std::string& Error() const { return error_; }
+
+ private:
+  void Drain();
+
+  int fd_ = -1;
+  std::string* memory_ = nullptr;
+  std::unique_ptr<char[]> buffer_;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+  std::string error_;
+};

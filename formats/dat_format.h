@@ -1,0 +1,16 @@
+// The binary DAT POI file: records of nine 16-bit texts, three fixed blocks and four doubles.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "formats/byte_stream.h"
+#include "record/poi_record.h"
+
+// Reads one record into the record, which the pass has cleared. The end of the
+// input is ByteReader::AtEnd.
+void ReadDatRecord(ByteReader& input, TPoiRecord& record);
+void WriteDatRecord(ByteWriter& output, const TPoiRecord& record);
+
+void ReadDatText(ByteReader& input, std::string& text);
+void WriteDatText(ByteWriter& output, std::string_view text);

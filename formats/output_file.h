@@ -1,0 +1,31 @@
+// An output that replaces its name only once it is complete: the bytes go to a
+// temporary file beside the target, renamed over it by Commit. Until then, and
+// after any failure, an existing file of that name stays as it was.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "formats/byte_stream.h"
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();  // abandons an output that was not committed
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Starts the output for path; a symbolic link is written through to its target.
+  bool Create(const std::string& path, std::string& error);
+  ByteWriter& Writer() { return *writer_; }
+  // Flushes, closes and renames the temporary file over the target.
+  bool Commit(std::string& error);
+  // Removes the temporary file.
+  void Abandon();
+
+ private:
+  std::string target_;
+  std::string temporary_;
+  int fd_ = -1;
+  std::optional<ByteWriter> writer_;
+};

@@ -1,0 +1,24 @@
+#include "record/poi_record.h"
+
+#include "record/number_text.h"
+
+void StoreText(std::string& field, std::string_view text) {
+  const auto end = text.find('\0');
+  field.assign(text.substr(0, end));
+}
+
+void ClearRecord(TPoiRecord& record) {
+  // clear() keeps each string's capacity, so a pass does not allocate per record.
+  for (std::string* text : {&record.Header, &record.Name, &record.Remark, &record.HouseNumber,
+                            &record.Street, &record.City, &record.Text7, &record.PostCode,
+                            &record.Text9, &record.SourceLine}) {
+    text->clear();
+  }
+  record.X = record.Y = record.X2 = record.Y2 = 0;
+  record.ShownX = record.ShownY = record.ShownX2 = record.ShownY2 = ShownCoordinate{};
+}
+
+std::string ShownText(const ShownCoordinate& coordinate) {
+  if (!coordinate.shown) return {};
+  return FormatFixed(coordinate.value, 9, 5);
+}

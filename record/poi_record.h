@@ -1,0 +1,73 @@
+// The current record, the run settings and the counters of a pass.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class TFileKind { fkDat, fkCsv, fkAsc };
+enum class TRunMode { rmView, rmConvert };
+enum class TNumberForm { nfLongLat, nfMercator };
+enum class TRegion { rgAll, rgGermany };
+
+// A coordinate as the panel shows it: the value a reader stored, formatted
+// only when it is displayed, so that a convert pass need not format it.
+struct ShownCoordinate {
+  bool shown = false;  // false: the field is empty
+  double value = 0;
+};
+
+struct TPoiRecord {
+  // Texts are 8-bit bytes without a 0 byte; store them through StoreText.
+  std::string Header;
+  std::string Name;
+  std::string Remark;
+  std::string HouseNumber;
+  std::string Street;
+  std::string City;
+  std::string Text7;
+  std::string PostCode;
+  std::string Text9;
+  std::string SourceLine;
+
+  double X = 0;
+  double Y = 0;
+  double X2 = 0;
+  double Y2 = 0;
+
+  // What the fields of X, Y, X2 and Y2 show: the values as read, before any conversion.
+  ShownCoordinate ShownX;
+  ShownCoordinate ShownY;
+  ShownCoordinate ShownX2;
+  ShownCoordinate ShownY2;
+};
+
+// Keeps the bytes of text before its first 0 byte.
+void StoreText(std::string& field, std::string_view text);
+
+void ClearRecord(TPoiRecord& record);
+
+// The text a shown coordinate field holds: empty, or FormatFixed(value, 9, 5).
+std::string ShownText(const ShownCoordinate& coordinate);
+
+inline constexpr std::string_view kDynamicPoiHeader = "Dynamic POI";
+
+struct TRunSettings {
+  TFileKind InputKind = TFileKind::fkCsv;
+  TFileKind OutputKind = TFileKind::fkDat;
+  TRunMode Mode = TRunMode::rmConvert;
+  TNumberForm InputNumbers = TNumberForm::nfLongLat;
+  TNumberForm OutputNumbers = TNumberForm::nfLongLat;
+  TRegion Region = TRegion::rgAll;
+  char Separator = ';';
+  std::string InputPath;
+  std::string OutputPath;
+};
+
+// The counters are 64-bit so that a file of more than 2^31 records still counts right.
+struct TPassCounters {
+  std::int64_t RecordCount = 0;
+  std::int64_t DeletedCount = 0;
+  bool NextRequested = false;
+  bool StopRequested = false;
+};

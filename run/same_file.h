@@ -1,0 +1,8 @@
+// Whether an input and an output name the same file, so that creating the output would empty the input.
+#pragma once
+
+#include <string>
+
+// The names equal without regard to ASCII letter case, or, when both exist,
+// the same file by identity (a relative and an absolute name, a link).
+bool IsSameFile(const std::string& input_path, const std::string& output_path);
