@@ -65,7 +65,7 @@ class ByteWriter {
   explicit ByteWriter(std::string* memory);
   // A writer to an open file descriptor, which the writer does not close.
   explicit ByteWriter(int fd);
-  ~ByteWriter() = default;
+  ~ByteWriter();  // a memory writer keeps what is buffered
   ByteWriter(const ByteWriter&) = delete;
   ByteWriter& operator=(const ByteWriter&) = delete;
 

@@ -18,6 +18,7 @@ class OutputFile {
   // Starts the output for path; a symbolic link is written through to its target.
   bool Create(const std::string& path, std::string& error);
   ByteWriter& Writer() { return *writer_; }
+  bool WriteFailed() const { return writer_ && writer_->Failed(); }
   // Flushes, closes and renames the temporary file over the target.
   bool Commit(std::string& error);
   // Removes the temporary file.

@@ -5,15 +5,18 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "formats/byte_stream.h"
+#include "record/poi_record.h"
 
 class TextLineReader {
  public:
   explicit TextLineReader(ByteReader& input) : input_(input) {}
 
-  // Reads one line, without its end, into line. At the end of the input the line is empty.
-  void ReadLine(std::string& line);
+  // Reads one line, without its end. At the end of the input the line is empty.
+  // The view holds until the next call.
+  std::string_view ReadLine();
   // True when no byte remains or the next one is a Ctrl-Z.
   bool AtEnd();
   // The number of the last line read, counted from 1.
@@ -22,11 +25,24 @@ class TextLineReader {
 
  private:
   ByteReader& input_;
+  std::string line_;  // reused, so that reading does not allocate per line
   std::int64_t line_number_ = 0;
   bool ended_ = false;  // a Ctrl-Z was met
 };
 
 inline void WriteLineEnd(ByteWriter& output) { output.Write("\r\n", 2); }
+
+// A coordinate as the text formats write it: metres with precision 10 and no
+// decimals, degrees with precision 9 and 5 decimals.
+void WriteCoordinate(ByteWriter& output, double value, TNumberForm numbers);
+
+// Takes the text before the first ',' of rest, which keeps what follows the
+// comma. Without a comma the field is empty and rest stays as it is.
+std::string_view TakeField(std::string_view& rest);
+
+// Parses a coordinate field into value and the shown text of it; a field that
+// does not parse gives 0. Returns whether it parsed.
+bool TakeCoordinate(std::string_view field, double& value, ShownCoordinate& shown);
 
 // What a text reader tells the pass besides the record it stored.
 struct ReadReport {

@@ -1,0 +1,124 @@
+#include "run/console_host.h"
+
+#include <array>
+#include <string_view>
+
+#include "record/windows1252.h"
+
+namespace {
+
+constexpr unsigned kDat = 1u << static_cast<unsigned>(TFileKind::fkDat);
+constexpr unsigned kCsv = 1u << static_cast<unsigned>(TFileKind::fkCsv);
+constexpr unsigned kAsc = 1u << static_cast<unsigned>(TFileKind::fkAsc);
+
+// The record panel: each field's caption and the input kinds that show it.
+// The shaded fields have no caption there and go by their field's name here.
+struct PanelField {
+  std::string_view caption;
+  std::string TPoiRecord::*text;
+  ShownCoordinate TPoiRecord::*coordinate;
+  unsigned kinds;
+};
+
+constexpr std::array<PanelField, 14> kPanelFields = {{
+    {"Zeile", &TPoiRecord::SourceLine, nullptr, kCsv | kAsc},
+    {"Varno Header", &TPoiRecord::Header, nullptr, kDat},
+    {"Name", &TPoiRecord::Name, nullptr, kDat | kCsv | kAsc},
+    {"Bemerkung", &TPoiRecord::Remark, nullptr, kDat | kCsv | kAsc},
+    {"Hausnummer", &TPoiRecord::HouseNumber, nullptr, kDat | kCsv},
+    {"Strasse", &TPoiRecord::Street, nullptr, kDat | kCsv | kAsc},
+    {"Stadt", &TPoiRecord::City, nullptr, kDat | kCsv | kAsc},
+    {"Text7", &TPoiRecord::Text7, nullptr, kDat},
+    {"Postleitzahl", &TPoiRecord::PostCode, nullptr, kDat | kCsv},
+    {"Text9", &TPoiRecord::Text9, nullptr, kDat},
+    {"Lat./E", nullptr, &TPoiRecord::ShownX, kDat | kCsv | kAsc},
+    {"Long./N", nullptr, &TPoiRecord::ShownY, kDat | kCsv | kAsc},
+    {"X2", nullptr, &TPoiRecord::ShownX2, kDat},
+    {"Y2", nullptr, &TPoiRecord::ShownY2, kDat},
+}};
+
+constexpr int kBarWidth = 40;
+
+}  // namespace
+
+std::string ConsoleMessageLine(const PassMessage& message) {
+  std::string line;
+  if (!message.file.empty()) {
+    line += message.file;
+    if (message.line > 0) line += ":" + std::to_string(message.line);
+    line += ": ";
+  }
+  std::string text = Windows1252ToUtf8(message.text);
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+    const bool after_blank = at > 0 && text[at - 1] == ' ';
+    text.replace(at, 2, after_blank ? "" : " ");
+  }
+  return line + text;
+}
+
+std::string ListRecord(const TPoiRecord& record, TFileKind kind, std::int64_t number) {
+  const unsigned kind_bit = 1u << static_cast<unsigned>(kind);
+  std::string listing = "Datensatz " + std::to_string(number) + "\n";
+  for (const PanelField& field : kPanelFields) {
+    if ((field.kinds & kind_bit) == 0) continue;
+    const std::string value = field.text ? Windows1252ToUtf8(record.*field.text)
+                                         : ShownText(record.*field.coordinate);
+    listing += "  ";
+    listing += field.caption;
+    listing += ':';
+    listing.append(14 - field.caption.size(), ' ');
+    listing += value;
+    listing += '\n';
+  }
+  return listing;
+}
+
+ConsoleHost::ConsoleHost(TRunSettings settings, ConsoleOptions options, std::FILE* out,
+                         std::FILE* err)
+    : settings_(std::move(settings)), options_(std::move(options)), out_(out), err_(err) {}
+
+void ConsoleHost::SetPassRunning(bool running, TRunMode) {
+  if (!running) ClearProgressBar();
+}
+
+void ConsoleHost::SetProgress(int, std::uint64_t bytes_read, std::uint64_t bytes_total) {
+  if (options_.quiet || !options_.progress_bar || bytes_total == 0) return;
+  const int percent = static_cast<int>(std::min<std::uint64_t>(100, bytes_read * 100 / bytes_total));
+  if (percent == bar_percent_) return;
+  bar_percent_ = percent;
+  const int filled = percent * kBarWidth / 100;
+  std::string bar = "\r[";
+  bar.append(static_cast<std::size_t>(filled), '#');
+  bar.append(static_cast<std::size_t>(kBarWidth - filled), '.');
+  bar += "] " + std::to_string(percent) + "%";
+  std::fputs(bar.c_str(), err_);
+  std::fflush(err_);
+}
+
+void ConsoleHost::ClearProgressBar() {
+  if (bar_percent_ < 0) return;
+  std::fprintf(err_, "\r%*s\r", kBarWidth + 8, "");
+  bar_percent_ = -1;
+}
+
+void ConsoleHost::ShowRecord(const TPoiRecord& record) { shown_ = &record; }
+
+void ConsoleHost::WaitForNext(TPassCounters& counters) {
+  if (shown_ != nullptr) {
+    if (listed_ > 0) std::fputc('\n', out_);
+    ++listed_;
+    std::fputs(ListRecord(*shown_, settings_.InputKind, counters.RecordCount + 1).c_str(), out_);
+  }
+  counters.NextRequested = true;
+}
+
+void ConsoleHost::ShowMessage(const PassMessage& message) {
+  ClearProgressBar();
+  std::fprintf(err_, "%s: %s\n", options_.program.c_str(), ConsoleMessageLine(message).c_str());
+}
+
+void ConsoleHost::PrintSummary(const TPassCounters& counters) {
+  if (options_.quiet) return;
+  std::fprintf(err_, "records %lld, deleted %lld\n", static_cast<long long>(counters.RecordCount),
+               static_cast<long long>(counters.DeletedCount));
+}
