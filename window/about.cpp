@@ -1,0 +1,37 @@
+#include "window/about.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+Tabout_form::Tabout_form(QWidget* parent) : QWidget(parent, Qt::Dialog) {
+  setObjectName("about_form");
+  setWindowTitle("About this program");
+  setFixedSize(265, 211);
+  move(398, 194);
+  // It must not keep the program alive once the main window has closed.
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setFont(QFont("MS Sans Serif", 8));
+
+  QFont title_font("MS Sans Serif", 12);
+  title_font.setBold(true);
+  Label1 = new QLabel("Mivex POI Format converter", this);
+  Label1->setObjectName("Label1");
+  Label1->setFont(title_font);
+  Label1->move(24, 32);
+  Label1->adjustSize();
+
+  Label2 = new QLabel("Rev. 1.73 (Batch Betrieb)", this);
+  Label2->setObjectName("Label2");
+  Label2->setFont(QFont("MS Sans Serif", 12));
+  Label2->move(24, 64);
+  Label2->adjustSize();
+
+  BitBtn1 =
+      new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), "S&chließen", this);
+  BitBtn1->setObjectName("BitBtn1");
+  BitBtn1->setGeometry(88, 136, 75, 33);
+  connect(BitBtn1, &QPushButton::clicked, this, &QWidget::hide);
+}
