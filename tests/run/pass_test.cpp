@@ -1,0 +1,260 @@
+#include "run/pass.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "formats/dat_format.h"
+#include "recording_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PassTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("pass_test_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+    return Path(name);
+  }
+
+  static std::string Read(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+  }
+
+  TRunSettings Convert(const std::string& input, TFileKind input_kind, const std::string& output,
+                       TFileKind output_kind) const {
+    TRunSettings settings;
+    settings.InputPath = input;
+    settings.InputKind = input_kind;
+    settings.OutputPath = output;
+    settings.OutputKind = output_kind;
+    return settings;
+  }
+
+  fs::path folder_;
+  TPoiRecord record_;
+  TPassCounters counters_;
+};
+
+const std::string kThreeCities =
+    "Berlin,Mitte,13.404954,52.520007,10117,Berlin,Unter den Linden,1\r\n"
+    "Paris,Eiffel,2.294481,48.858370,75007,Paris,Champ de Mars,5\r\n"
+    "Bonn,Markt,7.098207,50.737430,53111,Bonn,Markt,1\r\n";
+
+TEST_F(PassTest, ConvertsEveryLineCountsAndEndsProgressAtFull) {
+  RecordingHost host(Convert(Write("in.csv", kThreeCities), TFileKind::fkCsv, Path("out.csv"),
+                             TFileKind::fkCsv));
+  EXPECT_EQ(RunPass(host, record_, counters_), PassOutcome::completed);
+  EXPECT_EQ(Read(Path("out.csv")),
+            "Berlin,Mitte,13.40495,52.52001,10117,Berlin,Unter den Linden,1\r\n"
+            "Paris,Eiffel,2.29448,48.85837,75007,Paris,Champ de Mars,5\r\n"
+            "Bonn,Markt,7.09821,50.73743,53111,Bonn,Markt,1\r\n");
+  EXPECT_EQ(counters_.RecordCount, 3);
+  EXPECT_EQ(host.shown_counts, (std::vector<std::int64_t>{1, 2, 3}));
+  EXPECT_EQ(host.progress, (std::vector<int>{0, 2, 4, 6, 100}));
+  EXPECT_EQ(host.running_states, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(host.messages.empty());
+  EXPECT_EQ(record_.Name, "Bonn");  // the last record stays on show
+}
+
+TEST_F(PassTest, ProgressStartsOverEveryFiftyRecords) {
+  std::string lines;
+  for (int i = 0; i < 51; ++i) lines += "P,R,1,2,,,,\r\n";
+  RecordingHost host(
+      Convert(Write("in.csv", lines), TFileKind::fkCsv, Path("out.dat"), TFileKind::fkDat));
+  RunPass(host, record_, counters_);
+  ASSERT_EQ(host.progress.size(), 53u);
+  EXPECT_EQ(host.progress[49], 98);
+  EXPECT_EQ(host.progress[50], 0);  // 100 after the fiftieth record starts over
+  EXPECT_EQ(host.progress[51], 2);
+  EXPECT_EQ(host.progress.back(), 100);
+}
+
+// An existing but empty input still yields one record without data.
+TEST_F(PassTest, EmptyInputYieldsOneRecord) {
+  struct Case {
+    TFileKind input_kind;
+    TFileKind output_kind;
+    std::string input;
+    std::string expected_output;
+    std::size_t expected_messages;
+  };
+  const std::string empty_dat_record =
+      std::string("\x20\0\0\0", 4) + std::string("\x20\0\0\0", 4) + std::string("\x20\0\0\0", 4) +
+      std::string("\x20\0\0\0", 4) + std::string("\x20\0\0\0", 4) + std::string("\x20\0\0\0", 4) +
+      std::string("\x20\0\0\0", 4) + std::string("\x20\0\0\0", 4) + std::string("\x20\0\0\0", 4) +
+      std::string("\x01\0\0\0\0\0\0\0", 8) + std::string(32, '\0') +
+      std::string("\0\0\0\0\x02\0\0\0", 8) + std::string("\x20\0\0\0\0\0\0\0", 8);
+  const Case cases[] = {
+      // The empty CSV line has no X: the coordinate message, once.
+      {TFileKind::fkCsv, TFileKind::fkCsv, "", ",,0.00000,0.00000,,,,\r\n", 1},
+      {TFileKind::fkDat, TFileKind::fkDat, "", empty_dat_record, 0},
+      // Only comments: the record stays empty, no message.
+      {TFileKind::fkAsc, TFileKind::fkAsc, "; only a comment\r\n", "0.00000  , 0.00000  , \";\"\r\n",
+       0},
+  };
+  for (const Case& c : cases) {
+    RecordingHost host(Convert(Write("in", c.input), c.input_kind, Path("out"), c.output_kind));
+    EXPECT_EQ(RunPass(host, record_, counters_), PassOutcome::completed);
+    EXPECT_EQ(counters_.RecordCount, 1);
+    EXPECT_EQ(Read(Path("out")), c.expected_output);
+    EXPECT_EQ(host.messages.size(), c.expected_messages);
+  }
+}
+
+TEST_F(PassTest, CoordinateMessageNamesFileAndLineAndPassGoesOn) {
+  const std::string input = Write("in.csv", "A,B,1,2,,,,\r\nC,D,x,4,,,,\r\nE,F,5,y,,,,\r\n");
+  RecordingHost host(Convert(input, TFileKind::fkCsv, Path("out.csv"), TFileKind::fkCsv));
+  EXPECT_EQ(RunPass(host, record_, counters_), PassOutcome::completed);
+  ASSERT_EQ(host.messages.size(), 1u);  // a bad Y is quietly 0
+  EXPECT_EQ(host.messages[0].text, "Fehler in Kordinate im Datensatz :\r\nC,D,x,4,,,,");
+  EXPECT_EQ(host.messages[0].file, input);
+  EXPECT_EQ(host.messages[0].line, 2);
+  EXPECT_EQ(Read(Path("out.csv")),
+            "A,B,1.00000,2.00000,,,,\r\nC,D,0.00000,4.00000,,,,\r\nE,F,5.00000,0.00000,,,,\r\n");
+}
+
+TEST_F(PassTest, RefusesTheSameFileBeforeOpeningAnything) {
+  const std::string input = Write("Cities.csv", kThreeCities);
+  fs::create_symlink(input, Path("link.csv"));
+  fs::create_hard_link(input, Path("hard.csv"));
+  const std::string relative = fs::relative(input).string();
+  for (const std::string& output :
+       {Path("CITIES.CSV"), Path("link.csv"), Path("hard.csv"), relative}) {
+    RecordingHost host(Convert(input, TFileKind::fkCsv, output, TFileKind::fkCsv));
+    EXPECT_EQ(RunPass(host, record_, counters_), PassOutcome::refused) << output;
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "Eingabefile darf nicht gleich Ausgabefile sein");
+    EXPECT_TRUE(host.running_states.empty());  // the window never left idle
+  }
+  EXPECT_EQ(Read(input), kThreeCities);
+}
+
+TEST_F(PassTest, ViewModeMayNameTheInputAsOutput) {
+  TRunSettings settings = Convert(Write("in.csv", kThreeCities), TFileKind::fkCsv,
+                                  Path("IN.CSV"), TFileKind::fkCsv);
+  settings.Mode = TRunMode::rmView;
+  RecordingHost host(settings);
+  EXPECT_EQ(RunPass(host, record_, counters_), PassOutcome::completed);
+  EXPECT_EQ(host.waits, 3);
+  EXPECT_FALSE(fs::exists(Path("IN.CSV")));
+}
+
+TEST_F(PassTest, StopEndsAViewPassAfterCountingTheShownRecord) {
+  TRunSettings settings =
+      Convert(Write("in.csv", kThreeCities), TFileKind::fkCsv, "", TFileKind::fkDat);
+  settings.Mode = TRunMode::rmView;
+  RecordingHost host(settings);
+  std::vector<std::int64_t> counts_while_waiting;
+  host.on_wait = [&](TPassCounters& counters) {
+    counts_while_waiting.push_back(counters.RecordCount);
+    if (host.waits == 2) counters.StopRequested = true;
+  };
+  EXPECT_EQ(RunPass(host, record_, counters_), PassOutcome::completed);
+  EXPECT_EQ(counts_while_waiting, (std::vector<std::int64_t>{0, 1}));
+  EXPECT_EQ(counters_.RecordCount, 2);
+  EXPECT_EQ(host.shown_names, (std::vector<std::string>{"Berlin", "Paris"}));
+  EXPECT_FALSE(counters_.NextRequested);
+}
+
+TEST_F(PassTest, FailuresToOpenAreReportedAndReturnTheWindowToIdle) {
+  const std::string input = Write("in.csv", kThreeCities);
+  struct Case {
+    std::string input;
+    std::string output;
+    PassOutcome outcome;
+    std::string message_start;
+  };
+  const Case cases[] = {
+      {Path("missing.csv"), Path("out.dat"), PassOutcome::input_failed,
+       "Eingabefile kann nicht ge\xF6" "ffnet werden ("},
+      {folder_.string(), Path("out.dat"), PassOutcome::input_failed,
+       "Eingabefile kann nicht ge\xF6" "ffnet werden ("},
+      {input, Path("no/such/folder/out.dat"), PassOutcome::output_failed,
+       "Ausgabefile kann nicht angelegt werden ("},
+  };
+  for (const Case& c : cases) {
+    RecordingHost host(Convert(c.input, TFileKind::fkCsv, c.output, TFileKind::fkDat));
+    EXPECT_EQ(RunPass(host, record_, counters_), c.outcome) << c.input;
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_TRUE(host.messages[0].text.starts_with(c.message_start)) << host.messages[0].text;
+    EXPECT_TRUE(host.messages[0].show_file);
+    EXPECT_EQ(host.running_states, (std::vector<bool>{true, false}));
+    EXPECT_EQ(host.progress.back(), 100);
+  }
+  EXPECT_FALSE(fs::exists(Path("out.dat")));  // no phantom record was written
+}
+
+TEST_F(PassTest, GermanyFilterDropsAndCounts) {
+  TRunSettings settings = Convert(Write("in.csv", kThreeCities), TFileKind::fkCsv,
+                                  Path("out.csv"), TFileKind::fkCsv);
+  settings.Region = TRegion::rgGermany;
+  RecordingHost host(settings);
+  RunPass(host, record_, counters_);
+  EXPECT_EQ(counters_.DeletedCount, 1);  // Paris
+  EXPECT_EQ(Read(Path("out.csv")),
+            "Berlin,Mitte,13.40495,52.52001,10117,Berlin,Unter den Linden,1\r\n"
+            "Bonn,Markt,7.09821,50.73743,53111,Bonn,Markt,1\r\n");
+
+  // Metres compared with the degree box: everything away from (0, 0) goes.
+  host.settings.OutputNumbers = TNumberForm::nfMercator;
+  RunPass(host, record_, counters_);
+  EXPECT_EQ(counters_.DeletedCount, counters_.RecordCount);
+  EXPECT_EQ(Read(Path("out.csv")), "");
+}
+
+TEST_F(PassTest, NumberFormsChangedMidPassApplyFromTheNextRecordKindsDoNot) {
+  TRunSettings settings = Convert(Write("in.csv", kThreeCities), TFileKind::fkCsv,
+                                  Path("out.csv"), TFileKind::fkCsv);
+  settings.Mode = TRunMode::rmView;
+  RecordingHost host(settings);
+  host.on_wait = [&](TPassCounters&) {
+    host.settings.InputNumbers = TNumberForm::nfMercator;
+    host.settings.InputKind = TFileKind::fkDat;
+  };
+  RunPass(host, record_, counters_);
+  EXPECT_EQ(counters_.RecordCount, 3);
+  EXPECT_EQ(host.shown_names.back(), "Bonn");  // still read as CSV
+  EXPECT_NEAR(record_.X, 7.098207 * 180 / 20015130.77831772298, 1e-12);  // read as metres
+}
+
+TEST_F(PassTest, CoordinatesWithoutAResultAreWrittenAsComputed) {
+  // DAT doubles: X is NaN, Y = 91 degrees, whose Mercator northing is NaN.
+  TPoiRecord source;
+  source.X = std::numeric_limits<double>::quiet_NaN();
+  source.Y = 91;
+  std::string bytes;
+  {
+    ByteWriter writer(&bytes);
+    WriteDatRecord(writer, source);
+  }
+  TRunSettings settings =
+      Convert(Write("in.dat", bytes), TFileKind::fkDat, Path("out.csv"), TFileKind::fkCsv);
+  settings.OutputNumbers = TNumberForm::nfMercator;
+  RecordingHost host(settings);
+  EXPECT_EQ(RunPass(host, record_, counters_), PassOutcome::completed);
+  EXPECT_EQ(Read(Path("out.csv")), " , ,NAN,NAN, , , , \r\n");
+
+  host.settings.Region = TRegion::rgGermany;
+  RunPass(host, record_, counters_);
+  EXPECT_EQ(counters_.DeletedCount, 1);
+}
+
+}  // namespace
