@@ -1,7 +1,8 @@
 #include "window/about.h"
 
+#include "window/form_font.h"
+
 #include <QApplication>
-#include <QFont>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -13,19 +14,17 @@ Tabout_form::Tabout_form(QWidget* parent) : QWidget(parent, Qt::Dialog) {
   move(398, 194);
   // It must not keep the program alive once the main window has closed.
   setAttribute(Qt::WA_QuitOnClose, false);
-  setFont(QFont("MS Sans Serif", 8));
+  setFont(FormFont(8));
 
-  QFont title_font("MS Sans Serif", 12);
-  title_font.setBold(true);
   Label1 = new QLabel("Mivex POI Format converter", this);
   Label1->setObjectName("Label1");
-  Label1->setFont(title_font);
+  Label1->setFont(FormFont(12, true));
   Label1->move(24, 32);
   Label1->adjustSize();
 
   Label2 = new QLabel("Rev. 1.73 (Batch Betrieb)", this);
   Label2->setObjectName("Label2");
-  Label2->setFont(QFont("MS Sans Serif", 12));
+  Label2->setFont(FormFont(12));
   Label2->move(24, 64);
   Label2->adjustSize();
 

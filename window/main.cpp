@@ -23,6 +23,7 @@
 #include "record/windows1252.h"
 #include "run/file_kinds.h"
 #include "window/about.h"
+#include "window/form_font.h"
 #include "window/pictures.h"
 
 namespace {
@@ -38,12 +39,6 @@ const QString kSaveFilterAsc = ".ASC-Dateien (*.ASC)|*.asc";
 
 // About one frame of a 60 Hz screen.
 constexpr qint64 kRefreshIntervalMs = 16;
-
-QFont Font(int points, bool bold = false) {
-  QFont font("MS Sans Serif", points);
-  font.setBold(bold);
-  return font;
-}
 
 QRadioButton* AddChoice(QGroupBox* group, const char* name, const QString& caption, int left,
                         int top, int width) {
@@ -92,7 +87,7 @@ TForm1::TForm1(Tabout_form* about_form, QWidget* parent)
     : QMainWindow(parent), about_form_(about_form) {
   setObjectName("Form1");
   setWindowTitle("Mivex POI Format Converter");
-  setFont(Font(8));
+  setFont(FormFont(8));
   setCentralWidget(new QWidget(this));
   centralWidget()->setObjectName("ClientArea");
 
@@ -139,7 +134,7 @@ void TForm1::BuildTopRow() {
   Label1 = new QLabel("Input file", client);
   Label1->setObjectName("Label1");
   Label1->setGeometry(136, 8, 61, 20);
-  Label1->setFont(Font(12));
+  Label1->setFont(FormFont(12));
 
   BitBtn3 = new QPushButton(QuellePicture(), "Quelle", client);
   BitBtn3->setObjectName("BitBtn3");
@@ -149,7 +144,7 @@ void TForm1::BuildTopRow() {
   Label2 = new QLabel("Output file", client);
   Label2->setObjectName("Label2");
   Label2->setGeometry(448, 8, 73, 20);
-  Label2->setFont(Font(12));
+  Label2->setFont(FormFont(12));
 
   BitBtn4 = new QPushButton(ZielPicture(), "Ziel", client);
   BitBtn4->setObjectName("BitBtn4");
@@ -242,27 +237,27 @@ void TForm1::BuildLeftColumn() {
   StartBtn = new QPushButton("Start", client);
   StartBtn->setObjectName("StartBtn");
   StartBtn->setGeometry(8, 312, 49, 25);
-  StartBtn->setFont(Font(10, true));
+  StartBtn->setFont(FormFont(10, true));
   BitBtn5 = new QPushButton("Weiter", client);
   BitBtn5->setObjectName("BitBtn5");
   BitBtn5->setGeometry(64, 312, 41, 25);
-  BitBtn5->setFont(Font(8, true));
+  BitBtn5->setFont(FormFont(8, true));
   BitBtn6 = new QPushButton("Stop", client);
   BitBtn6->setObjectName("BitBtn6");
   BitBtn6->setGeometry(112, 312, 41, 25);
-  BitBtn6->setFont(Font(8, true));
+  BitBtn6->setFont(FormFont(8, true));
   for (QPushButton* button : {StartBtn, BitBtn5, BitBtn6})
     button->setEnabled(false);
 
   Label15 = new QLabel("Zähler", client);
   Label15->setObjectName("Label15");
   Label15->setGeometry(16, 376, 38, 16);
-  Label15->setFont(Font(10));
+  Label15->setFont(FormFont(10));
   Edit14 = AddEdit(client, "Edit14", {64, 376, 89, 21});
   Label11 = new QLabel("gelöscht", client);
   Label11->setObjectName("Label11");
   Label11->setGeometry(8, 400, 51, 16);
-  Label11->setFont(Font(10));
+  Label11->setFont(FormFont(10));
   Edit15 = AddEdit(client, "Edit15", {64, 400, 89, 21});
   Label11->hide();
   Edit15->hide();
@@ -319,7 +314,7 @@ QLineEdit* TForm1::AddPanelField(const char* name, int left, int top, int width,
 
 void TForm1::AddPanelLabel(const QString& caption, int left, int top, QLineEdit* field) {
   auto* label = new QLabel(caption, GroupBox4);
-  label->setFont(Font(10));
+  label->setFont(FormFont(10));
   label->move(left, top);
   label->adjustSize();
   label->setBuddy(field);
