@@ -100,34 +100,59 @@ TFileKind KindOfName(const std::optional<TFileKind>& chosen, const std::string& 
                      const char* wrong_name_text, const char* option) {
   if (chosen) return *chosen;
   if (std::optional<TFileKind> kind = KindFromPathEnd(path)) return *kind;
-  UsageError(std::string(wrong_name_text) + path + ": its last three characters name no kind; use " +
-             option + " dat, csv or asc");
+  UsageError(std::string(wrong_name_text) + path +
+             ": its last three characters name no kind; use " + option + " dat, csv or asc");
+}
+
+// The option getopt_long just stumbled on.
+std::string OffendingOption(char** argv) {
+  const std::string word = argv[optind - 1];
+  if (word.starts_with("--")) return word.substr(0, word.find('='));
+  return std::string("-") + static_cast<char>(optopt);
 }
 
 CommandLine ParseCommandLine(int argc, char** argv) {
   CommandLine line;
   TRunSettings& settings = line.settings;
+  opterr = 0;  // our own messages, in our own form
   for (;;) {
-    const int code = getopt_long(argc, argv, "f:t:qh", kOptions, nullptr);
+    const int code = getopt_long(argc, argv, ":f:t:qh", kOptions, nullptr);
     if (code == -1) break;
     switch (code) {
-      case 'f': line.from = KindOption(optarg); break;
-      case 't': line.to = KindOption(optarg); break;
-      case kInNumbers: settings.InputNumbers = NumberFormOption(optarg); break;
-      case kOutNumbers: settings.OutputNumbers = NumberFormOption(optarg); break;
-      case kRegion: settings.Region = RegionOption(optarg); break;
-      case kSeparator: settings.Separator = SeparatorOption(optarg); break;
-      case kView: settings.Mode = TRunMode::rmView; break;
-      case 'q': line.quiet = true; break;
+      case 'f':
+        line.from = KindOption(optarg);
+        break;
+      case 't':
+        line.to = KindOption(optarg);
+        break;
+      case kInNumbers:
+        settings.InputNumbers = NumberFormOption(optarg);
+        break;
+      case kOutNumbers:
+        settings.OutputNumbers = NumberFormOption(optarg);
+        break;
+      case kRegion:
+        settings.Region = RegionOption(optarg);
+        break;
+      case kSeparator:
+        settings.Separator = SeparatorOption(optarg);
+        break;
+      case kView:
+        settings.Mode = TRunMode::rmView;
+        break;
+      case 'q':
+        line.quiet = true;
+        break;
       case 'h':
         std::fputs(kUsage, stdout);
         std::exit(0);
       case kVersion:
         std::printf("poiconv %s\n", POICONV_VERSION);
         std::exit(0);
-      default:  // getopt_long has said what was wrong
-        std::fputs("Try 'poiconv --help' for more information.\n", stderr);
-        std::exit(kExitUsage);
+      case ':':
+        UsageError("option '" + OffendingOption(argv) + "' needs a value");
+      default:
+        UsageError("unknown option '" + OffendingOption(argv) + "'");
     }
   }
   const int wanted = settings.Mode == TRunMode::rmView ? 1 : 2;
@@ -138,7 +163,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                                         : "too many files: give INPUT and OUTPUT"));
   }
   settings.InputPath = argv[optind];
-  settings.InputKind = KindOfName(line.from, settings.InputPath, "falscher Inputfilename ", "--from");
+  settings.InputKind =
+      KindOfName(line.from, settings.InputPath, "falscher Inputfilename ", "--from");
   if (settings.Mode == TRunMode::rmConvert) {
     settings.OutputPath = argv[optind + 1];
     settings.OutputKind =

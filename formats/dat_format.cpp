@@ -26,9 +26,9 @@ constexpr char kPostBlocks[2 * kBlockSize] = {0, 0, 0, 0, 2, 0, 0, 0, 0x20, 0, 0
 
 template <typename Record>  // TPoiRecord, const or not
 auto TextsInFileOrder(Record& record) {
-  return std::array{&record.Header, &record.Name,  &record.Remark,   &record.HouseNumber,
-                    &record.Street, &record.City,  &record.Text7,    &record.PostCode,
-                    &record.Text9};
+  return std::array{&record.Header,      &record.Name,     &record.Remark,
+                    &record.HouseNumber, &record.Street,   &record.City,
+                    &record.Text7,       &record.PostCode, &record.Text9};
 }
 
 void SkipBytes(ByteReader& input, std::size_t count) {

@@ -34,11 +34,11 @@ const long double kSmallPowerTable[kSmallPowers] = {
     0xB5E620F480000000p-17L,  // 10^14
     0xE35FA931A0000000p-14L,  // 10^15
     0x8E1BC9BF04000000p-10L,  // 10^16
-    0xB1A2BC2EC5000000p-7L,  // 10^17
-    0xDE0B6B3A76400000p-4L,  // 10^18
-    0x8AC7230489E80000p+0L,  // 10^19
-    0xAD78EBC5AC620000p+3L,  // 10^20
-    0xD8D726B7177A8000p+6L,  // 10^21
+    0xB1A2BC2EC5000000p-7L,   // 10^17
+    0xDE0B6B3A76400000p-4L,   // 10^18
+    0x8AC7230489E80000p+0L,   // 10^19
+    0xAD78EBC5AC620000p+3L,   // 10^20
+    0xD8D726B7177A8000p+6L,   // 10^21
     0x878678326EAC9000p+10L,  // 10^22
     0xA968163F0A57B400p+13L,  // 10^23
     0xD3C21BCECCEDA100p+16L,  // 10^24
@@ -52,16 +52,16 @@ const long double kSmallPowerTable[kSmallPowers] = {
 };
 
 const long double kMediumPowerTable[kMediumPowers] = {
-    0,  // unused: a factor of 10^0 is skipped
-    0x9DC5ADA82B70B59Ep+43L,  // 10^32
-    0xC2781F49FFCFA6D5p+149L,  // 10^64
-    0xEFB3AB16C59B14A3p+255L,  // 10^96
-    0x93BA47C980E98CE0p+362L,  // 10^128
-    0xB616A12B7FE617AAp+468L,  // 10^160
-    0xE070F78D3927556Bp+574L,  // 10^192
-    0x8A5296FFE33CC930p+681L,  // 10^224
-    0xAA7EEBFB9DF9DE8Ep+787L,  // 10^256
-    0xD226FC195C6A2F8Cp+893L,  // 10^288
+    0,                          // unused: a factor of 10^0 is skipped
+    0x9DC5ADA82B70B59Ep+43L,    // 10^32
+    0xC2781F49FFCFA6D5p+149L,   // 10^64
+    0xEFB3AB16C59B14A3p+255L,   // 10^96
+    0x93BA47C980E98CE0p+362L,   // 10^128
+    0xB616A12B7FE617AAp+468L,   // 10^160
+    0xE070F78D3927556Bp+574L,   // 10^192
+    0x8A5296FFE33CC930p+681L,   // 10^224
+    0xAA7EEBFB9DF9DE8Ep+787L,   // 10^256
+    0xD226FC195C6A2F8Cp+893L,   // 10^288
     0x81842F29F2CCE376p+1000L,  // 10^320
     0x9FA42700DB900AD2p+1106L,  // 10^352
     0xC4C5E310AEF8AA17p+1212L,  // 10^384
@@ -71,12 +71,12 @@ const long double kMediumPowerTable[kMediumPowers] = {
 };
 
 const long double kLargePowerTable[kLargePowers] = {
-    0,  // unused
-    0xE319A0AEA60E91C7p+1637L,  // 10^512
-    0xC976758681750C17p+3338L,  // 10^1024
-    0xB2B8353B3993A7E4p+5039L,  // 10^1536
-    0x9E8B3B5DC53D5DE5p+6740L,  // 10^2048
-    0x8CA554C020A1F0A6p+8441L,  // 10^2560
+    0,                           // unused
+    0xE319A0AEA60E91C7p+1637L,   // 10^512
+    0xC976758681750C17p+3338L,   // 10^1024
+    0xB2B8353B3993A7E4p+5039L,   // 10^1536
+    0x9E8B3B5DC53D5DE5p+6740L,   // 10^2048
+    0x8CA554C020A1F0A6p+8441L,   // 10^2560
     0xF9895D25D88B5A8Bp+10141L,  // 10^3072
     0xDD5DC8A2BF27F3F8p+11842L,  // 10^3584
     0xC46052028A20979Bp+13543L,  // 10^4096
@@ -261,10 +261,11 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Scales by 10^k for any k. The tables end at 10^5119: beyond them a value
-// overflows upwards and vanishes downwards, as the extended range would.
+// overflows upwards and vanishes downwards, as the extended range would; an
+// already overflowed value stays infinite.
 long double ScaleAnyPower(long double value, std::int64_t k) {
   if (k >= 5120) return value == 0 ? value : std::numeric_limits<long double>::infinity();
-  if (k <= -5120) return 0;
+  if (k <= -5120) return std::isinf(value) ? value : 0;
   return ScaleByPowerOfTen(value, static_cast<int>(k));
 }
 

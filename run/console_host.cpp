@@ -61,8 +61,8 @@ std::string ListRecord(const TPoiRecord& record, TFileKind kind, std::int64_t nu
   std::string listing = "Datensatz " + std::to_string(number) + "\n";
   for (const PanelField& field : kPanelFields) {
     if ((field.kinds & kind_bit) == 0) continue;
-    const std::string value = field.text ? Windows1252ToUtf8(record.*field.text)
-                                         : ShownText(record.*field.coordinate);
+    const std::string value =
+        field.text ? Windows1252ToUtf8(record.*field.text) : ShownText(record.*field.coordinate);
     listing += "  ";
     listing += field.caption;
     listing += ':';
@@ -83,7 +83,8 @@ void ConsoleHost::SetPassRunning(bool running, TRunMode) {
 
 void ConsoleHost::SetProgress(int, std::uint64_t bytes_read, std::uint64_t bytes_total) {
   if (options_.quiet || !options_.progress_bar || bytes_total == 0) return;
-  const int percent = static_cast<int>(std::min<std::uint64_t>(100, bytes_read * 100 / bytes_total));
+  const int percent =
+      static_cast<int>(std::min<std::uint64_t>(100, bytes_read * 100 / bytes_total));
   if (percent == bar_percent_) return;
   bar_percent_ = percent;
   const int filled = percent * kBarWidth / 100;

@@ -8,8 +8,8 @@
 #include "run/pass_host.h"
 
 struct ConsoleOptions {
-  bool quiet = false;          // no progress and no summary
-  bool progress_bar = false;   // standard error is a terminal
+  bool quiet = false;         // no progress and no summary
+  bool progress_bar = false;  // standard error is a terminal
   std::string program = "poiconv";
 };
 

@@ -8,10 +8,10 @@
 
 // A message for the user.
 struct PassMessage {
-  std::string text;         // 8-bit text as the window shows it, lines split by CR LF
-  std::string file;         // the file it concerns, as named by the user; may be empty
-  std::int64_t line = 0;    // the line of file it arose at; 0 for none
-  bool show_file = false;   // the window shows file above text, which does not name it
+  std::string text;        // 8-bit text as the window shows it, lines split by CR LF
+  std::string file;        // the file it concerns, as named by the user; may be empty
+  std::int64_t line = 0;   // the line of file it arose at; 0 for none
+  bool show_file = false;  // the window shows file above text, which does not name it
 };
 
 class PassHost {

@@ -1,4 +1,5 @@
-// Whether an input and an output name the same file, so that creating the output would empty the input.
+// Whether an input and an output name the same file, so that creating the output would empty the
+// input.
 #pragma once
 
 #include <string>

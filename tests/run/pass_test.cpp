@@ -59,8 +59,8 @@ const std::string kThreeCities =
     "Bonn,Markt,7.098207,50.737430,53111,Bonn,Markt,1\r\n";
 
 TEST_F(PassTest, ConvertsEveryLineCountsAndEndsProgressAtFull) {
-  RecordingHost host(Convert(Write("in.csv", kThreeCities), TFileKind::fkCsv, Path("out.csv"),
-                             TFileKind::fkCsv));
+  RecordingHost host(
+      Convert(Write("in.csv", kThreeCities), TFileKind::fkCsv, Path("out.csv"), TFileKind::fkCsv));
   EXPECT_EQ(RunPass(host, record_, counters_), PassOutcome::completed);
   EXPECT_EQ(Read(Path("out.csv")),
             "Berlin,Mitte,13.40495,52.52001,10117,Berlin,Unter den Linden,1\r\n"
@@ -107,8 +107,8 @@ TEST_F(PassTest, EmptyInputYieldsOneRecord) {
       {TFileKind::fkCsv, TFileKind::fkCsv, "", ",,0.00000,0.00000,,,,\r\n", 1},
       {TFileKind::fkDat, TFileKind::fkDat, "", empty_dat_record, 0},
       // Only comments: the record stays empty, no message.
-      {TFileKind::fkAsc, TFileKind::fkAsc, "; only a comment\r\n", "0.00000  , 0.00000  , \";\"\r\n",
-       0},
+      {TFileKind::fkAsc, TFileKind::fkAsc, "; only a comment\r\n",
+       "0.00000  , 0.00000  , \";\"\r\n", 0},
   };
   for (const Case& c : cases) {
     RecordingHost host(Convert(Write("in", c.input), c.input_kind, Path("out"), c.output_kind));
@@ -148,8 +148,8 @@ TEST_F(PassTest, RefusesTheSameFileBeforeOpeningAnything) {
 }
 
 TEST_F(PassTest, ViewModeMayNameTheInputAsOutput) {
-  TRunSettings settings = Convert(Write("in.csv", kThreeCities), TFileKind::fkCsv,
-                                  Path("IN.CSV"), TFileKind::fkCsv);
+  TRunSettings settings =
+      Convert(Write("in.csv", kThreeCities), TFileKind::fkCsv, Path("IN.CSV"), TFileKind::fkCsv);
   settings.Mode = TRunMode::rmView;
   RecordingHost host(settings);
   EXPECT_EQ(RunPass(host, record_, counters_), PassOutcome::completed);
@@ -184,9 +184,11 @@ TEST_F(PassTest, FailuresToOpenAreReportedAndReturnTheWindowToIdle) {
   };
   const Case cases[] = {
       {Path("missing.csv"), Path("out.dat"), PassOutcome::input_failed,
-       "Eingabefile kann nicht ge\xF6" "ffnet werden ("},
+       "Eingabefile kann nicht ge\xF6"
+       "ffnet werden ("},
       {folder_.string(), Path("out.dat"), PassOutcome::input_failed,
-       "Eingabefile kann nicht ge\xF6" "ffnet werden ("},
+       "Eingabefile kann nicht ge\xF6"
+       "ffnet werden ("},
       {input, Path("no/such/folder/out.dat"), PassOutcome::output_failed,
        "Ausgabefile kann nicht angelegt werden ("},
   };
@@ -203,8 +205,8 @@ TEST_F(PassTest, FailuresToOpenAreReportedAndReturnTheWindowToIdle) {
 }
 
 TEST_F(PassTest, GermanyFilterDropsAndCounts) {
-  TRunSettings settings = Convert(Write("in.csv", kThreeCities), TFileKind::fkCsv,
-                                  Path("out.csv"), TFileKind::fkCsv);
+  TRunSettings settings =
+      Convert(Write("in.csv", kThreeCities), TFileKind::fkCsv, Path("out.csv"), TFileKind::fkCsv);
   settings.Region = TRegion::rgGermany;
   RecordingHost host(settings);
   RunPass(host, record_, counters_);
@@ -221,8 +223,8 @@ TEST_F(PassTest, GermanyFilterDropsAndCounts) {
 }
 
 TEST_F(PassTest, NumberFormsChangedMidPassApplyFromTheNextRecordKindsDoNot) {
-  TRunSettings settings = Convert(Write("in.csv", kThreeCities), TFileKind::fkCsv,
-                                  Path("out.csv"), TFileKind::fkCsv);
+  TRunSettings settings =
+      Convert(Write("in.csv", kThreeCities), TFileKind::fkCsv, Path("out.csv"), TFileKind::fkCsv);
   settings.Mode = TRunMode::rmView;
   RecordingHost host(settings);
   host.on_wait = [&](TPassCounters&) {
@@ -231,7 +233,7 @@ TEST_F(PassTest, NumberFormsChangedMidPassApplyFromTheNextRecordKindsDoNot) {
   };
   RunPass(host, record_, counters_);
   EXPECT_EQ(counters_.RecordCount, 3);
-  EXPECT_EQ(host.shown_names.back(), "Bonn");  // still read as CSV
+  EXPECT_EQ(host.shown_names.back(), "Bonn");                            // still read as CSV
   EXPECT_NEAR(record_.X, 7.098207 * 180 / 20015130.77831772298, 1e-12);  // read as metres
 }
 

@@ -1,0 +1,173 @@
+// poiconv end to end: the built program, its files, messages and exit statuses.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class PoiconvTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("poiconv_test_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+    return Path(name);
+  }
+
+  static std::string Read(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+  }
+
+  // Runs poiconv in the test's folder; arguments are passed to the shell as written.
+  Result Run(const std::string& arguments) const {
+    const std::string command = "cd '" + folder_.string() + "' && '" POICONV_BINARY "' " +
+                                arguments + " >stdout.txt 2>stderr.txt </dev/null";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(Path("stdout.txt")),
+            Read(Path("stderr.txt"))};
+  }
+
+  fs::path folder_;
+};
+
+const std::string kCity = "Berlin,Mitte,13.404954,52.520007,10117,Berlin,Unter den Linden,1\r\n";
+
+TEST_F(PoiconvTest, ConvertsWithKindsFromTheNamesAndSummarises) {
+  Write("in.csv", kCity);
+  const Result result = Run("in.csv out.asc");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "records 1, deleted 0\n");
+  EXPECT_EQ(Read(Path("out.asc")), "13.40495  , 52.52001  , \"Berlin;Mitte\"\r\n");
+}
+
+TEST_F(PoiconvTest, RoundTripsThroughDatAndMercator) {
+  Write("in.csv", kCity);
+  ASSERT_EQ(Run("-q in.csv mid.DAT").status, 0);  // any letter case names the kind
+  ASSERT_EQ(Run("-q mid.DAT back.csv").status, 0);
+  EXPECT_EQ(Read(Path("back.csv")),
+            "Berlin,Mitte,13.40495,52.52001,10117,Berlin,Unter den Linden,1\r\n");
+
+  ASSERT_EQ(Run("-q --out-numbers=mercator in.csv metres.csv").status, 0);
+  EXPECT_EQ(Read(Path("metres.csv")),
+            "Berlin,Mitte,1490566,6887001,10117,Berlin,Unter den Linden,1\r\n");
+  ASSERT_EQ(Run("-q --in-numbers mercator metres.csv degrees.csv").status, 0);
+  EXPECT_EQ(Read(Path("degrees.csv")),
+            "Berlin,Mitte,13.40495,52.52001,10117,Berlin,Unter den Linden,1\r\n");
+}
+
+TEST_F(PoiconvTest, OptionsNameKindsSeparatorAndRegion) {
+  Write("in.txt", kCity + "Paris,Eiffel,2.294481,48.858370,75007,Paris,Champ de Mars,5\r\n");
+  const Result result = Run("--from csv -t asc --separator / --region germany -- in.txt out");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "records 2, deleted 1\n");
+  EXPECT_EQ(Read(Path("out")), "13.40495  , 52.52001  , \"Berlin/Mitte\"\r\n");
+}
+
+TEST_F(PoiconvTest, CoordinateMessageNamesFileAndLineAndExitsZero) {
+  Write("in.csv", kCity + "Bad,Row,east,52,,,,\r\n");
+  const Result result = Run("in.csv out.csv");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "poiconv: in.csv:2: Fehler in Kordinate im Datensatz : Bad,Row,east,52,,,,\n"
+            "records 2, deleted 0\n");
+}
+
+TEST_F(PoiconvTest, FailuresExitNonZeroAndSayWhy) {
+  Write("in.csv", kCity);
+  struct Case {
+    const char* arguments;
+    int status;
+    const char* message;  // the start of standard error
+  };
+  const Case cases[] = {
+      {"in.csv IN.CSV", 1, "poiconv: IN.CSV: Eingabefile darf nicht gleich Ausgabefile sein\n"},
+      {"missing.csv out.dat", 1,
+       "poiconv: missing.csv: Eingabefile kann nicht ge\xC3\xB6"
+       "ffnet werden ("},
+      {"in.csv no/folder/out.dat", 1,
+       "poiconv: no/folder/out.dat: Ausgabefile kann nicht angelegt werden ("},
+      {"in.txt out.dat", 2, "poiconv: falscher Inputfilename in.txt"},
+      {"in.csv out.txt", 2, "poiconv: falscher Outputfilename out.txt"},
+      {"--to xyz in.csv out.dat", 2, "poiconv: unknown kind 'xyz'"},
+      {"--region europe in.csv out.dat", 2, "poiconv: unknown region 'europe'"},
+      {"--separator , in.csv out.dat", 2, "poiconv: unknown separator ','"},
+      {"--bogus in.csv out.dat", 2, "poiconv: unknown option '--bogus'"},
+      {"-x in.csv out.dat", 2, "poiconv: unknown option '-x'"},
+      {"in.csv out.dat --from", 2, "poiconv: option '--from' needs a value"},
+      {"in.csv", 2, "poiconv: missing file"},
+      {"a.csv b.csv c.csv", 2, "poiconv: too many files"},
+      {"--view a.csv b.csv", 2, "poiconv: --view takes one file"},
+  };
+  for (const Case& c : cases) {
+    const Result result = Run(c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.arguments;
+    EXPECT_TRUE(result.err.starts_with(c.message)) << c.arguments << ": " << result.err;
+  }
+  EXPECT_FALSE(fs::exists(Path("out.dat")));
+  EXPECT_EQ(Read(Path("in.csv")), kCity);
+}
+
+TEST_F(PoiconvTest, OutputNameIsKeptExactly) {
+  Write("in.csv", kCity);
+  ASSERT_EQ(Run("-q in.csv out.CSV").status, 0);
+  ASSERT_EQ(Run("-q in.csv outASC").status, 0);
+  EXPECT_TRUE(fs::exists(Path("out.CSV")));
+  EXPECT_EQ(Read(Path("outASC")), "13.40495  , 52.52001  , \"Berlin;Mitte\"\r\n");
+}
+
+TEST_F(PoiconvTest, ViewListsRecordsWithCaptions) {
+  Write("in.csv", kCity + "K\xF6ln,Dom,6.958,50.941,50667,K\xF6ln,Domkloster,4\r\n");
+  const Result result = Run("--view in.csv");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("Datensatz 1\n  Zeile:         Berlin,Mitte,"), std::string::npos);
+  EXPECT_NE(result.out.find("\nDatensatz 2\n"), std::string::npos);
+  EXPECT_NE(result.out.find("  Name:          K\xC3\xB6ln\n"), std::string::npos);  // shown decoded
+  EXPECT_NE(result.out.find("  Lat./E:        6.95800\n"), std::string::npos);
+  EXPECT_EQ(result.err, "records 2, deleted 0\n");
+}
+
+TEST_F(PoiconvTest, QuietPrintsNothingButMessagesAndHelpAnswers) {
+  Write("in.csv", "x\r\n");
+  const Result quiet = Run("--quiet in.csv out.csv");
+  EXPECT_EQ(quiet.err, "poiconv: in.csv:1: Fehler in Kordinate im Datensatz : x\n");
+  const Result help = Run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: poiconv [OPTIONS] INPUT OUTPUT\n"));
+  EXPECT_EQ(Run("--version").status, 0);
+}
+
+TEST_F(PoiconvTest, SamplesConvertBetweenAllKinds) {
+  for (const char* sample : {"cities.csv", "cities.dat", "sights.asc"}) {
+    for (const char* kind : {"dat", "csv", "asc"}) {
+      const std::string arguments =
+          std::string("-q '" POICONV_SAMPLES "/") + sample + "' out." + kind;
+      EXPECT_EQ(Run(arguments).status, 0) << arguments;
+    }
+  }
+}
+
+}  // namespace
