@@ -10,34 +10,14 @@
 
 #include "formats/dat_format.h"
 #include "recording_host.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class PassTest : public ::testing::Test {
+class PassTest : public TempFolderTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("pass_test_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
-
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-    return Path(name);
-  }
-
-  static std::string Read(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-  }
-
   TRunSettings Convert(const std::string& input, TFileKind input_kind, const std::string& output,
                        TFileKind output_kind) const {
     TRunSettings settings;
@@ -48,7 +28,6 @@ class PassTest : public ::testing::Test {
     return settings;
   }
 
-  fs::path folder_;
   TPoiRecord record_;
   TPassCounters counters_;
 };
