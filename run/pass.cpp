@@ -136,11 +136,13 @@ PassOutcome RunPass(PassHost& host, TPoiRecord& record, TPassCounters& counters)
   for (;;) {
     ClearRecord(record);
     host.RefreshRecordChoices(settings);
-    if (files.Read(record, settings.Separator).x_unparsed) {
+    const ReadReport report = files.Read(record, settings.Separator);
+    // The record is on show while its message is.
+    host.ShowRecord(record);
+    if (report.x_unparsed) {
       host.ShowMessage({std::string(kCoordinateMessage) + "\r\n" + record.SourceLine,
                         settings.InputPath, files.LineNumber(), false});
     }
-    host.ShowRecord(record);
     ConvertCoordinates(record, settings.InputNumbers, settings.OutputNumbers);
     if (converting && InRegion(record.X, record.Y, settings.Region, counters)) {
       files.Write(record, settings);
