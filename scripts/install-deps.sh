@@ -13,4 +13,11 @@ apt-get install -y -q --no-install-recommends \
   qt6-base-dev libgl-dev \
   xvfb xauth x11-apps imagemagick \
   clang libclang-rt-14-dev \
-  python3 nodejs npm hyperfine time
+  python3 hyperfine time locales
+
+# The number tests run once more under a locale whose decimal mark is a comma.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' >> /etc/locale.gen
+  locale-gen
+fi
