@@ -172,6 +172,11 @@ void WindowPassTest::convertPass() {
   window.setText("input", folder_->filePath("in.csv"));
   window.setText("output", folder_->filePath("out.csv"));
   window.click({"RadioButton4"});  // the name has its extension already
+  QStringList names_on_show;
+  window.form.SetMessageRoutine([&](const QString& text) {
+    window.messages << text;
+    names_on_show << window.text("Edit2");
+  });
   StartPass(window);
 
   QCOMPARE(ReadFile(folder_->filePath("out.csv")),
@@ -180,6 +185,7 @@ void WindowPassTest::convertPass() {
                       "Zugspitze,Gipfel,10.98528,47.42111,82475,Garmisch,,\r\n"
                       "Bad,line,0.00000,2.00000,,,,\r\n"));
   QCOMPARE(window.messages, QStringList{"Fehler in Kordinate im Datensatz :\nBad,line,x,2,,,,"});
+  QCOMPARE(names_on_show, QStringList{"Bad"});  // the panel shows the record it is about
   // The last record and the final counters are on show at the end.
   QCOMPARE(window.text("Edit2"), QString("Bad"));
   QCOMPARE(window.text("Edit14"), QString("4"));
