@@ -57,13 +57,22 @@ OutputFile::~OutputFile() { Abandon(); }
 
 bool OutputFile::Create(const std::string& path, std::string& error) {
   Abandon();
-  target_ = ResolveLinks(path);
   struct stat status {};
-  if (::stat(target_.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+  const bool exists = ::stat(path.c_str(), &status) == 0;
+  if (exists && S_ISDIR(status.st_mode)) {
     error = std::strerror(EISDIR);
     return false;
   }
-  std::string pattern = FolderOf(target_) + "/." + BaseName(target_) + ".XXXXXX";
+  // A device or a pipe cannot be replaced by a file: it is written in place.
+  if (exists && !S_ISREG(status.st_mode)) return OpenInPlace(path, error);
+  // A write-protected file is kept, as opening it for writing would fail.
+  if (exists && ::access(path.c_str(), W_OK) != 0) {
+    error = ErrorText();
+    return false;
+  }
+  target_ = ResolveLinks(path);
+  // The name stays within the longest a folder entry may have.
+  std::string pattern = FolderOf(target_) + "/." + BaseName(target_).substr(0, 200) + ".XXXXXX";
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) {
     error = ErrorText();
@@ -88,18 +97,37 @@ bool OutputFile::Commit(std::string& error) {
   }
   const int fd = fd_;
   fd_ = -1;
+  // On the disk before it takes the name, so that a crash cannot leave an empty output.
+  if (!temporary_.empty() && ::fsync(fd) != 0) {
+    error = ErrorText();
+    ::close(fd);
+    Abandon();
+    return false;
+  }
   if (::close(fd) != 0) {
     error = ErrorText();
     Abandon();
     return false;
   }
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  if (!temporary_.empty() && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
     error = ErrorText();
     Abandon();
     return false;
   }
   temporary_.clear();
   writer_.reset();
+  return true;
+}
+
+bool OutputFile::OpenInPlace(const std::string& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = ErrorText();
+    return false;
+  }
+  fd_ = fd;
+  target_ = path;
+  writer_.emplace(fd_);
   return true;
 }
 

@@ -16,6 +16,7 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Starts the output for path; a symbolic link is written through to its target.
+  // A device or a pipe is written in place, and a write-protected file is refused.
   bool Create(const std::string& path, std::string& error);
   ByteWriter& Writer() { return *writer_; }
   bool WriteFailed() const { return writer_ && writer_->Failed(); }
@@ -25,6 +26,8 @@ class OutputFile {
   void Abandon();
 
  private:
+  bool OpenInPlace(const std::string& path, std::string& error);
+
   std::string target_;
   std::string temporary_;
   int fd_ = -1;

@@ -76,10 +76,11 @@ class PassFiles {
   std::int64_t LineNumber() const { return lines_.LineNumber(); }
   const ByteReader& Input() const { return input_; }
   bool WriteFailed() const { return output_.WriteFailed(); }
+  bool ReadFailed() const { return !input_.Error().empty(); }
 
   // Closes both; the output replaces its name only when the whole input was read.
   std::optional<PassFailure> Close() {
-    if (!input_.Error().empty()) {
+    if (ReadFailed()) {
       output_.Abandon();
       return FileFailure(PassOutcome::input_failed, kInputReadMessage, input_.Error(),
                          settings_.InputPath);
@@ -137,6 +138,8 @@ PassOutcome RunPass(PassHost& host, TPoiRecord& record, TPassCounters& counters)
     ClearRecord(record);
     host.RefreshRecordChoices(settings);
     const ReadReport report = files.Read(record, settings.Separator);
+    // A read error ends the pass: the record it cut short is neither shown nor counted.
+    if (files.ReadFailed()) break;
     // The record is on show while its message is.
     host.ShowRecord(record);
     if (report.x_unparsed) {

@@ -1,0 +1,41 @@
+// Checks the reader fuzzers share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_check.h"
+#include "record/poi_record.h"
+
+// Texts are stored up to their first 0 byte, so none may hold one.
+inline void CheckStoredTexts(const TPoiRecord& record) {
+  for (const std::string* text :
+       {&record.Header, &record.Name, &record.Remark, &record.HouseNumber, &record.Street,
+        &record.City, &record.Text7, &record.PostCode, &record.Text9, &record.SourceLine}) {
+    FuzzCheck(text->find('\0') == std::string::npos, "a stored text holds no 0 byte");
+  }
+}
+
+// The lines a text reader finds in bytes, counted apart from it: up to the first
+// Ctrl-Z, one for each CR, and one more for text after the last CR (CR LF ends
+// as CR does); at least one, as reading at the end yields an empty line.
+inline std::int64_t ExpectedLineCount(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1A'));
+  std::int64_t count = 0;
+  for (const char c : bytes) count += c == '\r';
+  const bool ends_at_line_end =
+      !bytes.empty() && (bytes.back() == '\r' || (bytes.size() >= 2 && bytes.ends_with("\r\n")));
+  if (!ends_at_line_end) ++count;
+  return count;
+}
+
+// Written lines end in CR LF, and no stored text holds a CR.
+inline std::int64_t CountLineEnds(std::string_view written) {
+  std::int64_t count = 0;
+  for (std::size_t at = written.find("\r\n"); at != std::string_view::npos;
+       at = written.find("\r\n", at + 2)) {
+    ++count;
+  }
+  return count;
+}
