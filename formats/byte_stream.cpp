@@ -12,6 +12,7 @@ namespace {
 // Large enough that a pass makes few system calls, small enough that memory
 // does not grow with the file.
 constexpr std::size_t kBufferSize = std::size_t{1} << 18;
+static_assert(ByteWriter::kRoomLimit <= kBufferSize);
 
 }  // namespace
 
@@ -66,7 +67,7 @@ bool ByteReader::Refill() {
   }
 }
 
-std::size_t ByteReader::Read(char* out, std::size_t size) {
+std::size_t ByteReader::ReadAcrossBuffers(char* out, std::size_t size) {
   std::size_t copied = 0;
   while (copied < size) {
     const std::string_view available = Buffered();
@@ -95,7 +96,7 @@ ByteWriter::~ByteWriter() {
   if (memory_ != nullptr) Drain();
 }
 
-void ByteWriter::Write(const char* data, std::size_t size) {
+void ByteWriter::WriteAcrossBuffers(const char* data, std::size_t size) {
   while (size > 0) {
     if (next_ == end_) Drain();
     const std::size_t count = std::min(size, static_cast<std::size_t>(end_ - next_));

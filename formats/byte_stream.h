@@ -2,8 +2,10 @@
 // The readers and writers of the formats work on these, never on iostreams.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,7 +32,12 @@ class ByteReader {
     return static_cast<unsigned char>(*next_++);
   }
   // Copies up to size bytes into out; returns how many there were.
-  std::size_t Read(char* out, std::size_t size);
+  std::size_t Read(char* out, std::size_t size) {
+    if (static_cast<std::size_t>(end_ - next_) < size) return ReadAcrossBuffers(out, size);
+    std::memcpy(out, next_, size);
+    next_ += size;
+    return size;
+  }
 
   // The bytes buffered now, at least one unless at the end. Consume them with Skip.
   std::string_view Buffered() {
@@ -48,6 +55,7 @@ class ByteReader {
 
  private:
   bool Refill();
+  std::size_t ReadAcrossBuffers(char* out, std::size_t size);
 
   int fd_ = -1;
   std::unique_ptr<char[]> buffer_;
@@ -73,8 +81,22 @@ class ByteWriter {
     if (next_ == end_) Drain();
     *next_++ = byte;
   }
-  void Write(const char* data, std::size_t size);
+  void Write(const char* data, std::size_t size) {
+    if (static_cast<std::size_t>(end_ - next_) < size) return WriteAcrossBuffers(data, size);
+    std::memcpy(next_, data, size);
+    next_ += size;
+  }
   void Write(std::string_view data) { Write(data.data(), data.size()); }
+
+  // Room for size bytes (at most kRoomLimit) to be filled in place, then
+  // counted with Advance: a writer of many small pieces checks space once.
+  static constexpr std::size_t kRoomLimit = std::size_t{1} << 16;
+  char* Room(std::size_t size) {
+    assert(size <= kRoomLimit);
+    if (static_cast<std::size_t>(end_ - next_) < size) Drain();
+    return next_;
+  }
+  void Advance(std::size_t count) { next_ += count; }
 
   // Writes out what is buffered. False once any write has failed.
   bool Flush();
@@ -83,6 +105,7 @@ class ByteWriter {
 
  private:
   void Drain();
+  void WriteAcrossBuffers(const char* data, std::size_t size);
 
   int fd_ = -1;
   std::string* memory_ = nullptr;

@@ -10,6 +10,15 @@
 
 namespace {
 
+// Stores a field of a line; a line without a 0 byte needs no search for one in each field.
+void StoreField(std::string& field, std::string_view text, bool line_has_zero) {
+  if (line_has_zero) {
+    StoreText(field, text);
+  } else {
+    field.assign(text);
+  }
+}
+
 // Takes the name, which alone may stand in double quotes to hold a comma.
 void TakeName(std::string_view& rest, std::string& name) {
   if (rest.empty() || rest.front() != '"') {
@@ -34,23 +43,24 @@ void TakeName(std::string_view& rest, std::string& name) {
 
 ReadReport ReadCsvRecord(TextLineReader& input, TPoiRecord& record) {
   const std::string_view line = input.ReadLine();
-  StoreText(record.SourceLine, line);
+  const bool has_zero = line.find('\0') != std::string_view::npos;
+  StoreField(record.SourceLine, line, has_zero);
   record.Header.assign(kDynamicPoiHeader);
 
   std::string_view rest = line;
   TakeName(rest, record.Name);
-  StoreText(record.Remark, TakeField(rest));
+  StoreField(record.Remark, TakeField(rest), has_zero);
   ReadReport report;
   // Only X reports a failure; a bad Y is quietly 0.
   report.x_unparsed = !TakeCoordinate(TakeField(rest), record.X, record.ShownX);
   record.X2 = record.X;
   TakeCoordinate(TakeField(rest), record.Y, record.ShownY);
   record.Y2 = record.Y;
-  StoreText(record.PostCode, TakeField(rest));
-  StoreText(record.City, TakeField(rest));
-  StoreText(record.Street, TakeField(rest));
+  StoreField(record.PostCode, TakeField(rest), has_zero);
+  StoreField(record.City, TakeField(rest), has_zero);
+  StoreField(record.Street, TakeField(rest), has_zero);
   // The house number takes the rest of the line, commas included.
-  StoreText(record.HouseNumber, rest);
+  StoreField(record.HouseNumber, rest, has_zero);
   return report;
 }
 

@@ -12,9 +12,14 @@
 // An empty text is written as one blank, so a record of empty texts is 92 bytes.
 #include "formats/dat_format.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 static_assert(std::endian::native == std::endian::little, "DAT doubles are stored as in memory");
 
@@ -44,6 +49,69 @@ void ReadDouble(ByteReader& input, double& value, ShownCoordinate& shown) {
   shown = {true, value};
 }
 
+// Texts are widened and narrowed a block of 16 bytes at a time where SSE2 is
+// there (every x86-64 has it), else a byte at a time.
+constexpr std::size_t kWidenBlock = 16;
+
+// Writes each byte of text as the unit byte, 0; out has room for whole blocks
+// beyond 2 * count, which may be overwritten.
+void WidenBytes(const char* text, std::size_t count, char* out) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  std::size_t done = 0;
+  for (; done + kWidenBlock <= count; done += kWidenBlock) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + done));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * done), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * done + kWidenBlock),
+                     _mm_unpackhi_epi8(bytes, zero));
+  }
+  if (done < count) {
+    char last[kWidenBlock] = {};
+    std::memcpy(last, text + done, count - done);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * done), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * done + kWidenBlock),
+                     _mm_unpackhi_epi8(bytes, zero));
+  }
+#else
+  for (std::size_t i = 0; i < count; ++i) {
+    out[2 * i] = text[i];
+    out[2 * i + 1] = '\0';
+  }
+#endif
+}
+
+// How many of the first `units` units of data come before one whose low byte is 0.
+std::size_t UnitsBeforeTerminator(const char* data, std::size_t units) {
+  std::size_t unit = 0;
+#if defined(__SSE2__)
+  const __m128i low_bytes = _mm_set1_epi16(0x00FF);
+  const __m128i zero = _mm_setzero_si128();
+  for (; unit + 8 <= units; unit += 8) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 2 * unit));
+    const __m128i ends = _mm_cmpeq_epi16(_mm_and_si128(block, low_bytes), zero);
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
+    if (mask != 0) return unit + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+  }
+#endif
+  while (unit < units && data[2 * unit] != '\0') ++unit;
+  return unit;
+}
+
+// The low bytes of `units` units of data.
+void NarrowUnits(const char* data, std::size_t units, char* out) {
+  std::size_t unit = 0;
+#if defined(__SSE2__)
+  const __m128i low_bytes = _mm_set1_epi16(0x00FF);
+  for (; unit + 8 <= units; unit += 8) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 2 * unit));
+    const __m128i packed = _mm_packus_epi16(_mm_and_si128(block, low_bytes), low_bytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + unit), packed);
+  }
+#endif
+  for (; unit < units; ++unit) out[unit] = data[2 * unit];
+}
+
 void WriteDouble(ByteWriter& output, double value) {
   char bytes[sizeof(double)];
   std::memcpy(bytes, &value, sizeof bytes);
@@ -55,6 +123,19 @@ void WriteDouble(ByteWriter& output, double value) {
 void ReadDatText(ByteReader& input, std::string& text) {
   text.clear();
   for (;;) {
+    // Whole units in the buffer: their low bytes up to the terminating unit.
+    const std::string_view chunk = input.Buffered();
+    const std::size_t whole_units = chunk.size() / 2;
+    const std::size_t units = UnitsBeforeTerminator(chunk.data(), whole_units);
+    const std::size_t length = text.size();
+    text.resize(length + units);
+    NarrowUnits(chunk.data(), units, text.data() + length);
+    if (units < whole_units) {
+      input.Skip(2 * units + 2);
+      return;
+    }
+    input.Skip(2 * units);
+    // A unit split by the end of the buffer, or the end of the data: one unit at a time.
     // A last unit cut to one byte counts as that low byte.
     const int low = input.Get();
     if (low < 0) return;
@@ -66,9 +147,13 @@ void ReadDatText(ByteReader& input, std::string& text) {
 
 void WriteDatText(ByteWriter& output, std::string_view text) {
   if (text.empty()) text = " ";
-  for (const char c : text) {
-    output.Put(c);
-    output.Put('\0');
+  // A long text goes in pieces; each leaves room for a whole block of slack.
+  constexpr std::size_t kPiece = ByteWriter::kRoomLimit / 2 - kWidenBlock;
+  while (!text.empty()) {
+    const std::size_t count = std::min(text.size(), kPiece);
+    WidenBytes(text.data(), count, output.Room(2 * count + 2 * kWidenBlock));
+    output.Advance(2 * count);
+    text.remove_prefix(count);
   }
   output.Write("\0\0", 2);
 }

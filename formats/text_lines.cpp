@@ -59,22 +59,22 @@ bool TextLineReader::AtEnd() {
 }
 
 void WriteCoordinate(ByteWriter& output, double value, TNumberForm numbers) {
-  thread_local std::string text;
-  text.clear();
-  if (numbers == TNumberForm::nfMercator) {
-    AppendFixed(text, value, kMetrePrecision, kMetreDecimals);
-  } else {
-    AppendFixed(text, value, kDegreePrecision, kDegreeDecimals);
-  }
-  output.Write(text);
+  const bool metres = numbers == TNumberForm::nfMercator;
+  const int precision = metres ? kMetrePrecision : kDegreePrecision;
+  const int decimals = metres ? kMetreDecimals : kDegreeDecimals;
+  char* const start = output.Room(FixedTextBound(decimals));
+  output.Advance(static_cast<std::size_t>(FormatFixedInto(start, value, precision, decimals) - start));
 }
 
 std::string_view TakeField(std::string_view& rest) {
-  const auto comma = rest.find(',');
-  if (comma == std::string_view::npos) return {};
-  const std::string_view field = rest.substr(0, comma);
-  rest.remove_prefix(comma + 1);
-  return field;
+  // Fields are short: a plain loop beats a call to memchr.
+  for (std::size_t comma = 0; comma < rest.size(); ++comma) {
+    if (rest[comma] != ',') continue;
+    const std::string_view field = rest.substr(0, comma);
+    rest.remove_prefix(comma + 1);
+    return field;
+  }
+  return {};
 }
 
 bool TakeCoordinate(std::string_view field, double& value, ShownCoordinate& shown) {

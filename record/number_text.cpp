@@ -1,10 +1,14 @@
 #include "record/number_text.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 // Every rounding below is the x87 extended type's: 64-bit significand, round
 // to nearest, ties to even. Another long double would change the texts.
@@ -106,10 +110,79 @@ long double ScaleByPowerOfTen(long double value, int k) {
 
 namespace {
 
+using number_text_internal::kSmallPowers;
+using number_text_internal::kSmallPowerTable;
 using number_text_internal::ScaleByPowerOfTen;
 
 constexpr int kDigitCount = 18;
 constexpr long double kDigitLimit = 1e18L;  // exact: 10^18 < 2^64
+
+// 10^0 .. 10^18 as integers.
+constexpr auto kPowersOfTen = [] {
+  std::array<std::uint64_t, kDigitCount + 1> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
+
+// number / 10^k for k = 0 .. 18, each divisor a constant so that no division
+// instruction is needed; k is nearly always the same from one call to the next.
+template <std::size_t... k>
+std::uint64_t DivideByPowerOfTen(std::uint64_t number, int power, std::index_sequence<k...>) {
+  std::uint64_t quotient = number;
+  ((static_cast<int>(k) == power ? (quotient = number / kPowersOfTen[k], true) : false) || ...);
+  return quotient;
+}
+
+std::uint64_t DivideByPowerOfTen(std::uint64_t number, int power) {
+  // Precondition: power is 0 to 18.
+  assert(power >= 0 && power <= kDigitCount);
+  return DivideByPowerOfTen(number, power, std::make_index_sequence<kDigitCount + 1>{});
+}
+
+// The same factors as ScaleByPowerOfTen, with the one-factor case inline: a
+// coordinate needs no more than 10^31.
+long double Scale(long double value, int k) {
+  if (k > 0 && k < kSmallPowers) return value * kSmallPowerTable[k];
+  if (k < 0 && k > -kSmallPowers) return value / kSmallPowerTable[-k];
+  return ScaleByPowerOfTen(value, k);
+}
+
+// Adding 2^63 to a value in [0, 2^63) leaves no fraction bits: the sum is
+// the value rounded to an integer, ties to even, as nearbyintl rounds it in the
+// default mode, without its saving and restoring of the FPU environment.
+constexpr long double kNoFractionBits = 0x1p63L;
+
+// Rounds to an integer, ties to even. From 2^63 on every extended value is one already.
+long double RoundToInteger(long double value) {
+  // Precondition: value is not negative.
+  assert(value >= 0);
+  if (value >= kNoFractionBits) return value;
+  return (value + kNoFractionBits) - kNoFractionBits;
+}
+
+// The same rounding of a value below 2^63, as an integer: the low 63 bits of
+// the sum's significand. Converting the extended value to an integer instead
+// would switch the x87 rounding mode twice.
+std::uint64_t RoundToUnsigned(long double value) {
+  // Precondition: value is in [0, 2^63).
+  assert(value >= 0 && value < kNoFractionBits);
+  static_assert(std::endian::native == std::endian::little, "the significand leads the extended type");
+  const long double sum = value + kNoFractionBits;
+  std::uint64_t significand;
+  std::memcpy(&significand, &sum, sizeof significand);
+  return significand & ~(std::uint64_t{1} << 63);
+}
+
+// floor(log2 |value|) of a finite double other than zero, from its bits.
+int BinaryExponent(double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const int field = static_cast<int>((bits >> 52) & 0x7FF);
+  if (field != 0) return field - 1023;
+  // Subnormal: the value is its 52-bit fraction times 2^-1074.
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  return 63 - std::countl_zero(fraction) - 1074;
+}
 
 int FloorDivide(int numerator, int denominator) {
   int quotient = numerator / denominator;
@@ -117,17 +190,18 @@ int FloorDivide(int numerator, int denominator) {
   return quotient;
 }
 
-void AppendZero(std::string& out, int decimals) {
-  out += '0';
+char* WriteZero(char* out, int decimals) {
+  *out++ = '0';
   if (decimals > 0) {
-    out += '.';
-    out.append(static_cast<std::size_t>(decimals), '0');
+    *out++ = '.';
+    out = std::fill_n(out, decimals, '0');
   }
+  return out;
 }
 
-void AppendDecimal(std::string& out, int number) {
+char* WriteDecimal(char* out, int number) {
   if (number < 0) {
-    out += '-';
+    *out++ = '-';
     number = -number;
   }
   char text[12];
@@ -136,118 +210,118 @@ void AppendDecimal(std::string& out, int number) {
     text[length++] = static_cast<char>('0' + number % 10);
     number /= 10;
   } while (number != 0);
-  while (length > 0) out += text[--length];
+  while (length > 0) *out++ = text[--length];
+  return out;
 }
 
-// The value's 18 significant decimal digits and its decimal exponent E, read
-// as 0.D0D1...D17 x 10^E.
+char* WriteText(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
+
+// The value's 18 significant decimal digits as one integer and its decimal
+// exponent E, read as 0.D0D1...D17 x 10^E.
 struct DecimalForm {
-  char digits[kDigitCount];
+  std::uint64_t digits;
   int exponent;
 };
 
-DecimalForm ToDecimalForm(long double magnitude) {
-  // Precondition: magnitude is finite and above zero.
-  assert(std::isfinite(magnitude) && magnitude > 0);
+DecimalForm ToDecimalForm(double value) {
+  // Precondition: value is finite and not zero.
+  assert(std::isfinite(value) && value != 0);
   DecimalForm form;
   // 1. Estimate E from the binary exponent b: 19728 / 65536 is log10(2) cut
   //    to 16 bits, so E is at most one too low for b >= 0 (fixed in step 3)
   //    and may be one too high for b < 0 (then D0 is 0).
-  const int binary_exponent = std::ilogb(magnitude);
-  form.exponent = FloorDivide(binary_exponent * 19728, 65536) + 1;
+  form.exponent = FloorDivide(BinaryExponent(value) * 19728, 65536) + 1;
   // 2. Scale to an integer of 18 digits, rounding ties to even.
-  long double scaled = std::nearbyint(ScaleByPowerOfTen(magnitude, kDigitCount - form.exponent));
+  const long double magnitude = std::fabs(static_cast<long double>(value));
+  long double scaled = RoundToInteger(Scale(magnitude, kDigitCount - form.exponent));
   // 3. An estimate one too low leaves 19 digits: drop one.
   if (scaled >= kDigitLimit) {
     scaled /= 10;
     ++form.exponent;
   }
-  scaled = std::nearbyint(scaled);
-  auto integer = static_cast<std::uint64_t>(scaled);
+  form.digits = RoundToUnsigned(scaled);
   // A double's 53 bits keep its 18-digit form away from 10^18 - 1/2, so the
   // second rounding cannot carry into a 19th digit.
-  assert(integer < 1000000000000000000ULL);
-  // 4. Write it as exactly 18 digits, leading zeros included.
-  for (int i = kDigitCount - 1; i >= 0; --i) {
-    form.digits[i] = static_cast<char>('0' + integer % 10);
-    integer /= 10;
-  }
+  assert(form.digits < kPowersOfTen[kDigitCount]);
   return form;
+}
+
+// The leading `count` digits of a number below 10^count, leading zeros included.
+void SpellDigits(std::uint64_t number, int count, char* digits) {
+  for (int i = count - 1; i >= 0; --i) {
+    digits[i] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  }
 }
 
 }  // namespace
 
-void AppendFixed(std::string& out, double value, int precision, int decimals) {
+char* FormatFixedInto(char* out, double value, int precision, int decimals) {
   precision = std::clamp(precision, 2, 18);
-  if (std::isnan(value)) {
-    out += "NAN";
-    return;
-  }
-  if (std::isinf(value)) {
-    out += value < 0 ? "-INF" : "INF";
-    return;
-  }
-  if (value == 0) {
-    AppendZero(out, decimals);
-    return;
-  }
-  DecimalForm form = ToDecimalForm(std::fabs(static_cast<long double>(value)));
+  if (std::isnan(value)) return WriteText(out, "NAN");
+  if (std::isinf(value)) return WriteText(out, value < 0 ? "-INF" : "INF");
+  if (value == 0) return WriteZero(out, decimals);
+  DecimalForm form = ToDecimalForm(value);
 
   // Round half away from zero on the 18-digit form, to at most `decimals`
-  // decimals and at most `precision` significant digits.
+  // decimals and at most `precision` significant digits: the first `kept`
+  // digits stay, and the digit after them decides.
   int kept = form.exponent + decimals;
-  if (kept < 0) {
-    AppendZero(out, decimals);
-    return;
-  }
+  if (kept < 0) return WriteZero(out, decimals);
   kept = std::min(kept, precision);
-  if (kept < kDigitCount && form.digits[kept] >= '5') {
-    int position = kept - 1;
-    while (position >= 0 && form.digits[position] == '9') --position;
-    if (position < 0) {
+  std::uint64_t remaining = form.digits;
+  if (kept < kDigitCount) {
+    const std::uint64_t through_next = DivideByPowerOfTen(form.digits, kDigitCount - 1 - kept);
+    remaining = through_next / 10;
+    if (through_next % 10 >= 5 && ++remaining == kPowersOfTen[kept]) {
       // The carry ran out of D0: the digits become a single 1.
-      form.digits[0] = '1';
+      remaining = 1;
       kept = 1;
       ++form.exponent;
-    } else {
-      ++form.digits[position];
-      kept = position + 1;  // the nines after it became zeros
     }
   }
-  while (kept > 0 && form.digits[kept - 1] == '0') --kept;
-  if (kept == 0) {
-    AppendZero(out, decimals);
-    return;
+  while (kept > 0 && remaining % 10 == 0) {
+    remaining /= 10;
+    --kept;
   }
+  if (kept == 0) return WriteZero(out, decimals);
+  char digits[kDigitCount];
+  SpellDigits(remaining, kept, digits);
 
-  if (value < 0) out += '-';
+  if (value < 0) *out++ = '-';
   if (form.exponent > precision) {
-    out += form.digits[0];
+    *out++ = digits[0];
     if (kept > 1) {
-      out += '.';
-      out.append(form.digits + 1, static_cast<std::size_t>(kept - 1));
+      *out++ = '.';
+      out = std::copy(digits + 1, digits + kept, out);
     }
-    out += 'E';
-    AppendDecimal(out, form.exponent - 1);
-    return;
+    *out++ = 'E';
+    return WriteDecimal(out, form.exponent - 1);
   }
 
   int used = 0;
   if (form.exponent <= 0) {
-    out += '0';
+    *out++ = '0';
   } else {
-    for (int i = 0; i < form.exponent; ++i) out += used < kept ? form.digits[used++] : '0';
+    for (int i = 0; i < form.exponent; ++i) *out++ = used < kept ? digits[used++] : '0';
   }
   if (decimals > 0) {
-    out += '.';
+    *out++ = '.';
     int written = 0;
     if (form.exponent < 0) {
-      const int zeros = std::min(-form.exponent, decimals);
-      out.append(static_cast<std::size_t>(zeros), '0');
-      written = zeros;
+      written = std::min(-form.exponent, decimals);
+      out = std::fill_n(out, written, '0');
     }
-    for (; written < decimals; ++written) out += used < kept ? form.digits[used++] : '0';
+    for (; written < decimals; ++written) *out++ = used < kept ? digits[used++] : '0';
   }
+  return out;
+}
+
+void AppendFixed(std::string& out, double value, int precision, int decimals) {
+  const std::size_t start = out.size();
+  out.resize(start + FixedTextBound(decimals));
+  char* const end = FormatFixedInto(out.data() + start, value, precision, decimals);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string FormatFixed(double value, int precision, int decimals) {
@@ -266,13 +340,44 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 long double ScaleAnyPower(long double value, std::int64_t k) {
   if (k >= 5120) return value == 0 ? value : std::numeric_limits<long double>::infinity();
   if (k <= -5120) return std::isinf(value) ? value : 0;
-  return ScaleByPowerOfTen(value, static_cast<int>(k));
+  return Scale(value, static_cast<int>(k));
 }
+
+// Takes the digits at next into the accumulator, each as acc := acc x 10 + digit
+// rounded to 64 bits, and returns where they end. The first 19 digits go into
+// an integer: below 10^19 < 2^64 every such step is exact in the extended type
+// too, so the result is the same, only without a rounding per step.
+class Accumulator {
+ public:
+  const char* TakeDigits(const char* next, const char* end, std::int64_t& taken) {
+    for (; next != end && IsDigit(*next); ++next, ++taken) {
+      const int digit = *next - '0';
+      if (count_ < kExactDigits) {
+        exact_ = exact_ * 10 + static_cast<std::uint64_t>(digit);
+        if (++count_ == kExactDigits) extended_ = static_cast<long double>(exact_);
+      } else {
+        extended_ = extended_ * 10;
+        extended_ = extended_ + digit;
+      }
+    }
+    return next;
+  }
+  long double Value() const {
+    return count_ < kExactDigits ? static_cast<long double>(exact_) : extended_;
+  }
+
+ private:
+  static constexpr int kExactDigits = 19;
+  std::uint64_t exact_ = 0;
+  long double extended_ = 0;
+  int count_ = 0;
+};
 
 }  // namespace
 
 std::optional<double> ParseNumber(std::string_view text) {
-  text = text.substr(0, text.find('\0'));
+  // A 0 byte ends the text. No step below takes one, so each stops there as
+  // it would at the end; step 7 then treats it as the end.
   const char* next = text.data();
   const char* const end = next + text.size();
 
@@ -285,23 +390,18 @@ std::optional<double> ParseNumber(std::string_view text) {
     ++next;
   }
   // 3. Integer digits, each step rounded to 64 bits.
-  long double accumulator = 0;
-  bool has_mantissa = false;
+  Accumulator accumulator;
+  std::int64_t integer_digits = 0;
+  next = accumulator.TakeDigits(next, end, integer_digits);
+  bool has_mantissa = integer_digits > 0;
   std::int64_t exponent = 0;
-  for (; next != end && IsDigit(*next); ++next) {
-    accumulator = accumulator * 10;
-    accumulator = accumulator + (*next - '0');
-    has_mantissa = true;
-  }
   // 4. Fraction digits, taken the same way.
   if (next != end && *next == '.') {
     ++next;
     has_mantissa = true;  // a lone point is zero
-    for (; next != end && IsDigit(*next); ++next) {
-      accumulator = accumulator * 10;
-      accumulator = accumulator + (*next - '0');
-      --exponent;
-    }
+    std::int64_t fraction_digits = 0;
+    next = accumulator.TakeDigits(next, end, fraction_digits);
+    exponent = -fraction_digits;
   }
   // 5. A sign alone, or nothing, is no number.
   if (!has_mantissa) return std::nullopt;
@@ -323,13 +423,13 @@ std::optional<double> ParseNumber(std::string_view text) {
   }
   // 7. Trailing blanks; anything else fails.
   while (next != end && *next == ' ') ++next;
-  if (next != end) return std::nullopt;
+  if (next != end && *next != '\0') return std::nullopt;
   // 8. Scale; overflowing the extended range fails.
-  accumulator = ScaleAnyPower(accumulator, exponent);
-  if (negative) accumulator = -accumulator;
-  if (std::isinf(accumulator)) return std::nullopt;
+  long double value = ScaleAnyPower(accumulator.Value(), exponent);
+  if (negative) value = -value;
+  if (std::isinf(value)) return std::nullopt;
   // 9. Round to double; beyond its range fails, below it goes subnormal or zero.
-  const auto result = static_cast<double>(accumulator);
+  const auto result = static_cast<double>(value);
   if (std::isinf(result)) return std::nullopt;
   return result;
 }

@@ -4,6 +4,7 @@
 // depends on that arithmetic and not only on the value's decimal expansion.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,16 @@ std::string FormatFixed(double value, int precision, int decimals);
 
 // Appends the same text to out, without allocating when out has room.
 void AppendFixed(std::string& out, double value, int precision, int decimals);
+
+// The most characters FormatFixed can give for these decimals: a sign, 18
+// digits, the point and the decimals, or the scientific form, which is shorter.
+constexpr std::size_t FixedTextBound(int decimals) {
+  return 32 + static_cast<std::size_t>(decimals > 0 ? decimals : 0);
+}
+
+// Writes the same text at out, which has room for FixedTextBound(decimals)
+// characters, and returns the end of what it wrote.
+char* FormatFixedInto(char* out, double value, int precision, int decimals);
 
 // The double a coordinate text stands for, or nothing when the text is not a
 // number this system writes or accepts. Reads up to the first 0 byte.

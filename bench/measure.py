@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""Times the floor and poiconv side by side on the benchmark files and prints
+one table: median seconds, MB/s of input, records/s, ratio to the floor and
+peak resident memory. Called by bench/run.sh, which builds the programs and
+makes the data; see there for the arguments.
+
+Every round runs every row once, in table order, so that a busy machine slows
+all rows alike; the table shows each row's median over the rounds. Each row's
+output is deleted before each of its runs, so that every command writes a new
+file rather than replacing the one its last run left.
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+FLOOR = "floor: split_rewrite"
+TIME = "/usr/bin/time"  # GNU time
+
+
+class Row:
+    def __init__(self, name, command, source, output, records, floor=None, versus=None,
+                 stdout_to=None, note=None):
+        self.name = name
+        self.command = command      # argument list
+        self.source = source        # input file, for MB/s
+        self.output = output        # deleted before each run
+        self.records = records
+        self.floor = floor          # name of the row this one is a ratio to
+        self.versus = versus        # a second row to compare with (the window's)
+        self.stdout_to = stdout_to  # for cat
+        self.note = note
+        self.seconds = []
+        self.peak_kib = []
+        self.gaps = []
+
+
+def run_once(row, env, scratch):
+    """One timed run. GNU time reports the peak memory: a child of this script
+    would count the script's own pages, which Linux keeps in the peak across exec."""
+    if os.path.exists(row.output):
+        os.remove(row.output)
+    peak_file = os.path.join(scratch, "peak.txt")
+    stdout = open(row.stdout_to, "wb") if row.stdout_to else subprocess.DEVNULL
+    try:
+        start = time.perf_counter()
+        result = subprocess.run([TIME, "-f", "%M", "-o", peak_file] + row.command, stdout=stdout,
+                                stderr=subprocess.PIPE, env=env)
+        elapsed = time.perf_counter() - start
+    finally:
+        if row.stdout_to:
+            stdout.close()
+    if result.returncode != 0:
+        sys.exit(f"{row.name}: exit {result.returncode}: {' '.join(row.command)}\n"
+                 f"{result.stderr.decode('utf-8', 'replace')}")
+    row.seconds.append(elapsed)
+    with open(peak_file) as f:
+        row.peak_kib.append(int(f.read().split()[-1]))
+
+
+def probe_window(row, probe, env, rounds):
+    """Runs the window under the probe, which pings it every 10 ms during the
+    pass and prints the longest wait for an answer in milliseconds."""
+    for _ in range(rounds):
+        if os.path.exists(row.output):
+            os.remove(row.output)
+        result = subprocess.run([probe, "--"] + row.command, env=env, capture_output=True,
+                                text=True)
+        if result.returncode != 0:
+            return f"probe failed: {result.stderr.strip()[-200:]}"
+        try:
+            row.gaps.append(float(result.stdout.split()[0]))
+        except (IndexError, ValueError):
+            return f"probe gave no figure: {result.stdout.strip()[-200:]}"
+    return None
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--poiconv", required=True)
+    ap.add_argument("--floor", required=True)
+    ap.add_argument("--gui", help="poiconv-gui, or nothing to skip the window row")
+    ap.add_argument("--gui-note", default="", help="why the window row is skipped")
+    ap.add_argument("--probe", help="the window probe, or nothing to skip its figure")
+    ap.add_argument("--display", help="the X display the window runs on")
+    ap.add_argument("--data", required=True, help="folder of cities-1M.csv and cities-5M.csv")
+    ap.add_argument("--scratch", required=True, help="folder for the outputs")
+    ap.add_argument("--rounds", type=int, default=5)
+    a = ap.parse_args()
+
+    os.makedirs(a.scratch, exist_ok=True)
+    csv1 = os.path.join(a.data, "cities-1M.csv")
+    csv5 = os.path.join(a.data, "cities-5M.csv")
+    out = lambda name: os.path.join(a.scratch, name)
+    million = 1_000_000
+    poiconv = [a.poiconv, "-q"]
+
+    rows = [
+        Row("cat (copy)", ["cat", csv1], csv1, out("cat.csv"), million, floor=FLOOR,
+            stdout_to=out("cat.csv")),
+        Row(FLOOR, [a.floor, csv1, out("floor.csv")], csv1, out("floor.csv"),
+            million, floor=FLOOR),
+        Row("CSV → DAT, degrees", poiconv + [csv1, out("1.dat")], csv1, out("1.dat"), million,
+            floor=FLOOR),
+        Row("DAT → CSV, degrees", poiconv + [out("1.dat"), out("2.csv")], out("1.dat"),
+            out("2.csv"), million, floor=FLOOR),
+        Row("CSV → CSV, degrees to Mercator", poiconv + ["--out-numbers", "mercator", csv1,
+            out("3.csv")], csv1, out("3.csv"), million, floor=FLOOR),
+        Row("Mercator CSV → DAT, to degrees", poiconv + ["--in-numbers", "mercator",
+            out("3.csv"), out("4.dat")], out("3.csv"), out("4.dat"), million, floor=FLOOR),
+        Row("CSV → ASC, Germany filter", poiconv + ["--region", "germany", csv1, out("5.asc")],
+            csv1, out("5.asc"), million, floor=FLOOR),
+        Row("5M floor: split_rewrite", [a.floor, csv5, out("floor5.csv")], csv5,
+            out("floor5.csv"), 5 * million, floor="5M floor: split_rewrite"),
+        Row("5M CSV → DAT, degrees", poiconv + [csv5, out("6.dat")], csv5, out("6.dat"),
+            5 * million, floor="5M floor: split_rewrite", versus="CSV → DAT, degrees"),
+    ]
+    gui_row = None
+    gui_env = dict(os.environ)
+    if a.gui:
+        gui_env.update({"DISPLAY": a.display, "QT_QPA_PLATFORM": "xcb"})
+        gui_row = Row("window: poiconv-gui, CSV → DAT", [a.gui, csv1, out("7.dat")], csv1,
+                      out("7.dat"), million, floor=FLOOR, versus="CSV → DAT, degrees")
+        rows.append(gui_row)
+
+    env = dict(os.environ)
+    by_name = {row.name: row for row in rows}
+    for round_number in range(a.rounds):
+        for row in rows:
+            run_once(row, gui_env if row is gui_row else env, a.scratch)
+        print(f"round {round_number + 1} of {a.rounds} done", file=sys.stderr)
+
+    same_output = None
+    probe_note = None
+    if gui_row:
+        same_output = subprocess.run(["cmp", "-s", out("1.dat"), out("7.dat")]).returncode == 0
+        if a.probe:
+            probe_note = probe_window(gui_row, a.probe, gui_env, max(1, a.rounds // 2))
+
+    median = lambda values: statistics.median(values)
+    print(f"rounds: {a.rounds}; input {os.path.getsize(csv1) / 1e6:.1f} MB, "
+          f"{million} records (5M: {os.path.getsize(csv5) / 1e6:.1f} MB)")
+    print()
+    print("| row | median s | MB/s in | records/s | × floor | × other | peak RSS MiB |")
+    print("|---|--:|--:|--:|--:|--:|--:|")
+    for row in rows:
+        seconds = median(row.seconds)
+        floor = median(by_name[row.floor].seconds)
+        versus = f"{seconds / median(by_name[row.versus].seconds):.2f}" if row.versus else ""
+        size = os.path.getsize(row.source)
+        print(f"| {row.name} | {seconds:.3f} | {size / 1e6 / seconds:.0f} | "
+              f"{row.records / seconds / 1e6:.2f} M | {seconds / floor:.2f} | {versus} | "
+              f"{max(row.peak_kib) / 1024:.1f} |")
+    print()
+    print("× floor: to split_rewrite on the same file in the same run (1M rows: the 1M file).")
+    print("× other: the 5M row to the 1M CSV → DAT row; the window's row to poiconv's CSV → DAT.")
+    print("Runs per row (s): " + "; ".join(
+        f"{row.name}: " + " ".join(f"{s:.2f}" for s in row.seconds) for row in rows
+        if row.name.startswith(("floor", "CSV → DAT", "window"))))
+    if gui_row:
+        print(f"Window output identical to poiconv's: {'yes' if same_output else 'NO'}.")
+        if gui_row.gaps:
+            print("Window answering during its pass: longest wait for an answer to a ping "
+                  f"sent every 10 ms: {max(gui_row.gaps):.1f} ms "
+                  f"(runs: {' '.join(f'{g:.1f}' for g in gui_row.gaps)}).")
+        elif probe_note:
+            print(f"Window answering: not measured ({probe_note}).")
+    else:
+        print(f"Window row skipped: {a.gui_note or 'no poiconv-gui'}.")
+
+
+if __name__ == "__main__":
+    main()
