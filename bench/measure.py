@@ -71,8 +71,9 @@ def probe_window(row, probe, env, rounds):
         if result.returncode != 0:
             return f"probe failed: {result.stderr.strip()[-200:]}"
         try:
-            row.gaps.append(float(result.stdout.split()[0]))
-        except (IndexError, ValueError):
+            longest, answered, unanswered = result.stdout.split()[:3]
+            row.gaps.append((float(longest), int(answered), float(unanswered)))
+        except ValueError:
             return f"probe gave no figure: {result.stdout.strip()[-200:]}"
     return None
 
@@ -162,9 +163,11 @@ def main():
     if gui_row:
         print(f"Window output identical to poiconv's: {'yes' if same_output else 'NO'}.")
         if gui_row.gaps:
-            print("Window answering during its pass: longest wait for an answer to a ping "
-                  f"sent every 10 ms: {max(gui_row.gaps):.1f} ms "
-                  f"(runs: {' '.join(f'{g:.1f}' for g in gui_row.gaps)}).")
+            print("Window answering during its pass (a ping every 10 ms): longest wait for an "
+                  f"answer {max(g[0] for g in gui_row.gaps):.1f} ms; a ping still unanswered "
+                  f"when it closed had waited {max(g[2] for g in gui_row.gaps):.1f} ms "
+                  "(runs: " + "; ".join(f"{g[0]:.1f} ms, {g[1]} answers, {g[2]:.1f} ms unanswered"
+                                         for g in gui_row.gaps) + ").")
         elif probe_note:
             print(f"Window answering: not measured ({probe_note}).")
     else:

@@ -1,9 +1,10 @@
 // Measures how long a window keeps its user waiting while it works: starts
 // PROGRAM, finds its top-level window by _NET_WM_PID, sends it a _NET_WM_PING
 // every 10 ms (the question a window manager asks to tell a hung window) and
-// prints the longest wait for an answer in milliseconds, then the count of
-// pings answered. A toolkit answers a ping only from its event loop, so the
-// wait is the longest time the window handled no input.
+// prints three figures: the longest wait for an answer in milliseconds, the
+// count of pings answered, and the longest wait of a ping still unanswered
+// when the program ended (0 for none). A toolkit answers a ping only from its
+// event loop, so a wait is a time in which the window handled no input.
 //   window_probe -- PROGRAM [ARGUMENTS...]      (DISPLAY names the X server;
 //                                                WINDOW_PROBE_TRACE=1 lists every answer)
 #include <X11/Xatom.h>
@@ -152,10 +153,11 @@ int main(int argc, char** argv) {
     usleep(1000);
   }
   // A ping left unanswered when the program ended waited until then, unless
-  // it was sent in the last interval, which the ending itself may swallow.
+  // it was sent in the last intervals, which the ending itself may swallow.
   const auto end = Clock::now();
+  double unanswered = 0;
   for (const auto& [number, sent] : waiting) {
-    if (end - sent > 2 * kPingInterval) waits.push_back(Milliseconds(end - sent));
+    if (end - sent > 2 * kPingInterval) unanswered = std::max(unanswered, Milliseconds(end - sent));
   }
   XCloseDisplay(display);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -167,6 +169,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double longest = waits.empty() ? 0 : *std::max_element(waits.begin(), waits.end());
-  std::printf("%.1f %zu\n", longest, waits.size());
+  std::printf("%.1f %zu %.1f\n", longest, waits.size(), unanswered);
   return 0;
 }

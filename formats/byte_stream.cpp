@@ -14,6 +14,9 @@ namespace {
 constexpr std::size_t kBufferSize = std::size_t{1} << 18;
 static_assert(ByteWriter::kRoomLimit <= kBufferSize);
 
+// How much a writer that writes back as it goes lets pile up between hints.
+constexpr std::uint64_t kWritebackStep = std::uint64_t{4} << 20;
+
 }  // namespace
 
 ByteReader::ByteReader(std::string_view data)
@@ -127,6 +130,17 @@ void ByteWriter::Drain() {
     }
     written += static_cast<std::size_t>(count);
   }
+  written_ += written;
+  if (writeback_ && written_ - writeback_from_ >= kWritebackStep) StartWriteback();
+}
+
+void ByteWriter::StartWriteback() {
+#if defined(__linux__)
+  // Only a hint: where the system cannot, the final sync does all the work.
+  ::sync_file_range(fd_, static_cast<off_t>(writeback_from_),
+                    static_cast<off_t>(written_ - writeback_from_), SYNC_FILE_RANGE_WRITE);
+#endif
+  writeback_from_ = written_;
 }
 
 bool ByteWriter::Flush() {

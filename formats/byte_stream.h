@@ -98,6 +98,11 @@ class ByteWriter {
   }
   void Advance(std::size_t count) { next_ += count; }
 
+  // For a new regular file that will be synced when complete: has the system
+  // start writing each few MiB to the disk at once, in the background, so that
+  // the final sync finds little left to wait for.
+  void StartWritebackAsYouGo() { writeback_ = true; }
+
   // Writes out what is buffered. False once any write has failed.
   bool Flush();
   bool Failed() const { return !error_.empty(); }
@@ -105,6 +110,7 @@ class ByteWriter {
 
  private:
   void Drain();
+  void StartWriteback();
   void WriteAcrossBuffers(const char* data, std::size_t size);
 
   int fd_ = -1;
@@ -113,4 +119,7 @@ class ByteWriter {
   char* next_ = nullptr;
   char* end_ = nullptr;
   std::string error_;
+  bool writeback_ = false;
+  std::uint64_t written_ = 0;         // bytes written to the file so far
+  std::uint64_t writeback_from_ = 0;  // where the writeback not yet started begins
 };

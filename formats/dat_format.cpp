@@ -53,32 +53,29 @@ void ReadDouble(ByteReader& input, double& value, ShownCoordinate& shown) {
 // there (every x86-64 has it), else a byte at a time.
 constexpr std::size_t kWidenBlock = 16;
 
-// Writes each byte of text as the unit byte, 0; out has room for whole blocks
-// beyond 2 * count, which may be overwritten.
+// Writes each byte of text as the unit byte, 0, to the 2 * count bytes at out.
 void WidenBytes(const char* text, std::size_t count, char* out) {
+  std::size_t done = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
-  std::size_t done = 0;
   for (; done + kWidenBlock <= count; done += kWidenBlock) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + done));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * done), _mm_unpacklo_epi8(bytes, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * done + kWidenBlock),
                      _mm_unpackhi_epi8(bytes, zero));
   }
-  if (done < count) {
-    char last[kWidenBlock] = {};
-    std::memcpy(last, text + done, count - done);
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last));
+  // Half a block from the text itself: copying the tail into a block would
+  // stall the load behind the copy's stores.
+  if (done + kWidenBlock / 2 <= count) {
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + done));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * done), _mm_unpacklo_epi8(bytes, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * done + kWidenBlock),
-                     _mm_unpackhi_epi8(bytes, zero));
-  }
-#else
-  for (std::size_t i = 0; i < count; ++i) {
-    out[2 * i] = text[i];
-    out[2 * i + 1] = '\0';
+    done += kWidenBlock / 2;
   }
 #endif
+  for (; done < count; ++done) {
+    out[2 * done] = text[done];
+    out[2 * done + 1] = '\0';
+  }
 }
 
 // How many of the first `units` units of data come before one whose low byte is 0.
@@ -147,11 +144,11 @@ void ReadDatText(ByteReader& input, std::string& text) {
 
 void WriteDatText(ByteWriter& output, std::string_view text) {
   if (text.empty()) text = " ";
-  // A long text goes in pieces; each leaves room for a whole block of slack.
-  constexpr std::size_t kPiece = ByteWriter::kRoomLimit / 2 - kWidenBlock;
+  // A long text goes in pieces.
+  constexpr std::size_t kPiece = ByteWriter::kRoomLimit / 2;
   while (!text.empty()) {
     const std::size_t count = std::min(text.size(), kPiece);
-    WidenBytes(text.data(), count, output.Room(2 * count + 2 * kWidenBlock));
+    WidenBytes(text.data(), count, output.Room(2 * count));
     output.Advance(2 * count);
     text.remove_prefix(count);
   }

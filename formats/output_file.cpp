@@ -82,6 +82,8 @@ bool OutputFile::Create(const std::string& path, std::string& error) {
   fd_ = fd;
   temporary_ = pattern;
   writer_.emplace(fd_);
+  // Commit syncs the file: writing it back during the pass leaves that little to wait for.
+  writer_->StartWritebackAsYouGo();
   return true;
 }
 

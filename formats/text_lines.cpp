@@ -1,6 +1,11 @@
 #include "formats/text_lines.h"
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "record/number_text.h"
 
@@ -66,15 +71,32 @@ void WriteCoordinate(ByteWriter& output, double value, TNumberForm numbers) {
   output.Advance(static_cast<std::size_t>(FormatFixedInto(start, value, precision, decimals) - start));
 }
 
-std::string_view TakeField(std::string_view& rest) {
-  // Fields are short: a plain loop beats a call to memchr.
-  for (std::size_t comma = 0; comma < rest.size(); ++comma) {
-    if (rest[comma] != ',') continue;
-    const std::string_view field = rest.substr(0, comma);
-    rest.remove_prefix(comma + 1);
-    return field;
+namespace {
+
+// The first ',' in text, or its size. Fields are short: a call to memchr
+// would cost more than the search.
+std::size_t FindComma(std::string_view text) {
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i commas = _mm_set1_epi8(',');
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, commas)));
+    if (found != 0) return at + static_cast<std::size_t>(std::countr_zero(found));
   }
-  return {};
+#endif
+  while (at < text.size() && text[at] != ',') ++at;
+  return at;
+}
+
+}  // namespace
+
+std::string_view TakeField(std::string_view& rest) {
+  const std::size_t comma = FindComma(rest);
+  if (comma == rest.size()) return {};
+  const std::string_view field = rest.substr(0, comma);
+  rest.remove_prefix(comma + 1);
+  return field;
 }
 
 bool TakeCoordinate(std::string_view field, double& value, ShownCoordinate& shown) {
