@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -53,28 +54,69 @@ void ReadDouble(ByteReader& input, double& value, ShownCoordinate& shown) {
 // there (every x86-64 has it), else a byte at a time.
 constexpr std::size_t kWidenBlock = 16;
 
-// Writes each byte of text as the unit byte, 0, to the 2 * count bytes at out.
-void WidenBytes(const char* text, std::size_t count, char* out) {
-  std::size_t done = 0;
+// Widen kWidenBlock bytes, half of them and a quarter of them.
+void WidenBlock(const char* text, char* out) {
 #if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
   const __m128i zero = _mm_setzero_si128();
-  for (; done + kWidenBlock <= count; done += kWidenBlock) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + done));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * done), _mm_unpacklo_epi8(bytes, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * done + kWidenBlock),
-                     _mm_unpackhi_epi8(bytes, zero));
-  }
-  // Half a block from the text itself: copying the tail into a block would
-  // stall the load behind the copy's stores.
-  if (done + kWidenBlock / 2 <= count) {
-    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + done));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * done), _mm_unpacklo_epi8(bytes, zero));
-    done += kWidenBlock / 2;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kWidenBlock), _mm_unpackhi_epi8(bytes, zero));
+#else
+  for (std::size_t i = 0; i < kWidenBlock; ++i) {
+    out[2 * i] = text[i];
+    out[2 * i + 1] = '\0';
   }
 #endif
-  for (; done < count; ++done) {
-    out[2 * done] = text[done];
-    out[2 * done + 1] = '\0';
+}
+
+void WidenHalfBlock(const char* text, char* out) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+#else
+  for (std::size_t i = 0; i < kWidenBlock / 2; ++i) {
+    out[2 * i] = text[i];
+    out[2 * i + 1] = '\0';
+  }
+#endif
+}
+
+void WidenQuarterBlock(const char* text, char* out) {
+  std::uint32_t bytes;
+  std::memcpy(&bytes, text, sizeof bytes);
+  // Spreads the four bytes to the low halves of four 16-bit units.
+  std::uint64_t units = bytes;
+  units = (units | (units << 16)) & 0x0000FFFF0000FFFFULL;
+  units = (units | (units << 8)) & 0x00FF00FF00FF00FFULL;
+  std::memcpy(out, &units, sizeof units);
+}
+
+// Writes each byte of text as the unit byte, 0, to the 2 * count bytes at out.
+// Texts are mostly a few bytes long, so the last piece is done by stores that
+// may overlap instead of a loop whose varying end the processor mispredicts.
+void WidenBytes(const char* text, std::size_t count, char* out) {
+  if (count >= kWidenBlock / 2) {
+    std::size_t done = 0;
+    for (; done + kWidenBlock <= count; done += kWidenBlock) WidenBlock(text + done, out + 2 * done);
+    for (; done + kWidenBlock / 2 <= count; done += kWidenBlock / 2) {
+      WidenHalfBlock(text + done, out + 2 * done);
+    }
+    // The last half block ends at the text's end, rewriting some units as they are.
+    if (done < count) {
+      const std::size_t last = count - kWidenBlock / 2;
+      WidenHalfBlock(text + last, out + 2 * last);
+    }
+    return;
+  }
+  if (count >= 4) {
+    WidenQuarterBlock(text, out);
+    WidenQuarterBlock(text + count - 4, out + 2 * (count - 4));
+    return;
+  }
+  // 1 to 3 bytes: the first, the middle and the last, which may coincide.
+  for (const std::size_t at : {std::size_t{0}, count / 2, count - 1}) {
+    out[2 * at] = text[at];
+    out[2 * at + 1] = '\0';
   }
 }
 
