@@ -1,11 +1,11 @@
 #include "window/about.h"
 
-#include "window/form_font.h"
-
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+
+#include "window/form_font.h"
 
 Tabout_form::Tabout_form(QWidget* parent) : QWidget(parent, Qt::Dialog) {
   setObjectName("about_form");

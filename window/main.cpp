@@ -37,8 +37,11 @@ const QString kSaveFilterDat = ".DAT-Dateien (*.dat)|*.dat|alle Dateien|*.*";
 const QString kSaveFilterCsv = ".CSV-Dateien (*.CSV)|*.csv";
 const QString kSaveFilterAsc = ".ASC-Dateien (*.ASC)|*.asc";
 
-// About one frame of a 60 Hz screen.
+// A convert pass repaints the panel once a frame of a 60 Hz screen and handles
+// events several times a frame: handling them costs a system call, which at
+// every record would take longer than the record itself.
 constexpr qint64 kRefreshIntervalMs = 16;
+constexpr qint64 kEventIntervalMs = 4;
 
 QRadioButton* AddChoice(QGroupBox* group, const char* name, const QString& caption, int left,
                         int top, int width) {
@@ -77,9 +80,7 @@ QString Decoded(const std::string& bytes) {
   return QString::fromStdString(Windows1252ToUtf8(bytes));
 }
 
-std::string PathBytes(const QString& path) {
-  return QFile::encodeName(path).toStdString();
-}
+std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 }  // namespace
 
@@ -122,8 +123,7 @@ void TForm1::BuildTopRow() {
   Bevel2 = new QFrame(client);
   Bevel2->setObjectName("Bevel2");
   Bevel2->setGeometry(316, 32, 321, 113);
-  for (QFrame* bevel : {Bevel1, Bevel2})
-    bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+  for (QFrame* bevel : {Bevel1, Bevel2}) bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
 
   BitBtn1 =
       new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), "S&chließen", client);
@@ -246,8 +246,7 @@ void TForm1::BuildLeftColumn() {
   BitBtn6->setObjectName("BitBtn6");
   BitBtn6->setGeometry(112, 312, 41, 25);
   BitBtn6->setFont(FormFont(8, true));
-  for (QPushButton* button : {StartBtn, BitBtn5, BitBtn6})
-    button->setEnabled(false);
+  for (QPushButton* button : {StartBtn, BitBtn5, BitBtn6}) button->setEnabled(false);
 
   Label15 = new QLabel("Zähler", client);
   Label15->setObjectName("Label15");
@@ -383,16 +382,14 @@ void TForm1::RadioButton2Click() {
   open_filter_ = kOpenFilterCsv;
   GroupBox6->hide();
   ShowRecordFields(true);
-  for (QLineEdit* field : {Edit1, Edit7, Edit9, Edit12, Edit13})
-    field->hide();
+  for (QLineEdit* field : {Edit1, Edit7, Edit9, Edit12, Edit13}) field->hide();
 }
 
 void TForm1::RadioButton9Click() {
   open_filter_ = kOpenFilterAsc;
   GroupBox6->show();
   ShowRecordFields(true);
-  for (QLineEdit* field : {Edit1, edit4, Edit7, Edit8, Edit9, Edit12, Edit13})
-    field->hide();
+  for (QLineEdit* field : {Edit1, edit4, Edit7, Edit8, Edit9, Edit12, Edit13}) field->hide();
 }
 
 void TForm1::RadioButton10Click() {
@@ -411,9 +408,7 @@ void TForm1::RadioButton3Click() {
   UpdateStartEnabled();
 }
 
-void TForm1::RadioButton5Click() {
-  UpdateStartEnabled();
-}
+void TForm1::RadioButton5Click() { UpdateStartEnabled(); }
 
 void TForm1::RadioButton6Click() {
   UpdateStartEnabled();
@@ -433,13 +428,9 @@ void TForm1::RadioButton8Click() {
   RadioButton14->setChecked(true);
 }
 
-void TForm1::RadioButton11Click() {
-  separator_ = ';';
-}
+void TForm1::RadioButton11Click() { separator_ = ';'; }
 
-void TForm1::RadioButton12Click() {
-  separator_ = '/';
-}
+void TForm1::RadioButton12Click() { separator_ = '/'; }
 
 void TForm1::ShowRecordFields(bool visible) {
   for (QLineEdit* field :
@@ -543,7 +534,8 @@ void TForm1::SetPassRunning(bool running, TRunMode mode) {
   if (!running) PaintPendingDisplay();
   pass_running_ = running;
   pass_mode_ = mode;
-  refresh_timer_.invalidate();
+  pass_clock_.start();
+  last_refresh_ms_ = last_events_ms_ = -kRefreshIntervalMs;
   StartBtn->setEnabled(!running);
   GroupBox3->setEnabled(!running);
   GroupBox5->setEnabled(!running);
@@ -551,28 +543,35 @@ void TForm1::SetPassRunning(bool running, TRunMode mode) {
   BitBtn6->setEnabled(running && mode == TRunMode::rmView);
 }
 
-bool TForm1::RefreshDue() {
-  if (!pass_running_ || pass_mode_ == TRunMode::rmView) return true;
-  if (refresh_timer_.isValid() && !refresh_timer_.hasExpired(kRefreshIntervalMs)) return false;
-  refresh_timer_.start();
-  return true;
-}
+bool TForm1::Paced() const { return pass_running_ && pass_mode_ == TRunMode::rmConvert; }
 
 void TForm1::ShowRecord(const TPoiRecord& record) {
   unpainted_record_ = &record;
-  if (RefreshDue()) PaintPendingDisplay();
-  QCoreApplication::processEvents();
+  if (!Paced()) {
+    PaintPendingDisplay();
+    QCoreApplication::processEvents();
+    return;
+  }
+  const qint64 now = pass_clock_.elapsed();
+  if (now - last_refresh_ms_ >= kRefreshIntervalMs) {
+    PaintPendingDisplay();
+    last_refresh_ms_ = now;
+  }
+  if (now - last_events_ms_ >= kEventIntervalMs) {
+    QCoreApplication::processEvents();
+    last_events_ms_ = now;
+  }
 }
 
 void TForm1::ShowCounters(const TPassCounters& counters) {
   unpainted_counters_ = counters;
-  if (!pass_running_ || pass_mode_ == TRunMode::rmView) PaintPendingDisplay();
+  if (!Paced()) PaintPendingDisplay();
 }
 
 void TForm1::SetProgress(int position, std::uint64_t, std::uint64_t) {
   // QProgressBar repaints at once on every change, so a convert pass sets it per frame.
   unpainted_progress_ = position;
-  if (!pass_running_ || pass_mode_ == TRunMode::rmView) PaintPendingDisplay();
+  if (!Paced()) PaintPendingDisplay();
 }
 
 void TForm1::PaintPendingDisplay() {
@@ -591,8 +590,7 @@ void TForm1::PaintRecord(const TPoiRecord& record) {
       {Edit7, &record.Text7},       {Edit8, &record.PostCode}, {Edit9, &record.Text9},
       {Edit16, &record.SourceLine},
   };
-  for (const auto& [field, text] : texts)
-    field->setText(Decoded(*text));
+  for (const auto& [field, text] : texts) field->setText(Decoded(*text));
   const std::pair<QLineEdit*, const ShownCoordinate*> coordinates[] = {
       {Edit10, &record.ShownX},
       {Edit11, &record.ShownY},
@@ -612,14 +610,11 @@ void TForm1::PaintCounters(const TPassCounters& counters) {
 void TForm1::WaitForNext(TPassCounters& counters) {
   PaintPendingDisplay();
   waiting_for_next_ = true;
-  while (!counters.NextRequested)
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  while (!counters.NextRequested) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   waiting_for_next_ = false;
 }
 
-void TForm1::BitBtn5Click() {
-  counters_.NextRequested = true;
-}
+void TForm1::BitBtn5Click() { counters_.NextRequested = true; }
 
 void TForm1::BitBtn6Click() {
   counters_.StopRequested = true;
@@ -740,9 +735,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TForm1::beenden1Click() {
-  close();
-}
+void TForm1::beenden1Click() { close(); }
 
 void TForm1::about2Click() {
   if (!about_form_) return;

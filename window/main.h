@@ -115,7 +115,7 @@ class TForm1 : public QMainWindow, public PassHost {
   void Message(const QString& text);
 
   // Convert passes refresh the panel at most once a frame; view passes every record.
-  bool RefreshDue();
+  bool Paced() const;
   void PaintRecord(const TPoiRecord& record);
   void PaintCounters(const TPassCounters& counters);
   void PaintPendingDisplay();
@@ -210,7 +210,9 @@ class TForm1 : public QMainWindow, public PassHost {
   int exit_status_ = 0;
 
   // What a paced convert pass has not painted yet.
-  QElapsedTimer refresh_timer_;
+  QElapsedTimer pass_clock_;
+  qint64 last_refresh_ms_ = 0;
+  qint64 last_events_ms_ = 0;
   const TPoiRecord* unpainted_record_ = nullptr;
   std::optional<TPassCounters> unpainted_counters_;
   std::optional<int> unpainted_progress_;

@@ -18,10 +18,6 @@ QIcon IconFromStrip(const char* const strip_xpm[]) {
 
 }  // namespace
 
-QIcon QuellePicture() {
-  return IconFromStrip(quelle_xpm);
-}
+QIcon QuellePicture() { return IconFromStrip(quelle_xpm); }
 
-QIcon ZielPicture() {
-  return IconFromStrip(ziel_xpm);
-}
+QIcon ZielPicture() { return IconFromStrip(ziel_xpm); }
