@@ -608,6 +608,12 @@ void MainWindowTest::aboutWindow() {
   close_button->click();
   QVERIFY(!window.about.isVisible());
   QVERIFY(window.form.isVisible());
+
+  // Closing the main window takes the about window with it, so the program ends.
+  window.form.findChild<QAction*>("about2")->trigger();
+  window.click({"BitBtn1"});
+  QVERIFY(!window.form.isVisible());
+  QVERIFY(!window.about.isVisible());
 }
 
 QTEST_MAIN(MainWindowTest)

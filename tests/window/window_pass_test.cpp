@@ -120,6 +120,7 @@ void WindowPassTest::viewPassStepsWithWeiterAndStop() {
                                  [&] {
                                    QCOMPARE(window.text("Edit2"), QString("Cafe, Bar"));
                                    QCOMPARE(window.text("Edit14"), QString("1"));
+                                   window.setText("input", "");
                                    window.click({"BitBtn6"});
                                  }});
   window.click({"StartBtn"});
@@ -128,6 +129,7 @@ void WindowPassTest::viewPassStepsWithWeiterAndStop() {
   // Stop counts the record on show and ends the pass.
   QCOMPARE(window.text("Edit14"), QString("2"));
   QCOMPARE(window.text("Edit2"), QString("Cafe, Bar"));
+  // The end of a pass enables Start, whatever the names hold.
   QVERIFY(window.part("StartBtn")->isEnabled());
   QVERIFY(!window.part("BitBtn5")->isEnabled());
   QVERIFY(!window.part("BitBtn6")->isEnabled());
