@@ -46,7 +46,7 @@ bool MountSmallDisk(const std::string& folder, std::size_t bytes) {
 
 TEST(OutputFaults, FullDiskKeepsTheOldOutput) {
   FaultFolder folder;
-  WriteWholeFile(folder / "in.csv", CsvLines(20000));  // about 2 MB of DAT output
+  WriteWholeFile(folder / "in.csv", CsvLines(20000));  // about 3 MB of DAT output
   ASSERT_EQ(::mkdir((folder / "disk").c_str(), 0777), 0);
   constexpr std::size_t kDiskSize = 256 * 1024;
   const bool mounted = MountSmallDisk(folder / "disk", kDiskSize);
