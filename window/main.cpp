@@ -93,10 +93,12 @@ TForm1::TForm1(Tabout_form* about_form, QWidget* parent)
   centralWidget()->setObjectName("ClientArea");
 
   BuildTopRow();
+  BuildFileDialogs();
   BuildInputSide();
   BuildOutputSide();
   BuildLeftColumn();
   BuildRecordPanel();
+  BuildBottomRow();
   BuildMenu();
   ConnectHandlers();
 
@@ -153,7 +155,9 @@ void TForm1::BuildTopRow() {
 
   input = AddEdit(client, "input", {8, 40, 297, 21});
   output = AddEdit(client, "output", {320, 40, 313, 21});
+}
 
+void TForm1::BuildFileDialogs() {
   OpenDialog1 = new QFileDialog(this);
   OpenDialog1->setObjectName("OpenDialog1");
   OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
@@ -260,13 +264,6 @@ void TForm1::BuildLeftColumn() {
   Edit15 = AddEdit(client, "Edit15", {64, 400, 89, 21});
   Label11->hide();
   Edit15->hide();
-
-  ProgressBar1 = new QProgressBar(client);
-  ProgressBar1->setObjectName("ProgressBar1");
-  ProgressBar1->setGeometry(292, 413, 345, 20);
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->setValue(0);
-  ProgressBar1->setTextVisible(false);
 }
 
 void TForm1::BuildRecordPanel() {
@@ -319,6 +316,18 @@ void TForm1::AddPanelLabel(const QString& caption, int left, int top, QLineEdit*
   label->setBuddy(field);
 }
 
+void TForm1::BuildBottomRow() {
+  ProgressBar1 = new QProgressBar(centralWidget());
+  ProgressBar1->setObjectName("ProgressBar1");
+  ProgressBar1->setGeometry(292, 413, 345, 20);
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(false);
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName("StatusBar1");
+  setStatusBar(StatusBar1);
+}
+
 void TForm1::BuildMenu() {
   auto* menu_bar = new QMenuBar(this);
   menu_bar->setObjectName("MainMenu1");
@@ -335,10 +344,6 @@ void TForm1::BuildMenu() {
   outputfile1->setObjectName("outputfile1");
   about2 = menu_bar->addAction("About");
   about2->setObjectName("about2");
-
-  StatusBar1 = new QStatusBar(this);
-  StatusBar1->setObjectName("StatusBar1");
-  setStatusBar(StatusBar1);
 }
 
 // The presets above are made before this, so they run no handler; from here on

@@ -98,10 +98,12 @@ class TForm1 : public QMainWindow, public PassHost {
 
  private:
   void BuildTopRow();
+  void BuildFileDialogs();
   void BuildInputSide();
   void BuildOutputSide();
   void BuildLeftColumn();
   void BuildRecordPanel();
+  void BuildBottomRow();
   void BuildMenu();
   void ConnectHandlers();
 
