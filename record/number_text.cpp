@@ -254,6 +254,84 @@ void SpellDigits(std::uint64_t number, int count, char* digits) {
   }
 }
 
+// The scientific form: the first digit, the others after a point, then E and
+// the exponent. Trailing zeros of the kept digits are dropped.
+char* WriteScientific(char* out, std::uint64_t remaining, int kept, int exponent) {
+  while (remaining % 10 == 0) {
+    remaining /= 10;
+    --kept;
+  }
+  char digits[kDigitCount] = {};
+  SpellDigits(remaining, kept, digits);
+  *out++ = digits[0];
+  if (kept > 1) {
+    *out++ = '.';
+    out = std::copy(digits + 1, digits + kept, out);
+  }
+  *out++ = 'E';
+  return WriteDecimal(out, exponent - 1);
+}
+
+// The fixed form digit by digit: the integer part, 0 when the exponent is not
+// above 0, else `exponent` characters from the digits and then zeros; then the
+// point and `decimals` characters: zeros for a negative exponent, the digits
+// not yet used, zeros.
+char* WriteFixed(char* out, std::uint64_t remaining, int kept, int exponent, int decimals) {
+  char digits[kDigitCount] = {};
+  SpellDigits(remaining, kept, digits);
+  int used = 0;
+  if (exponent <= 0) {
+    *out++ = '0';
+  } else {
+    for (int i = 0; i < exponent; ++i) *out++ = used < kept ? digits[used++] : '0';
+  }
+  if (decimals > 0) {
+    *out++ = '.';
+    int written = 0;
+    if (exponent < 0) {
+      written = std::min(-exponent, decimals);
+      out = std::fill_n(out, written, '0');
+    }
+    for (; written < decimals; ++written) *out++ = used < kept ? digits[used++] : '0';
+  }
+  return out;
+}
+
+// "00" to "99".
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The same fixed form from the value in units of the last decimal: its
+// digits, at least one before the point, the point before the last `decimals`.
+char* WriteScaled(char* out, std::uint64_t units, int decimals) {
+  // Precondition: decimals is 0 to 18, so that 20 digits and the padding fit.
+  assert(decimals >= 0 && decimals <= kDigitCount);
+  char text[24];
+  char* const end = text + sizeof text;
+  char* first = end;
+  for (; units >= 100; units /= 100) {
+    first -= 2;
+    std::memcpy(first, &kDigitPairs[2 * (units % 100)], 2);
+  }
+  if (units >= 10) {
+    first -= 2;
+    std::memcpy(first, &kDigitPairs[2 * units], 2);
+  } else {
+    *--first = static_cast<char>('0' + units);
+  }
+  while (end - first < decimals + 1) *--first = '0';
+  out = std::copy(first, end - decimals, out);
+  if (decimals == 0) return out;
+  *out++ = '.';
+  return std::copy(end - decimals, end, out);
+}
+
 }  // namespace
 
 char* FormatFixedInto(char* out, double value, int precision, int decimals) {
@@ -280,41 +358,18 @@ char* FormatFixedInto(char* out, double value, int precision, int decimals) {
       ++form.exponent;
     }
   }
-  while (kept > 0 && remaining % 10 == 0) {
-    remaining /= 10;
-    --kept;
-  }
-  if (kept == 0) return WriteZero(out, decimals);
-  char digits[kDigitCount];
-  SpellDigits(remaining, kept, digits);
+  // All digits gone: the result is zero.
+  if (remaining == 0) return WriteZero(out, decimals);
 
   if (value < 0) *out++ = '-';
-  if (form.exponent > precision) {
-    *out++ = digits[0];
-    if (kept > 1) {
-      *out++ = '.';
-      out = std::copy(digits + 1, digits + kept, out);
-    }
-    *out++ = 'E';
-    return WriteDecimal(out, form.exponent - 1);
+  if (form.exponent > precision) return WriteScientific(out, remaining, kept, form.exponent);
+  // The kept digits, counted in units of the last decimal, are one integer
+  // while they fit: its digits, with the point before the last `decimals`.
+  const int places = form.exponent + decimals;
+  if (places <= kDigitCount + 1 && decimals <= kDigitCount) {
+    return WriteScaled(out, remaining * kPowersOfTen[places - kept], decimals);
   }
-
-  int used = 0;
-  if (form.exponent <= 0) {
-    *out++ = '0';
-  } else {
-    for (int i = 0; i < form.exponent; ++i) *out++ = used < kept ? digits[used++] : '0';
-  }
-  if (decimals > 0) {
-    *out++ = '.';
-    int written = 0;
-    if (form.exponent < 0) {
-      written = std::min(-form.exponent, decimals);
-      out = std::fill_n(out, written, '0');
-    }
-    for (; written < decimals; ++written) *out++ = used < kept ? digits[used++] : '0';
-  }
-  return out;
+  return WriteFixed(out, remaining, kept, form.exponent, decimals);
 }
 
 void AppendFixed(std::string& out, double value, int precision, int decimals) {
