@@ -120,35 +120,43 @@ void WidenBytes(const char* text, std::size_t count, char* out) {
   }
 }
 
-// How many of the first `units` units of data come before one whose low byte is 0.
-std::size_t UnitsBeforeTerminator(const char* data, std::size_t units) {
+// Appends to text the low bytes of the first `units` units of data up to one
+// whose low byte is 0, and returns how many it took. The bytes gather in a
+// small block first, so that the text grows by a few appends, not a byte at a time.
+std::size_t NarrowUnits(const char* data, std::size_t units, std::string& text) {
+  constexpr std::size_t kGather = 64;
+  char gathered[kGather + kWidenBlock];  // a block store may reach past what it counts
+  std::size_t count = 0;
   std::size_t unit = 0;
 #if defined(__SSE2__)
   const __m128i low_bytes = _mm_set1_epi16(0x00FF);
   const __m128i zero = _mm_setzero_si128();
   for (; unit + 8 <= units; unit += 8) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 2 * unit));
-    const __m128i ends = _mm_cmpeq_epi16(_mm_and_si128(block, low_bytes), zero);
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
-    if (mask != 0) return unit + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+    const __m128i block =
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 2 * unit)), low_bytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(gathered + count), _mm_packus_epi16(block, zero));
+    const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, zero)));
+    if (ends != 0) {
+      const std::size_t before = static_cast<std::size_t>(std::countr_zero(ends)) / 2;
+      text.append(gathered, count + before);
+      return unit + before;
+    }
+    count += 8;
+    if (count == kGather) {
+      text.append(gathered, count);
+      count = 0;
+    }
   }
 #endif
-  while (unit < units && data[2 * unit] != '\0') ++unit;
+  for (; unit < units && data[2 * unit] != '\0'; ++unit) {
+    gathered[count++] = data[2 * unit];
+    if (count == kGather) {
+      text.append(gathered, count);
+      count = 0;
+    }
+  }
+  text.append(gathered, count);
   return unit;
-}
-
-// The low bytes of `units` units of data.
-void NarrowUnits(const char* data, std::size_t units, char* out) {
-  std::size_t unit = 0;
-#if defined(__SSE2__)
-  const __m128i low_bytes = _mm_set1_epi16(0x00FF);
-  for (; unit + 8 <= units; unit += 8) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 2 * unit));
-    const __m128i packed = _mm_packus_epi16(_mm_and_si128(block, low_bytes), low_bytes);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + unit), packed);
-  }
-#endif
-  for (; unit < units; ++unit) out[unit] = data[2 * unit];
 }
 
 void WriteDouble(ByteWriter& output, double value) {
@@ -165,10 +173,7 @@ void ReadDatText(ByteReader& input, std::string& text) {
     // Whole units in the buffer: their low bytes up to the terminating unit.
     const std::string_view chunk = input.Buffered();
     const std::size_t whole_units = chunk.size() / 2;
-    const std::size_t units = UnitsBeforeTerminator(chunk.data(), whole_units);
-    const std::size_t length = text.size();
-    text.resize(length + units);
-    NarrowUnits(chunk.data(), units, text.data() + length);
+    const std::size_t units = NarrowUnits(chunk.data(), whole_units, text);
     if (units < whole_units) {
       input.Skip(2 * units + 2);
       return;
