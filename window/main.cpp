@@ -60,14 +60,16 @@ QLineEdit* AddEdit(QWidget* parent, const char* name, const QRect& geometry) {
   return edit;
 }
 
-// "csv-Dateien|*.csv|alle Dateien|*.*" as Qt's name filters. A "*.*" means
-// every file, which on this platform is "*".
+// "csv-Dateien|*.csv|alle Dateien|*.*" as Qt's name filters, which take the
+// pattern from the parentheses at their end. A "*.*" means every file, which
+// on this platform is "*".
 QStringList NameFilters(const QString& filter) {
   const QStringList parts = filter.split('|');
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    const QString pattern = parts[i + 1] == "*.*" ? QString("*") : parts[i + 1];
-    filters << parts[i] + " (" + pattern + ")";
+    const QString& description = parts[i];
+    const QString pattern = "(" + (parts[i + 1] == "*.*" ? QString("*") : parts[i + 1]) + ")";
+    filters << (description.endsWith(pattern) ? description : description + " " + pattern);
   }
   return filters;
 }

@@ -482,9 +482,9 @@ void MainWindowTest::dialogFilters() {
   QCOMPARE(shown[0].mode, QFileDialog::AcceptOpen);
   QCOMPARE(shown[0].filters, QStringList({"csv-Dateien (*.csv)", "alle Dateien (*)"}));
   QCOMPARE(shown[0].selected, QString("csv-Dateien (*.csv)"));
-  QCOMPARE(shown[1].filters, QStringList({".ASC-Dateien (*.asc) (*.asc)", "alle Dateien (*)"}));
+  QCOMPARE(shown[1].filters, QStringList({".ASC-Dateien (*.asc)", "alle Dateien (*)"}));
   // The entry confirmed last time is chosen again, whatever the kind's filter is now.
-  QCOMPARE(shown[2].filters, QStringList({".DAT-Dateien (*.dat) (*.dat)", "alle Dateien (*)"}));
+  QCOMPARE(shown[2].filters, QStringList({".DAT-Dateien (*.dat)", "alle Dateien (*)"}));
   QCOMPARE(shown[2].selected, QString("alle Dateien (*)"));
   QCOMPARE(shown[3].mode, QFileDialog::AcceptSave);
   QCOMPARE(shown[3].filters, QStringList({"DAT-Dateien (.dat) (*.dat)", "alle Dateien (*)"}));
