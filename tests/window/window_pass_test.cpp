@@ -67,6 +67,7 @@ class WindowPassTest : public QObject {
   void init();
   void viewPassStepsWithWeiterAndStop();
   void kindsAreTakenWhenThePassStarts();
+  void separatorChosenMidPassAppliesToTheNextRecord();
   void convertPass();
   void convertPassRefreshesOncePerFrame();
   void sameFileInConvertMode();
@@ -166,6 +167,27 @@ void WindowPassTest::kindsAreTakenWhenThePassStarts() {
   QCOMPARE(window.messages, QStringList{"Fehler in Kordinate im Datensatz :\n" +
                                         QString(kThreeLines.split('\r')[0])});
   QCOMPARE(window.text("Edit14"), QString("1"));
+}
+
+void WindowPassTest::separatorChosenMidPassAppliesToTheNextRecord() {
+  WriteFile(folder_->filePath("in.asc"),
+            "1.0  , 2.0  , \"A;B/C\"\r\n"
+            "1.0  , 2.0  , \"A;B/C\"\r\n");
+  Window window;
+  window.setText("input", folder_->filePath("in.asc"));
+  window.click({"RadioButton9", "RadioButton5"});
+
+  const auto stray_wait =
+      WhileWaiting(window.form, {[&] {
+                                   QCOMPARE(window.text("Edit2"), QString("A"));
+                                   window.click({"RadioButton12", "BitBtn5"});
+                                 },
+                                 [&] {
+                                   QCOMPARE(window.text("Edit2"), QString("A;B"));
+                                   window.click({"BitBtn5"});
+                                 }});
+  window.click({"StartBtn"});
+  QVERIFY(!*stray_wait);
 }
 
 void WindowPassTest::convertPass() {
