@@ -42,6 +42,7 @@ const QString kSaveFilterAsc = ".ASC-Dateien (*.ASC)|*.asc";
 // every record would take longer than the record itself.
 constexpr qint64 kRefreshIntervalMs = 16;
 constexpr qint64 kEventIntervalMs = 4;
+constexpr int kRecordsPerClockRead = 32;
 
 QRadioButton* AddChoice(QGroupBox* group, const char* name, const QString& caption, int left,
                         int top, int width) {
@@ -508,23 +509,20 @@ TRunSettings TForm1::Settings() {
                         : RadioButton3->isChecked() ? TFileKind::fkAsc
                                                     : TFileKind::fkDat;
   settings.Mode = RadioButton5->isChecked() ? TRunMode::rmView : TRunMode::rmConvert;
+  RefreshRecordChoices(settings);
+  settings.InputPath = PathBytes(input->text());
+  settings.OutputPath = PathBytes(output->text());
+  return settings;
+}
+
+// Runs once a record: reads only the choices a record uses, and builds no strings.
+void TForm1::RefreshRecordChoices(TRunSettings& settings) {
   settings.InputNumbers =
       RadioButton15->isChecked() ? TNumberForm::nfMercator : TNumberForm::nfLongLat;
   settings.OutputNumbers =
       RadioButton17->isChecked() ? TNumberForm::nfMercator : TNumberForm::nfLongLat;
   settings.Region = RadioButton8->isChecked() ? TRegion::rgGermany : TRegion::rgAll;
   settings.Separator = separator_;
-  settings.InputPath = PathBytes(input->text());
-  settings.OutputPath = PathBytes(output->text());
-  return settings;
-}
-
-void TForm1::RefreshRecordChoices(TRunSettings& settings) {
-  const TRunSettings now = Settings();
-  settings.InputNumbers = now.InputNumbers;
-  settings.OutputNumbers = now.OutputNumbers;
-  settings.Region = now.Region;
-  settings.Separator = now.Separator;
 }
 
 void TForm1::StartBtnClick() {
@@ -543,6 +541,7 @@ void TForm1::SetPassRunning(bool running, TRunMode mode) {
   pass_mode_ = mode;
   pass_clock_.start();
   last_refresh_ms_ = last_events_ms_ = -kRefreshIntervalMs;
+  records_since_clock_ = kRecordsPerClockRead;
   StartBtn->setEnabled(!running);
   GroupBox3->setEnabled(!running);
   GroupBox5->setEnabled(!running);
@@ -559,6 +558,9 @@ void TForm1::ShowRecord(const TPoiRecord& record) {
     QCoreApplication::processEvents();
     return;
   }
+  // The clock is read every few records only: a record takes about a microsecond.
+  if (++records_since_clock_ < kRecordsPerClockRead) return;
+  records_since_clock_ = 0;
   const qint64 now = pass_clock_.elapsed();
   if (now - last_refresh_ms_ >= kRefreshIntervalMs) {
     PaintPendingDisplay();

@@ -215,6 +215,7 @@ class TForm1 : public QMainWindow, public PassHost {
   QElapsedTimer pass_clock_;
   qint64 last_refresh_ms_ = 0;
   qint64 last_events_ms_ = 0;
+  int records_since_clock_ = 0;
   const TPoiRecord* unpainted_record_ = nullptr;
   std::optional<TPassCounters> unpainted_counters_;
   std::optional<int> unpainted_progress_;
