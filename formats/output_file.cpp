@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 
 namespace {
 
@@ -87,7 +89,23 @@ bool OutputFile::Create(const std::string& path, std::string& error) {
   return true;
 }
 
-bool OutputFile::Commit(std::string& error) {
+namespace {
+
+// The sync can take a good part of a second for a large file: it runs beside
+// the caller, who is called back every few milliseconds until it is done.
+bool SyncToDisk(int fd, const std::function<void()>& while_syncing) {
+  if (!while_syncing) return ::fsync(fd) == 0;
+  std::future<int> sync =
+      std::async(std::launch::async, [fd] { return ::fsync(fd) == 0 ? 0 : errno; });
+  while (sync.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready) while_syncing();
+  const int failure = sync.get();
+  errno = failure;
+  return failure == 0;
+}
+
+}  // namespace
+
+bool OutputFile::Commit(std::string& error, const std::function<void()>& while_syncing) {
   if (fd_ < 0) {
     error = std::strerror(EBADF);
     return false;
@@ -100,7 +118,7 @@ bool OutputFile::Commit(std::string& error) {
   const int fd = fd_;
   fd_ = -1;
   // On the disk before it takes the name, so that a crash cannot leave an empty output.
-  if (!temporary_.empty() && ::fsync(fd) != 0) {
+  if (!temporary_.empty() && !SyncToDisk(fd, while_syncing)) {
     error = ErrorText();
     ::close(fd);
     Abandon();

@@ -3,6 +3,7 @@
 // after any failure, an existing file of that name stays as it was.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,7 +22,9 @@ class OutputFile {
   ByteWriter& Writer() { return *writer_; }
   bool WriteFailed() const { return writer_ && writer_->Failed(); }
   // Flushes, closes and renames the temporary file over the target.
-  bool Commit(std::string& error);
+  // while_syncing runs again and again while the file is synced to the disk,
+  // so that a window can go on handling its events.
+  bool Commit(std::string& error, const std::function<void()>& while_syncing = {});
   // Removes the temporary file.
   void Abandon();
 

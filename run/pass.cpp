@@ -79,7 +79,7 @@ class PassFiles {
   bool ReadFailed() const { return !input_.Error().empty(); }
 
   // Closes both; the output replaces its name only when the whole input was read.
-  std::optional<PassFailure> Close() {
+  std::optional<PassFailure> Close(PassHost& host) {
     if (ReadFailed()) {
       output_.Abandon();
       return FileFailure(PassOutcome::input_failed, kInputReadMessage, input_.Error(),
@@ -87,7 +87,8 @@ class PassFiles {
     }
     input_.Close();
     std::string reason;
-    if (settings_.Mode == TRunMode::rmConvert && !output_.Commit(reason)) {
+    if (settings_.Mode == TRunMode::rmConvert &&
+        !output_.Commit(reason, [&host] { host.HandleEvents(); })) {
       return FileFailure(PassOutcome::output_failed, kOutputWriteMessage, reason,
                          settings_.OutputPath);
     }
@@ -165,7 +166,7 @@ PassOutcome RunPass(PassHost& host, TPoiRecord& record, TPassCounters& counters)
   }
 
   // 9. and 10. Close, and return the window to idle.
-  if (std::optional<PassFailure> failure = files.Close()) {
+  if (std::optional<PassFailure> failure = files.Close(host)) {
     host.ShowMessage(failure->message);
     return finish(failure->outcome);
   }

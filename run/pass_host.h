@@ -35,6 +35,8 @@ class PassHost {
   virtual void SetProgress(int position, std::uint64_t bytes_read, std::uint64_t bytes_total) = 0;
   // View mode: handle events until counters.NextRequested is true.
   virtual void WaitForNext(TPassCounters& counters) = 0;
+  // Handles pending events while the pass waits for the disk.
+  virtual void HandleEvents() {}
   // A modal message; the pass goes on when it returns.
   virtual void ShowMessage(const PassMessage& message) = 0;
 };

@@ -623,6 +623,8 @@ void TForm1::WaitForNext(TPassCounters& counters) {
   waiting_for_next_ = false;
 }
 
+void TForm1::HandleEvents() { QCoreApplication::processEvents(); }
+
 void TForm1::BitBtn5Click() { counters_.NextRequested = true; }
 
 void TForm1::BitBtn6Click() {

@@ -90,6 +90,7 @@ class TForm1 : public QMainWindow, public PassHost {
   void ShowCounters(const TPassCounters& counters) override;
   void SetProgress(int position, std::uint64_t bytes_read, std::uint64_t bytes_total) override;
   void WaitForNext(TPassCounters& counters) override;
+  void HandleEvents() override;
   void ShowMessage(const PassMessage& message) override;
 
  protected:
