@@ -21,7 +21,7 @@ namespace {
 
 constexpr TFileKind kInputKind = TFileKind::POICONV_FUZZ_INPUT_KIND;
 
-// Everything a window would do, minus the window: the shown texts are still made.
+// A host without a window; a view pass lists its records as the console host does.
 class QuietHost : public PassHost {
  public:
   explicit QuietHost(TRunSettings settings) : settings_(std::move(settings)) {}
