@@ -25,7 +25,7 @@ class PoiconvTest : public TempFolderTest {
  protected:
   // Runs poiconv in the test's folder; arguments are passed to the shell as written.
   Result Run(const std::string& arguments) const {
-    const std::string command = "cd '" + folder_.string() + "' && '" POICONV_BINARY "' " +
+    const std::string command = "cd '" + folder_.Path().string() + "' && '" POICONV_BINARY "' " +
                                 arguments + " >stdout.txt 2>stderr.txt </dev/null";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(Path("stdout.txt")),

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "file_helpers.h"
+#include "support/files.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "file_helpers.h"
+#include "support/files.h"
 #include "formats/byte_stream.h"
 #include "record/poi_record.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "file_helpers.h"
+#include "support/files.h"
 #include "formats/asc_format.h"
 #include "formats/byte_stream.h"
 #include "formats/csv_format.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "file_helpers.h"
+#include "support/files.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "file_helpers.h"
+#include "support/files.h"
 #include "formats/byte_stream.h"
 
 namespace {

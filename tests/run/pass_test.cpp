@@ -165,7 +165,7 @@ TEST_F(PassTest, FailuresToOpenAreReportedAndReturnTheWindowToIdle) {
       {Path("missing.csv"), Path("out.dat"), PassOutcome::input_failed,
        "Eingabefile kann nicht ge\xF6"
        "ffnet werden ("},
-      {folder_.string(), Path("out.dat"), PassOutcome::input_failed,
+      {folder_.Path().string(), Path("out.dat"), PassOutcome::input_failed,
        "Eingabefile kann nicht ge\xF6"
        "ffnet werden ("},
       {input, Path("no/such/folder/out.dat"), PassOutcome::output_failed,

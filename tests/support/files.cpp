@@ -1,4 +1,4 @@
-#include "file_helpers.h"
+#include "support/files.h"
 
 #include <stdlib.h>
 
@@ -38,7 +38,7 @@ std::string HexRows(std::string_view bytes, std::size_t first, std::size_t last)
 }  // namespace
 
 ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "formats_test.XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "poiconv_test.XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }

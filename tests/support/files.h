@@ -1,5 +1,5 @@
-// Files for the format tests: a scratch folder, whole-file reads and writes,
-// and a byte comparison that shows where two outputs part.
+// Files for the tests: a scratch folder, whole-file reads and writes, and a
+// byte comparison that shows where two outputs part.
 #pragma once
 
 #include <gtest/gtest.h>
