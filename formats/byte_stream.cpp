@@ -41,7 +41,7 @@ bool ByteReader::Open(const std::string& path, std::string& error) {
   }
   fd_ = fd;
   size_ = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
   buffer_start_ = next_ = end_ = buffer_.get();
   consumed_before_buffer_ = 0;
   error_.clear();
@@ -84,13 +84,13 @@ std::size_t ByteReader::ReadAcrossBuffers(char* out, std::size_t size) {
 }
 
 ByteWriter::ByteWriter(std::string* memory) : memory_(memory) {
-  buffer_ = std::make_unique<char[]>(kBufferSize);
+  buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
   next_ = buffer_.get();
   end_ = next_ + kBufferSize;
 }
 
 ByteWriter::ByteWriter(int fd) : fd_(fd) {
-  buffer_ = std::make_unique<char[]>(kBufferSize);
+  buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
   next_ = buffer_.get();
   end_ = next_ + kBufferSize;
 }

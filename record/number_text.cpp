@@ -130,7 +130,8 @@ constexpr auto kPowersOfTen = [] {
 template <std::size_t... k>
 std::uint64_t DivideByPowerOfTen(std::uint64_t number, int power, std::index_sequence<k...>) {
   std::uint64_t quotient = number;
-  ((static_cast<int>(k) == power ? (quotient = number / kPowersOfTen[k], true) : false) || ...);
+  static_cast<void>(
+      ((static_cast<int>(k) == power ? (quotient = number / kPowersOfTen[k], true) : false) || ...));
   return quotient;
 }
 
