@@ -16,27 +16,9 @@
 
 #include "formats/dat_format.h"
 #include "run/file_kinds.h"
+#include "support/recording_host.h"
 
 namespace {
-
-// Records what a window would show; a view pass never waits.
-class RecordingHost : public PassHost {
- public:
-  explicit RecordingHost(TRunSettings settings) : settings_(std::move(settings)) {}
-  TRunSettings Settings() override { return settings_; }
-  void RefreshRecordChoices(TRunSettings&) override {}
-  void SetPassRunning(bool, TRunMode) override {}
-  void ShowRecord(const TPoiRecord&) override {}
-  void ShowCounters(const TPassCounters&) override {}
-  void SetProgress(int, std::uint64_t, std::uint64_t) override {}
-  void WaitForNext(TPassCounters& counters) override { counters.NextRequested = true; }
-  void ShowMessage(const PassMessage& message) override { messages.push_back(message); }
-
-  std::vector<PassMessage> messages;
-
- private:
-  TRunSettings settings_;
-};
 
 // In a child after fork: nothing of gtest may run there, so failures end it.
 [[noreturn]] void ExecPoiconv(const std::vector<std::string>& arguments) {

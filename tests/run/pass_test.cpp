@@ -9,7 +9,7 @@
 #include <string>
 
 #include "formats/dat_format.h"
-#include "recording_host.h"
+#include "support/recording_host.h"
 #include "support/temp_folder.h"
 
 namespace {
