@@ -45,15 +45,23 @@ std::string ConsoleMessageLine(const PassMessage& message) {
   std::string line;
   if (!message.file.empty()) {
     line += message.file;
-    if (message.line > 0) line += ":" + std::to_string(message.line);
+    if (message.line > 0) {
+      line += ':';
+      line += std::to_string(message.line);
+    }
     line += ": ";
   }
-  std::string text = Windows1252ToUtf8(message.text);
-  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
-    const bool after_blank = at > 0 && text[at - 1] == ' ';
-    text.replace(at, 2, after_blank ? "" : " ");
+  // The window's line breaks become one blank, none after a blank.
+  const std::string text = Windows1252ToUtf8(message.text);
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text.compare(at, 2, "\r\n") != 0) {
+      line += text[at];
+      continue;
+    }
+    if (line.empty() || line.back() != ' ') line += ' ';
+    ++at;
   }
-  return line + text;
+  return line;
 }
 
 std::string ListRecord(const TPoiRecord& record, TFileKind kind, std::int64_t number) {
