@@ -61,29 +61,6 @@ std::vector<std::string> FaultFolder::Names(std::string_view subfolder) const {
   return names;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::string bytes;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "(cannot open " + path + ")";
-  std::string buffer(1 << 20, '\0');
-  for (ssize_t count; (count = ::read(fd, buffer.data(), buffer.size())) > 0;) {
-    bytes.append(buffer.data(), static_cast<std::size_t>(count));
-  }
-  ::close(fd);
-  return bytes;
-}
-
-void WriteWholeFile(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(fd, 0) << path << ": " << std::strerror(errno);
-  while (!bytes.empty()) {
-    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-    ASSERT_GT(count, 0) << path << ": " << std::strerror(errno);
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-  ::close(fd);
-}
-
 TRunSettings Conversion(const std::string& input, const std::string& output) {
   TRunSettings settings;
   settings.InputPath = input;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run/pass.h"
+#include "support/files.h"
 
 // A fresh folder under /tmp that other users may enter, removed with all it holds.
 class FaultFolder {
@@ -28,8 +29,6 @@ class FaultFolder {
   std::string path_;
 };
 
-std::string ReadWholeFile(const std::string& path);
-void WriteWholeFile(const std::string& path, std::string_view bytes);
 
 // A convert pass with the kinds its names give, run in this process.
 struct PassRun {
