@@ -29,7 +29,6 @@ class FaultFolder {
   std::string path_;
 };
 
-
 // A convert pass with the kinds its names give, run in this process.
 struct PassRun {
   PassOutcome outcome;
