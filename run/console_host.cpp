@@ -1,41 +1,11 @@
 #include "run/console_host.h"
 
-#include <array>
 #include <string_view>
 
 #include "record/windows1252.h"
+#include "run/record_panel.h"
 
 namespace {
-
-constexpr unsigned kDat = 1u << static_cast<unsigned>(TFileKind::fkDat);
-constexpr unsigned kCsv = 1u << static_cast<unsigned>(TFileKind::fkCsv);
-constexpr unsigned kAsc = 1u << static_cast<unsigned>(TFileKind::fkAsc);
-
-// The record panel: each field's caption and the input kinds that show it.
-// The shaded fields have no caption there and go by their field's name here.
-struct PanelField {
-  std::string_view caption;
-  std::string TPoiRecord::*text;
-  ShownCoordinate TPoiRecord::*coordinate;
-  unsigned kinds;
-};
-
-constexpr std::array<PanelField, 14> kPanelFields = {{
-    {"Zeile", &TPoiRecord::SourceLine, nullptr, kCsv | kAsc},
-    {"Varno Header", &TPoiRecord::Header, nullptr, kDat},
-    {"Name", &TPoiRecord::Name, nullptr, kDat | kCsv | kAsc},
-    {"Bemerkung", &TPoiRecord::Remark, nullptr, kDat | kCsv | kAsc},
-    {"Hausnummer", &TPoiRecord::HouseNumber, nullptr, kDat | kCsv},
-    {"Strasse", &TPoiRecord::Street, nullptr, kDat | kCsv | kAsc},
-    {"Stadt", &TPoiRecord::City, nullptr, kDat | kCsv | kAsc},
-    {"Text7", &TPoiRecord::Text7, nullptr, kDat},
-    {"Postleitzahl", &TPoiRecord::PostCode, nullptr, kDat | kCsv},
-    {"Text9", &TPoiRecord::Text9, nullptr, kDat},
-    {"Lat./E", nullptr, &TPoiRecord::ShownX, kDat | kCsv | kAsc},
-    {"Long./N", nullptr, &TPoiRecord::ShownY, kDat | kCsv | kAsc},
-    {"X2", nullptr, &TPoiRecord::ShownX2, kDat},
-    {"Y2", nullptr, &TPoiRecord::ShownY2, kDat},
-}};
 
 constexpr int kBarWidth = 40;
 
@@ -65,17 +35,14 @@ std::string ConsoleMessageLine(const PassMessage& message) {
 }
 
 std::string ListRecord(const TPoiRecord& record, TFileKind kind, std::int64_t number) {
-  const unsigned kind_bit = 1u << static_cast<unsigned>(kind);
   std::string listing = "Datensatz " + std::to_string(number) + "\n";
-  for (const PanelField& field : kPanelFields) {
-    if ((field.kinds & kind_bit) == 0) continue;
-    const std::string value =
-        field.text ? Windows1252ToUtf8(record.*field.text) : ShownText(record.*field.coordinate);
+  for (const RecordPanelField& field : kRecordPanel) {
+    if (!ShowsField(field, kind)) continue;
     listing += "  ";
-    listing += field.caption;
+    listing += field.listed_as;
     listing += ':';
-    listing.append(14 - field.caption.size(), ' ');
-    listing += value;
+    listing.append(14 - field.listed_as.size(), ' ');
+    listing += Windows1252ToUtf8(PanelText(field, record));
     listing += '\n';
   }
   return listing;
