@@ -21,7 +21,7 @@
 #include <limits>
 
 #include "record/windows1252.h"
-#include "run/file_kinds.h"
+#include "formats/file_kinds.h"
 #include "window/about.h"
 #include "window/form_font.h"
 #include "window/pictures.h"
