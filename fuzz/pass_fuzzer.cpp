@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "formats/file_kinds.h"
 #include "fuzz/fuzz_check.h"
 #include "run/console_host.h"
-#include "formats/file_kinds.h"
 #include "run/pass.h"
 
 namespace {
