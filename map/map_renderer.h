@@ -1,0 +1,75 @@
+// Draws a map into any Cairo context: an image for the window or a PNG, an
+// SVG or PDF document. The renderer does not know which; it draws in the
+// context's units, one unit a pixel of the view.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "map/basemap.h"
+#include "map/map_pois.h"
+#include "map/map_view.h"
+
+// What a map shows besides the view.
+struct MapScene {
+  const Basemap* basemap = nullptr;
+  const MapPois* pois = nullptr;           // no POIs drawn while there are none
+  std::string title;                       // UTF-8: the file's name
+  bool region_box = false;                 // the Germany box, dropped POIs in grey, both counts
+  std::optional<MapPoint> marked;          // the record a view pass shows
+  std::optional<std::size_t> highlighted;  // a POI the pointer points at
+  std::string status;                      // UTF-8: reading progress or what went wrong
+};
+
+// Up to this many POIs in view are dots; more are a density layer.
+inline constexpr std::int64_t kMostDots = 4000;
+
+// The Germany box in degrees, as the region filter has it.
+inline constexpr double kGermanyWest = 6.0677;
+inline constexpr double kGermanyEast = 14.9646;
+inline constexpr double kGermanySouth = 47.5226;
+inline constexpr double kGermanyNorth = 54.9001;
+
+// The colours a test or a reader of the pictures may look for, as 0xRRGGBB.
+inline constexpr std::uint32_t kOceanColour = 0xd4e3ee;
+inline constexpr std::uint32_t kLandColour = 0xf2efe9;
+inline constexpr std::uint32_t kDotColour = 0xd7301f;
+inline constexpr std::uint32_t kDroppedColour = 0x9a9a9a;
+inline constexpr std::uint32_t kRegionBoxColour = 0x1f4e99;
+
+// The 256 colours of the density scale, viridis, from few to many, as 0xRRGGBB.
+const std::vector<std::uint32_t>& DensityColours();
+
+class MapRenderer {
+ public:
+  MapRenderer() = default;
+  ~MapRenderer();
+  MapRenderer(const MapRenderer&) = delete;
+  MapRenderer& operator=(const MapRenderer&) = delete;
+
+  // Draws the whole map for view into cairo, over whatever is there.
+  void Draw(cairo_t* cairo, const MapView& view, const MapScene& scene);
+
+  // How the last Draw showed the POIs.
+  std::int64_t VisibleCount() const { return visible_; }
+  bool DrewDensity() const { return density_drawn_; }
+
+ private:
+  void CountVisible(const MapView& view, const MapPois& pois);
+  void DrawDots(cairo_t* cairo, const MapView& view, const MapPois& pois);
+  void DrawDensity(cairo_t* cairo, const MapView& view);
+
+  // Per pixel of the view, the POIs in it that the filter keeps and drops.
+  std::vector<std::uint32_t> kept_counts_;
+  std::vector<std::uint32_t> dropped_counts_;
+  std::uint32_t most_kept_ = 0;
+  std::uint32_t most_dropped_ = 0;
+  std::int64_t visible_ = 0;
+  bool density_drawn_ = false;
+  cairo_surface_t* density_image_ = nullptr;
+};
