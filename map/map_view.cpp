@@ -1,6 +1,7 @@
 #include "map/map_view.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "record/mercator.h"
 
@@ -10,20 +11,21 @@ constexpr double kNarrowestBox = 1000;  // metres, for a box of one point
 
 }  // namespace
 
+// The formulas of LongLatToMercator and MercatorToLongLat (record/mercator.h)
+// in double arithmetic. Their 80-bit steps fix the last bits of the
+// coordinates a conversion writes; a map needs none of that and draws a
+// million POIs several times faster this way. The two agree to well under a
+// millimetre (see the tests).
 MapPoint MetresOfDegrees(double longitude, double latitude) {
-  TPoiRecord record;
-  record.X = longitude;
-  record.Y = latitude;
-  LongLatToMercator(record);
-  return {record.X, record.Y};
+  return {
+      longitude * (kHalfWorld / 180),
+      EarthRadius * std::log(std::tan(latitude * (std::numbers::pi / 360) + std::numbers::pi / 4))};
 }
 
 MapPoint DegreesOfMetres(MapPoint metres) {
-  TPoiRecord record;
-  record.X = metres.x;
-  record.Y = metres.y;
-  MercatorToLongLat(record);
-  return {record.X, record.Y};
+  return {metres.x * (180 / kHalfWorld),
+          (std::atan(std::exp(metres.y / EarthRadius)) - std::numbers::pi / 4) *
+              (360 / std::numbers::pi)};
 }
 
 MapBox VisibleBox(const MapView& view) {

@@ -37,7 +37,8 @@ struct MapBox {
   }
 };
 
-// Degrees to the project's Mercator metres and back: the conversions a pass makes.
+// Degrees to the project's Mercator metres and back: the projection a pass
+// converts with, on the same sphere, in double arithmetic.
 MapPoint MetresOfDegrees(double longitude, double latitude);
 MapPoint DegreesOfMetres(MapPoint metres);
 
