@@ -29,12 +29,18 @@ for option in "${options[@]}"; do
     fi
 done
 
-# Kinds, from the --from line ("dat, csv or asc;"): each has an entry of its
-# own under KINDS, a .TP paragraph whose tag is the kind in bold.
-kind_list=$(sed -n 's/^ *-f, --from KIND *\([^;]*\);.*/\1/p' <<<"$help")
-IFS=', ' read -ra kinds <<<"${kind_list// or /, }"
-if [[ ! $kind_list ]]; then
-    echo "FAIL: no kinds found on the --from line of --help"
+# Kinds, from a "Kinds:" block of one kind a line, or else from the --from
+# line ("dat, csv or asc;"): each has an entry of its own under KINDS, a .TP
+# paragraph whose tag is the kind in bold.
+mapfile -t kinds < <(awk '/^Kinds:/ { block = 1; next }
+                          block && /^$/ { exit }
+                          block { print $1 }' <<<"$help")
+if ((${#kinds[@]} == 0)); then
+    kind_list=$(sed -n 's/^ *-f, --from KIND *\([^;]*\);.*/\1/p' <<<"$help")
+    IFS=', ' read -ra kinds <<<"${kind_list// or /, }"
+fi
+if ((${#kinds[@]} == 0)); then
+    echo "FAIL: --help names no kinds, neither under 'Kinds:' nor on the --from line"
     failures=$((failures + 1))
 fi
 for kind in "${kinds[@]}"; do
