@@ -28,7 +28,8 @@ fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
-touch a.csv b.CSV c.dat d.asc notes.txt
+touch a.csv b.CSV c.dat d.asc notes.txt e.gpx f.kml g.KMZ h.geojson i.geojsonseq \
+    map.png map.svg map.pdf
 mkdir folder
 
 failures=0
@@ -75,11 +76,21 @@ expect()
     fi
 }
 
-all_files=(a.csv b.CSV c.dat d.asc folder notes.txt)
-kinds=(asc csv dat)
+all_files=(a.csv b.CSV c.dat d.asc e.gpx f.kml g.KMZ h.geojson i.geojsonseq folder
+    map.pdf map.png map.svg notes.txt)
+kinds=(asc csv dat geojson geojsonseq gpx kml)
 
-# Every long option of --help, and no other.
-expect 'poiconv --' "${help_options[@]}"
+# Every long option; those of --help among them (the program may not have all
+# of them yet).
+expect 'poiconv --' --from --to --in-numbers --out-numbers --region --separator --view \
+    --in-encoding --out-encoding --output-dir --map --map-size --quiet --help --version
+complete_line 'poiconv --'
+for option in "${help_options[@]}"; do
+    if [[ " ${COMPREPLY[*]} " != *" $option "* ]]; then
+        echo "FAIL: --help lists $option, the completion does not offer it"
+        failures=$((failures + 1))
+    fi
+done
 expect 'poiconv --v' --version --view
 expect 'poiconv --from csv --q' --quiet
 
@@ -94,6 +105,12 @@ expect 'poiconv --in-numbers ' longlat mercator
 expect 'poiconv --out-numbers=m' mercator
 expect 'poiconv --region ' all germany
 expect 'poiconv --region g' germany
+expect 'poiconv --in-encoding ' windows-1252 utf-8
+expect 'poiconv --out-encoding=u' utf-8
+expect 'poiconv --output-dir ' folder
+expect 'poiconv --map ' map.pdf map.png map.svg folder
+expect 'poiconv --map-size ' # a size: nothing to offer
+expect 'poiconv --to g' geojson geojsonseq gpx
 expect 'poiconv --unknown=' # an option poiconv does not know: no guess
 
 # ';' needs quoting unless a quote is already open.
@@ -119,6 +136,15 @@ expect 'poiconv --from csv --to asc a.csv ' d.asc folder
 expect 'poiconv --to csv fo' folder
 expect 'poiconv --region germany --separator / --to asc a.csv ' d.asc folder
 expect 'poiconv --from xyz ' "${all_files[@]}" # a kind poiconv does not know
+expect 'poiconv --from gpx ' e.gpx folder
+expect 'poiconv --from kml ' f.kml g.KMZ folder
+expect 'poiconv --to kml a.csv ' f.kml folder # KMZ is read, never written
+expect 'poiconv --to geojson a.csv ' h.geojson folder
+expect 'poiconv --to geojsonseq a.csv ' i.geojsonseq folder
+# --output-dir: every name is an INPUT, filtered by --from.
+expect 'poiconv --to csv --output-dir folder --from dat c.dat ' c.dat folder
+expect 'poiconv --output-dir=folder --to csv a.csv ' "${all_files[@]}"
+expect 'poiconv --map map.png --map-size 800x600 --from csv ' a.csv b.CSV folder
 expect 'poiconv --to csv a.csv b.csv ' "${all_files[@]}"
 # --view takes no OUTPUT: the second name is not filtered by --to.
 expect 'poiconv --view --to csv c.dat ' "${all_files[@]}"
