@@ -28,7 +28,7 @@ fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
-touch a.csv b.CSV c.dat d.asc notes.txt e.gpx f.kml g.KMZ h.geojson i.geojsonseq \
+touch a.csv b.CSV c.dat d.asc notes.txt e.gpx f.kml g.KMZ h.geojson i.geojsons j.json \
     map.png map.svg map.pdf
 mkdir folder
 
@@ -76,7 +76,7 @@ expect()
     fi
 }
 
-all_files=(a.csv b.CSV c.dat d.asc e.gpx f.kml g.KMZ h.geojson i.geojsonseq folder
+all_files=(a.csv b.CSV c.dat d.asc e.gpx f.kml g.KMZ h.geojson i.geojsons j.json folder
     map.pdf map.png map.svg notes.txt)
 kinds=(asc csv dat geojson geojsonseq gpx kml)
 
@@ -139,8 +139,8 @@ expect 'poiconv --from xyz ' "${all_files[@]}" # a kind poiconv does not know
 expect 'poiconv --from gpx ' e.gpx folder
 expect 'poiconv --from kml ' f.kml g.KMZ folder
 expect 'poiconv --to kml a.csv ' f.kml folder # KMZ is read, never written
-expect 'poiconv --to geojson a.csv ' h.geojson folder
-expect 'poiconv --to geojsonseq a.csv ' i.geojsonseq folder
+expect 'poiconv --to geojson a.csv ' h.geojson j.json folder
+expect 'poiconv --to geojsonseq a.csv ' i.geojsons folder
 # --output-dir: every name is an INPUT, filtered by --from.
 expect 'poiconv --to csv --output-dir folder --from dat c.dat ' c.dat folder
 expect 'poiconv --output-dir=folder --to csv a.csv ' "${all_files[@]}"
