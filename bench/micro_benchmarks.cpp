@@ -3,15 +3,13 @@
 // buffer in memory. bench/run.sh times whole files; these show which part moved.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "formats/asc_format.h"
 #include "formats/byte_stream.h"
-#include "formats/csv_format.h"
-#include "formats/dat_format.h"
-#include "formats/text_lines.h"
+#include "formats/file_kinds.h"
 #include "record/mercator.h"
 #include "record/number_text.h"
 #include "record/poi_record.h"
@@ -43,20 +41,12 @@ std::vector<TPoiRecord> Records() {
     record.Y = record.Y2 = latitudes[i];
     record.PostCode = std::to_string(10000 + i);
     record.City = "Oberbayern";
-    record.Street = "Hauptstra\xDF" "e";
+    record.Street =
+        "Hauptstra\xDF"
+        "e";
     record.HouseNumber = std::to_string(1 + i % 299);
   }
   return records;
-}
-
-template <typename Write>
-std::string WriteAll(Write write) {
-  std::string bytes;
-  {
-    ByteWriter output(&bytes);
-    for (const TPoiRecord& record : Records()) write(output, record);
-  }
-  return bytes;
 }
 
 void FormatDegrees(benchmark::State& state) {
@@ -125,16 +115,36 @@ void MercatorToDegrees(benchmark::State& state) {
 }
 BENCHMARK(MercatorToDegrees);
 
-// Readers: the whole buffer each iteration, into one record cleared as the pass clears it.
-template <typename Read>
-void ReadAll(benchmark::State& state, const std::string& bytes, Read read) {
+// Every kind of the table, read and written through the same reader and writer
+// a pass uses, on a buffer in memory.
+std::string WriteKind(const FileKindInfo& kind, const std::vector<TPoiRecord>& records) {
+  std::string bytes;
+  {
+    ByteWriter output(&bytes);
+    FormatNotes notes;
+    const std::unique_ptr<RecordWriter> writer =
+        kind.open_writer({output, TextEncoding::windows1252, notes});
+    const TRunSettings choices;
+    writer->Begin();
+    for (const TPoiRecord& record : records) writer->Write(record, choices);
+    writer->End();
+  }
+  return bytes;
+}
+
+void ReadKind(benchmark::State& state, const FileKindInfo& kind) {
+  const std::string bytes = WriteKind(kind, Records());
+  const std::string path;
+  const TRunSettings choices;
   TPoiRecord record;
   for (auto _ : state) {
     ByteReader input(bytes);
-    TextLineReader lines(input);
-    for (int i = 0; i < kRecords; ++i) {
+    FormatNotes notes;
+    const std::unique_ptr<RecordReader> reader =
+        kind.open_reader({input, path, TextEncoding::windows1252, notes});
+    while (!reader->AtEnd()) {
       ClearRecord(record);
-      read(input, lines, record);
+      reader->Read(record, choices);
     }
     benchmark::DoNotOptimize(record.X);
   }
@@ -142,60 +152,29 @@ void ReadAll(benchmark::State& state, const std::string& bytes, Read read) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 
-template <typename Write>
-void WriteAllTimed(benchmark::State& state, Write write) {
+void WriteKindTimed(benchmark::State& state, const FileKindInfo& kind) {
   const std::vector<TPoiRecord> records = Records();
-  std::string bytes;
+  std::size_t size = 0;
   for (auto _ : state) {
-    bytes.clear();
-    {
-      ByteWriter output(&bytes);
-      for (const TPoiRecord& record : records) write(output, record);
-    }
+    const std::string bytes = WriteKind(kind, records);
+    size = bytes.size();
     benchmark::DoNotOptimize(bytes.data());
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
-
-void WriteCsv(ByteWriter& output, const TPoiRecord& record) {
-  WriteCsvRecord(output, record, TNumberForm::nfLongLat);
-}
-void WriteAsc(ByteWriter& output, const TPoiRecord& record) {
-  WriteAscRecord(output, record, TNumberForm::nfLongLat, ';');
-}
-
-void ReadCsv(benchmark::State& state) {
-  ReadAll(state, WriteAll(WriteCsv), [](ByteReader&, TextLineReader& lines, TPoiRecord& record) {
-    ReadCsvRecord(lines, record);
-  });
-}
-BENCHMARK(ReadCsv);
-
-void ReadDat(benchmark::State& state) {
-  ReadAll(state, WriteAll(WriteDatRecord),
-          [](ByteReader& input, TextLineReader&, TPoiRecord& record) {
-            ReadDatRecord(input, record);
-          });
-}
-BENCHMARK(ReadDat);
-
-void ReadAsc(benchmark::State& state) {
-  ReadAll(state, WriteAll(WriteAsc), [](ByteReader&, TextLineReader& lines, TPoiRecord& record) {
-    ReadAscRecord(lines, record, ';');
-  });
-}
-BENCHMARK(ReadAsc);
-
-void WriteCsvBench(benchmark::State& state) { WriteAllTimed(state, WriteCsv); }
-BENCHMARK(WriteCsvBench)->Name("WriteCsv");
-
-void WriteDatBench(benchmark::State& state) { WriteAllTimed(state, WriteDatRecord); }
-BENCHMARK(WriteDatBench)->Name("WriteDat");
-
-void WriteAscBench(benchmark::State& state) { WriteAllTimed(state, WriteAsc); }
-BENCHMARK(WriteAscBench)->Name("WriteAsc");
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  for (const FileKindInfo& kind : FileKinds()) {
+    const std::string name(kind.name);
+    benchmark::RegisterBenchmark(("Read/" + name).c_str(), ReadKind, kind);
+    benchmark::RegisterBenchmark(("Write/" + name).c_str(), WriteKindTimed, kind);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -97,7 +97,8 @@ void WidenQuarterBlock(const char* text, char* out) {
 void WidenBytes(const char* text, std::size_t count, char* out) {
   if (count >= kWidenBlock / 2) {
     std::size_t done = 0;
-    for (; done + kWidenBlock <= count; done += kWidenBlock) WidenBlock(text + done, out + 2 * done);
+    for (; done + kWidenBlock <= count; done += kWidenBlock)
+      WidenBlock(text + done, out + 2 * done);
     for (; done + kWidenBlock / 2 <= count; done += kWidenBlock / 2) {
       WidenHalfBlock(text + done, out + 2 * done);
     }
@@ -132,8 +133,8 @@ std::size_t NarrowUnits(const char* data, std::size_t units, std::string& text) 
   const __m128i low_bytes = _mm_set1_epi16(0x00FF);
   const __m128i zero = _mm_setzero_si128();
   for (; unit + 8 <= units; unit += 8) {
-    const __m128i block =
-        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 2 * unit)), low_bytes);
+    const __m128i block = _mm_and_si128(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 2 * unit)), low_bytes);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(gathered + count), _mm_packus_epi16(block, zero));
     const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, zero)));
     if (ends != 0) {
@@ -202,7 +203,7 @@ void WriteDatText(ByteWriter& output, std::string_view text) {
   output.Write("\0\0", 2);
 }
 
-void ReadDatRecord(ByteReader& input, TPoiRecord& record) {
+ReadReport ReadDatRecord(ByteReader& input, TPoiRecord& record) {
   for (std::string* text : TextsInFileOrder(record)) ReadDatText(input, *text);
   SkipBytes(input, kBlockSize);
   ReadDouble(input, record.X, record.ShownX);
@@ -210,6 +211,7 @@ void ReadDatRecord(ByteReader& input, TPoiRecord& record) {
   ReadDouble(input, record.X2, record.ShownX2);
   ReadDouble(input, record.Y2, record.ShownY2);
   SkipBytes(input, 2 * kBlockSize);
+  return {};
 }
 
 void WriteDatRecord(ByteWriter& output, const TPoiRecord& record) {

@@ -5,11 +5,12 @@
 #include <string_view>
 
 #include "formats/byte_stream.h"
+#include "formats/record_io.h"
 #include "record/poi_record.h"
 
 // Reads one record into the record, which the pass has cleared. The end of the
-// input is ByteReader::AtEnd.
-void ReadDatRecord(ByteReader& input, TPoiRecord& record);
+// input is ByteReader::AtEnd. A DAT record has nothing to report.
+ReadReport ReadDatRecord(ByteReader& input, TPoiRecord& record);
 void WriteDatRecord(ByteWriter& output, const TPoiRecord& record);
 
 void ReadDatText(ByteReader& input, std::string& text);

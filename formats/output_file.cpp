@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <random>
 
 namespace {
 
@@ -46,11 +49,54 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The mode a newly created file gets: 0666 less the umask.
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+// A new file of a name made from pattern's trailing XXXXXX, created with the
+// mode 0666 so that the system takes the umask off, as for any new file.
+int CreateUniqueFile(std::string& pattern) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  const std::size_t start = pattern.size() - 6;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (std::size_t i = start; i < pattern.size(); ++i) {
+      pattern[i] = kLetters[random() % (sizeof kLetters - 1)];
+    }
+    const int fd = ::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// The temporary files that exist now, for a signal handler to remove. Fixed
+// slots, so that the handler neither allocates nor follows freed memory.
+constexpr std::size_t kTemporarySlots = 256;
+char temporary_names[kTemporarySlots][PATH_MAX];
+std::atomic<bool> slot_taken[kTemporarySlots];
+std::atomic<bool> slot_ready[kTemporarySlots];
+
+int RegisterTemporary(const std::string& name) {
+  if (name.size() >= PATH_MAX) return -1;
+  for (std::size_t slot = 0; slot < kTemporarySlots; ++slot) {
+    bool expected = false;
+    if (!slot_taken[slot].compare_exchange_strong(expected, true)) continue;
+    std::memcpy(temporary_names[slot], name.c_str(), name.size() + 1);
+    slot_ready[slot] = true;
+    return static_cast<int>(slot);
+  }
+  return -1;  // more outputs at once than slots: this one is not removed on a signal
+}
+
+void UnregisterTemporary(int slot) {
+  if (slot < 0) return;
+  slot_ready[slot] = false;
+  slot_taken[slot] = false;
+}
+
+extern "C" void RemoveTemporariesAndDie(int signal_number) {
+  for (std::size_t slot = 0; slot < kTemporarySlots; ++slot) {
+    if (slot_ready[slot]) ::unlink(temporary_names[slot]);
+  }
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
 }
 
 }  // namespace
@@ -75,14 +121,21 @@ bool OutputFile::Create(const std::string& path, std::string& error) {
   target_ = ResolveLinks(path);
   // The name stays within the longest a folder entry may have.
   std::string pattern = FolderOf(target_) + "/." + BaseName(target_).substr(0, 200) + ".XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
+  const int fd = CreateUniqueFile(pattern);
   if (fd < 0) {
     error = ErrorText();
     return false;
   }
-  ::fchmod(fd, NewFileMode());
+  // A replaced file keeps its permissions, owner and group, as far as we may set them.
+  if (exists) {
+    ::fchmod(fd, status.st_mode & 07777);
+    if (::fchown(fd, status.st_uid, status.st_gid) != 0) {
+      [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), status.st_gid);
+    }
+  }
   fd_ = fd;
   temporary_ = pattern;
+  temporary_slot_ = RegisterTemporary(temporary_);
   writer_.emplace(fd_);
   // Commit syncs the file: writing it back during the pass leaves that little to wait for.
   writer_->StartWritebackAsYouGo();
@@ -134,6 +187,8 @@ bool OutputFile::Commit(std::string& error, const std::function<void()>& while_s
     Abandon();
     return false;
   }
+  UnregisterTemporary(temporary_slot_);
+  temporary_slot_ = -1;
   temporary_.clear();
   writer_.reset();
   return true;
@@ -156,5 +211,19 @@ void OutputFile::Abandon() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  UnregisterTemporary(temporary_slot_);
+  temporary_slot_ = -1;
   temporary_.clear();
+}
+
+void RemoveTemporaryOutputsOnSignals() {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {};
+    // A signal that was ignored when the program started (nohup) stays ignored.
+    if (::sigaction(signal_number, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
+    action = {};
+    action.sa_handler = RemoveTemporariesAndDie;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal_number, &action, nullptr);
+  }
 }

@@ -18,6 +18,8 @@ class OutputFile {
 
   // Starts the output for path; a symbolic link is written through to its target.
   // A device or a pipe is written in place, and a write-protected file is refused.
+  // A new file gets 0666 less the umask; a replaced one keeps its permissions,
+  // and its owner and group where the process may set them.
   bool Create(const std::string& path, std::string& error);
   ByteWriter& Writer() { return *writer_; }
   bool WriteFailed() const { return writer_ && writer_->Failed(); }
@@ -33,6 +35,12 @@ class OutputFile {
 
   std::string target_;
   std::string temporary_;
+  int temporary_slot_ = -1;  // where a signal handler finds temporary_
   int fd_ = -1;
   std::optional<ByteWriter> writer_;
 };
+
+// Ctrl-C, SIGTERM and SIGHUP remove the temporary files of unfinished outputs
+// before the process ends as the signal would have ended it; an existing file
+// of an output's name is then left as it was.
+void RemoveTemporaryOutputsOnSignals();

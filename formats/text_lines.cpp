@@ -52,7 +52,7 @@ std::string_view TextLineReader::ReadLine() {
     if (!after.empty() && after.front() == kLineFeed) input_.Skip(1);
     break;
   }
-  return line;
+  return decoder_ ? decoder_->Decode(line, line_number_) : std::string_view(line);
 }
 
 bool TextLineReader::AtEnd() {
@@ -68,7 +68,8 @@ void WriteCoordinate(ByteWriter& output, double value, TNumberForm numbers) {
   const int precision = metres ? kMetrePrecision : kDegreePrecision;
   const int decimals = metres ? kMetreDecimals : kDegreeDecimals;
   char* const start = output.Room(FixedTextBound(decimals));
-  output.Advance(static_cast<std::size_t>(FormatFixedInto(start, value, precision, decimals) - start));
+  output.Advance(
+      static_cast<std::size_t>(FormatFixedInto(start, value, precision, decimals) - start));
 }
 
 namespace {

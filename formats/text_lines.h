@@ -8,7 +8,16 @@
 #include <string_view>
 
 #include "formats/byte_stream.h"
+#include "formats/record_io.h"
 #include "record/poi_record.h"
+
+// Turns each line as read into the 8-bit text the formats parse, such as
+// UTF-8 into Windows-1252. The view returned holds until the next call.
+class LineDecoder {
+ public:
+  virtual ~LineDecoder() = default;
+  virtual std::string_view Decode(std::string_view line, std::int64_t line_number) = 0;
+};
 
 class TextLineReader {
  public:
@@ -22,12 +31,15 @@ class TextLineReader {
   // The number of the last line read, counted from 1.
   std::int64_t LineNumber() const { return line_number_; }
   ByteReader& Input() { return input_; }
+  // Each line read passes through decoder from now on; nullptr for none.
+  void SetDecoder(LineDecoder* decoder) { decoder_ = decoder; }
 
  private:
   ByteReader& input_;
   std::string line_;  // reused, so that reading does not allocate per line
   std::int64_t line_number_ = 0;
   bool ended_ = false;  // a Ctrl-Z was met
+  LineDecoder* decoder_ = nullptr;
 };
 
 inline void WriteLineEnd(ByteWriter& output) { output.Write("\r\n", 2); }
@@ -43,8 +55,3 @@ std::string_view TakeField(std::string_view& rest);
 // Parses a coordinate field into value and the shown text of it; a field that
 // does not parse gives 0. Returns whether it parsed.
 bool TakeCoordinate(std::string_view field, double& value, ShownCoordinate& shown);
-
-// What a text reader tells the pass besides the record it stored.
-struct ReadReport {
-  bool x_unparsed = false;  // X did not parse and became 0; the pass shows the coordinate message
-};

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "formats/file_kinds.h"
 #include "fuzz/fuzz_check.h"
 #include "run/console_host.h"
-#include "run/file_kinds.h"
 #include "run/pass.h"
 
 namespace {
@@ -39,6 +39,9 @@ class QuietHost : public PassHost {
   }
   void ShowMessage(const PassMessage& message) override {
     FuzzCheck(message.text.starts_with(kCoordinateMessage), "the only message is a coordinate's");
+    listing_size_ += ConsoleMessageLine(message).size();
+  }
+  void ShowNote(const PassMessage& message) override {
     listing_size_ += ConsoleMessageLine(message).size();
   }
 
@@ -115,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TRunSettings settings;
   settings.InputKind = kInputKind;
-  settings.OutputKind = kFileKindNames[choice % 3].kind;
+  settings.OutputKind = FileKinds()[choice % FileKinds().size()].kind;
   settings.InputNumbers = choice & 4 ? TNumberForm::nfMercator : TNumberForm::nfLongLat;
   settings.OutputNumbers = choice & 8 ? TNumberForm::nfMercator : TNumberForm::nfLongLat;
   settings.Region = choice & 16 ? TRegion::rgGermany : TRegion::rgAll;

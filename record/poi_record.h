@@ -4,11 +4,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 enum class TFileKind { fkDat, fkCsv, fkAsc };
 enum class TRunMode { rmView, rmConvert };
 enum class TNumberForm { nfLongLat, nfMercator };
 enum class TRegion { rgAll, rgGermany };
+// The character set of a CSV or ASC file; the other kinds fix their own.
+enum class TextEncoding { windows1252, utf8 };
 
 // A coordinate as the panel shows it: the value a reader stored, formatted
 // only when it is displayed, so that a convert pass need not format it.
@@ -60,6 +64,8 @@ struct TRunSettings {
   TNumberForm OutputNumbers = TNumberForm::nfLongLat;
   TRegion Region = TRegion::rgAll;
   char Separator = ';';
+  TextEncoding InputEncoding = TextEncoding::windows1252;
+  TextEncoding OutputEncoding = TextEncoding::windows1252;
   std::string InputPath;
   std::string OutputPath;
 };
@@ -70,4 +76,8 @@ struct TPassCounters {
   std::int64_t DeletedCount = 0;
   bool NextRequested = false;
   bool StopRequested = false;
+  // What could not be carried over exactly: characters replaced, and features
+  // without a point skipped, by what they were ("track": 2).
+  std::int64_t ReplacedCount = 0;
+  std::vector<std::pair<std::string, std::int64_t>> SkippedCounts;
 };

@@ -18,6 +18,10 @@ std::string ConsoleMessageLine(const PassMessage& message) {
     if (message.line > 0) {
       line += ':';
       line += std::to_string(message.line);
+      if (message.column > 0) {
+        line += ':';
+        line += std::to_string(message.column);
+      }
     }
     line += ": ";
   }
@@ -93,8 +97,14 @@ void ConsoleHost::ShowMessage(const PassMessage& message) {
   std::fprintf(err_, "%s: %s\n", options_.program.c_str(), ConsoleMessageLine(message).c_str());
 }
 
-void ConsoleHost::PrintSummary(const TPassCounters& counters) {
-  if (options_.quiet) return;
-  std::fprintf(err_, "records %lld, deleted %lld\n", static_cast<long long>(counters.RecordCount),
-               static_cast<long long>(counters.DeletedCount));
+std::string SummaryLine(const TPassCounters& counters) {
+  std::string line = "records " + std::to_string(counters.RecordCount) + ", deleted " +
+                     std::to_string(counters.DeletedCount);
+  if (counters.ReplacedCount > 0) {
+    line += ", replaced characters " + std::to_string(counters.ReplacedCount);
+  }
+  for (const auto& [what, count] : counters.SkippedCounts) {
+    line += ", skipped " + what + " " + std::to_string(count);
+  }
+  return line;
 }

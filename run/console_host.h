@@ -26,9 +26,6 @@ class ConsoleHost : public PassHost {
   void WaitForNext(TPassCounters& counters) override;
   void ShowMessage(const PassMessage& message) override;
 
-  // The closing line: "records N, deleted M".
-  void PrintSummary(const TPassCounters& counters);
-
  private:
   void ClearProgressBar();
 
@@ -40,6 +37,9 @@ class ConsoleHost : public PassHost {
   std::int64_t listed_ = 0;
   int bar_percent_ = -1;  // what the bar shows now; -1: no bar on screen
 };
+
+// The closing line: "records N, deleted M", then what was replaced or skipped, if anything.
+std::string SummaryLine(const TPassCounters& counters);
 
 // One line of a message as the console prints it, after the program's name:
 // "FILE:LINE: text", the window's line breaks turned into blanks, text decoded for the terminal.

@@ -18,6 +18,7 @@ inline constexpr const char* kInputOpenMessage =
     "Eingabefile kann nicht ge\xF6"
     "ffnet werden";
 inline constexpr const char* kInputReadMessage = "Eingabefile kann nicht gelesen werden";
+inline constexpr const char* kInputFormatMessage = "Eingabefile fehlerhaft";
 inline constexpr const char* kOutputCreateMessage = "Ausgabefile kann nicht angelegt werden";
 inline constexpr const char* kOutputWriteMessage = "Ausgabefile kann nicht geschrieben werden";
 

@@ -8,10 +8,11 @@
 
 // A message for the user.
 struct PassMessage {
-  std::string text;        // 8-bit text as the window shows it, lines split by CR LF
-  std::string file;        // the file it concerns, as named by the user; may be empty
-  std::int64_t line = 0;   // the line of file it arose at; 0 for none
-  bool show_file = false;  // the window shows file above text, which does not name it
+  std::string text;         // 8-bit text as the window shows it, lines split by CR LF
+  std::string file;         // the file it concerns, as named by the user; may be empty
+  std::int64_t line = 0;    // the line of file it arose at; 0 for none
+  bool show_file = false;   // the window shows file above text, which does not name it
+  std::int64_t column = 0;  // the column in line it arose at; 0 for none
 };
 
 class PassHost {
@@ -39,4 +40,7 @@ class PassHost {
   virtual void HandleEvents() {}
   // A modal message; the pass goes on when it returns.
   virtual void ShowMessage(const PassMessage& message) = 0;
+  // A note that needs no answer: a character replaced, a hint. A host without
+  // a quieter place shows it as a message.
+  virtual void ShowNote(const PassMessage& message) { ShowMessage(message); }
 };

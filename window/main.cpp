@@ -14,7 +14,7 @@
 #include <QScreen>
 
 #include "record/windows1252.h"
-#include "run/file_kinds.h"
+#include "formats/file_kinds.h"
 #include "window/about.h"
 #include "window/file_naming.h"
 #include "window/form_font.h"

@@ -100,6 +100,10 @@ TEST_F(PoiconvTest, FailuresExitNonZeroAndSayWhy) {
       {"in.csv", 2, "poiconv: missing file"},
       {"a.csv b.csv c.csv", 2, "poiconv: too many files"},
       {"--view a.csv b.csv", 2, "poiconv: --view takes one file"},
+      {"--in-encoding latin9 in.csv out.dat", 2, "poiconv: unknown encoding 'latin9'"},
+      {"--output-dir o in.csv", 2, "poiconv: --output-dir needs --to KIND"},
+      {"--view --to dat --output-dir o in.csv", 2, "poiconv: --view and --output-dir exclude"},
+      {"--to dat --output-dir o a/in.csv b/in.csv", 2, "poiconv: two inputs would both be"},
   };
   for (const Case& c : cases) {
     const Result result = Run(c.arguments);
@@ -108,6 +112,81 @@ TEST_F(PoiconvTest, FailuresExitNonZeroAndSayWhy) {
   }
   EXPECT_FALSE(fs::exists(Path("out.dat")));
   EXPECT_EQ(Read(Path("in.csv")), kCity);
+}
+
+TEST_F(PoiconvTest, EveryWrongNameIsToldBeforeTheCallEnds) {
+  const Result result = Run("in.txt out.foo");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("poiconv: falscher Inputfilename in.txt"), std::string::npos);
+  EXPECT_NE(result.err.find("poiconv: falscher Outputfilename out.foo"), std::string::npos);
+}
+
+TEST_F(PoiconvTest, AListingThatCannotBeWrittenSaysWhy) {
+  Write("in.csv", kCity);
+  const std::string command = "cd '" + folder_.Path().string() +
+                              "' && '" POICONV_BINARY "' --view in.csv >/dev/full 2>stderr.txt";
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  EXPECT_NE(Read(Path("stderr.txt")).find("poiconv: standard output: No space left on device"),
+            std::string::npos);
+}
+
+TEST_F(PoiconvTest, Utf8TextConvertsAsItsWindows1252Twin) {
+  const std::string windows1252 = "K\xF6ln,Dom \x80 5,6.958,50.941,50667,K\xF6ln,Domkloster,4\r\n";
+  const std::string utf8 =
+      "\xEF\xBB\xBFK\xC3\xB6ln,Dom \xE2\x82\xAC 5,6.958,50.941,50667,K\xC3\xB6ln,Domkloster,4\r\n";
+  Write("latin.csv", windows1252);
+  Write("utf8.csv", utf8);
+  ASSERT_EQ(Run("-q latin.csv latin.dat").status, 0);
+  const Result result = Run("--in-encoding utf-8 utf8.csv utf8.dat");
+  EXPECT_EQ(result.err, "records 1, deleted 0\n");
+  EXPECT_EQ(Read(Path("utf8.dat")), Read(Path("latin.dat")));
+
+  // And back out as UTF-8, without the byte-order mark.
+  ASSERT_EQ(Run("-q --out-encoding utf-8 latin.dat back.csv").status, 0);
+  EXPECT_EQ(Read(Path("back.csv")),
+            "K\xC3\xB6ln,Dom \xE2\x82\xAC 5,6.95800,50.94100,50667,K\xC3\xB6ln,Domkloster,4\r\n");
+}
+
+TEST_F(PoiconvTest, TextEncodingProblemsAreToldWithLineAndCounted) {
+  // Line 1: a character without a Windows-1252 byte; line 2: a byte that is no UTF-8.
+  Write("in.csv", "\xE4\xB8\xAD,x,1,2,,,,\r\nA\xFF,x,1,2,,,,\r\n");
+  Result result = Run("--in-encoding utf-8 in.csv out.csv");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "poiconv: in.csv:1: U+4E2D has no Windows-1252 character, written as '?'\n"
+            "poiconv: in.csv:2: invalid UTF-8 at byte 2 of the line, written as '?'\n"
+            "records 2, deleted 0, replaced characters 2\n");
+  EXPECT_EQ(Read(Path("out.csv")), "?,x,1.00000,2.00000,,,,\r\nA?,x,1.00000,2.00000,,,,\r\n");
+
+  // Read as Windows-1252, UTF-8 text gets a hint once, and converts unchanged.
+  Write("sheet.csv", "Berlin,x,1,2,,,,\r\nK\xC3\xB6ln,x,1,2,,,,\r\nM\xC3\xBCnchen,x,1,2,,,,\r\n");
+  result = Run("sheet.csv out.csv");
+  EXPECT_EQ(result.err,
+            "poiconv: sheet.csv:2: the text reads as UTF-8: --in-encoding utf-8 may be meant\n"
+            "records 3, deleted 0\n");
+}
+
+TEST_F(PoiconvTest, OutputDirConvertsEachInputAsASingleRunWould) {
+  Write("a.csv", kCity);
+  Write("b.csv", kCity + kCity);
+  Write("c.dat", "");
+  const Result many = Run("--to asc --output-dir out a.csv b.csv c.dat");
+  EXPECT_EQ(many.status, 0) << many.err;
+  EXPECT_EQ(many.err,
+            "a.csv -> out/a.asc: records 1, deleted 0\n"
+            "b.csv -> out/b.asc: records 2, deleted 0\n"
+            "c.dat -> out/c.asc: records 1, deleted 0\n"
+            "total: files 3, records 4, deleted 0\n");
+  for (const char* name : {"a", "b", "c"}) {
+    const std::string input = std::string(name) + (name[0] == 'c' ? ".dat" : ".csv");
+    ASSERT_EQ(Run("-q " + input + " single.asc").status, 0);
+    EXPECT_EQ(Read(Path("out/" + std::string(name) + ".asc")), Read(Path("single.asc"))) << name;
+  }
+  // The worst file's status is the call's.
+  const Result failing = Run("-q --to dat --output-dir out a.csv missing.csv");
+  EXPECT_EQ(failing.status, 1);
+  EXPECT_TRUE(fs::exists(Path("out/a.dat")));
 }
 
 TEST_F(PoiconvTest, OutputNameIsKeptExactly) {

@@ -15,7 +15,7 @@
 #include <filesystem>
 
 #include "formats/dat_format.h"
-#include "run/file_kinds.h"
+#include "formats/file_kinds.h"
 #include "support/recording_host.h"
 
 namespace {

@@ -180,10 +180,10 @@ TEST(OutputFaults, SameFileUnderAnotherNameIsRefused) {
   }
 }
 
-TEST(OutputFaults, KilledPassLeavesTheOldOutput) {
-  // The large input comes through a pipe that the test holds open, so poiconv
-  // is surely mid-pass, its temporary output growing, when it is killed.
-  FaultFolder folder;
+// Stops poiconv mid-pass with a signal and returns how it ended. The large
+// input comes through a pipe that the test holds open, so poiconv is surely
+// mid-pass, its temporary output growing, when the signal comes.
+void StopMidPass(const FaultFolder& folder, int signal_number) {
   const std::string input = folder / "big.csv";
   ASSERT_EQ(::mkfifo(input.c_str(), 0644), 0);
   WriteWholeFile(folder / "out.dat", kOldOutput);
@@ -212,18 +212,30 @@ TEST(OutputFaults, KilledPassLeavesTheOldOutput) {
   // All but the last buffers are read, converted and written by now.
   const Names during = folder.Names();
   ASSERT_EQ(during.size(), 3u);
-  const std::string temporary = folder / during.front();
   EXPECT_TRUE(during.front().starts_with(".out.dat.")) << during.front();
-  EXPECT_GT(ReadWholeFile(temporary).size(), 0u);
+  EXPECT_GT(ReadWholeFile(folder / during.front()).size(), 0u);
 
-  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  ASSERT_EQ(::kill(child, signal_number), 0);
   const ChildEnd end = WaitFor(child);
   ::close(pipe_end);
   std::signal(SIGPIPE, previous_handler);
-  EXPECT_EQ(end.signal, SIGKILL);
+  EXPECT_EQ(end.signal, signal_number);
   EXPECT_EQ(ReadWholeFile(folder / "out.dat"), kOldOutput);
+}
+
+TEST(OutputFaults, KilledPassLeavesTheOldOutput) {
+  FaultFolder folder;
+  StopMidPass(folder, SIGKILL);
   // A killed process cannot clean up: its temporary file stays, under a hidden name.
-  EXPECT_EQ(folder.Names(), during);
+  EXPECT_EQ(folder.Names().size(), 3u);
+}
+
+TEST(OutputFaults, InterruptedPassRemovesItsTemporaryFile) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    FaultFolder folder;
+    StopMidPass(folder, signal_number);
+    EXPECT_EQ(folder.Names(), (Names{"big.csv", "out.dat"})) << strsignal(signal_number);
+  }
 }
 
 }  // namespace

@@ -137,6 +137,30 @@ TEST(OutputFile, NewFileModeFollowsTheUmask) {
   }
 }
 
+TEST(OutputFile, ReplacedFileKeepsItsPermissionsOwnerAndGroup) {
+  const ProcessStateGuard guard;
+  ::umask(022);
+  for (const mode_t mode : {0600, 0640, 0664, 0755}) {
+    ScratchFolder folder;
+    WriteWholeFile(folder / "out.csv", "old");
+    ASSERT_EQ(::chmod((folder / "out.csv").c_str(), mode), 0);
+    // Root may give the file away; the replacement must keep the owner it has.
+    const bool given_away =
+        ::getuid() == 0 && ::chown((folder / "out.csv").c_str(), 65534, 65534) == 0;
+    OutputFile output;
+    WriteOutput(output, folder / "out.csv", "new");
+    CommitOutput(output);
+    struct stat status {};
+    ASSERT_EQ(::stat((folder / "out.csv").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode) << std::oct << mode;
+    if (given_away) {
+      EXPECT_EQ(status.st_uid, 65534u);
+      EXPECT_EQ(status.st_gid, 65534u);
+    }
+    EXPECT_EQ(ReadWholeFile(folder / "out.csv"), "new");
+  }
+}
+
 TEST(OutputFile, NameWithoutAFolderIsInTheWorkingFolder) {
   const ProcessStateGuard guard;
   ScratchFolder folder;

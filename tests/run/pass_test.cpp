@@ -199,6 +199,14 @@ TEST_F(PassTest, GermanyFilterDropsAndCounts) {
   RunPass(host, record_, counters_);
   EXPECT_EQ(counters_.DeletedCount, counters_.RecordCount);
   EXPECT_EQ(Read(Path("out.csv")), "");
+
+  // A view pass does not consult the filter: nothing is dropped, Paris is shown.
+  host.settings.OutputNumbers = TNumberForm::nfLongLat;
+  host.settings.Mode = TRunMode::rmView;
+  RunPass(host, record_, counters_);
+  EXPECT_EQ(counters_.DeletedCount, 0);
+  EXPECT_EQ(host.shown_names.back(), "Bonn");
+  EXPECT_EQ(host.waits, 3);
 }
 
 TEST_F(PassTest, NumberFormsChangedMidPassApplyFromTheNextRecordKindsDoNot) {

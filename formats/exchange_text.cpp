@@ -1,0 +1,121 @@
+#include "formats/exchange_text.h"
+
+#include <cassert>
+#include <charconv>
+#include <cmath>
+
+#include "record/windows1252.h"
+
+namespace {
+
+// How many bytes the sequence that lead starts needs; 0 for a byte that
+// cannot start one.
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+}  // namespace
+
+std::string_view Utf8Input::Next() {
+  piece_.clear();
+  while (piece_.empty()) {
+    const std::string_view chunk = input_.Buffered();
+    if (chunk.empty()) {
+      if (carry_.empty()) break;
+      const std::string rest = std::move(carry_);
+      carry_.clear();
+      Append(rest, true);
+      break;
+    }
+    input_.Skip(chunk.size());
+    if (carry_.empty()) {
+      Append(chunk, false);
+    } else {
+      std::string joined = std::move(carry_);
+      carry_.clear();
+      joined.append(chunk);
+      Append(joined, false);
+    }
+  }
+  return piece_;
+}
+
+void Utf8Input::Append(std::string_view bytes, bool at_end) {
+  if (!started_) {
+    started_ = true;
+    if (bytes.starts_with(kUtf8ByteOrderMark)) {
+      bytes.remove_prefix(kUtf8ByteOrderMark.size());
+      offset_ += kUtf8ByteOrderMark.size();
+    } else if (!at_end && bytes.size() < kUtf8ByteOrderMark.size() &&
+               kUtf8ByteOrderMark.starts_with(bytes)) {
+      started_ = false;  // too short to tell yet
+      carry_.assign(bytes);
+      return;
+    }
+  }
+  piece_.reserve(piece_.size() + bytes.size());
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    // ASCII runs, the common case, go in one piece.
+    std::size_t run = at;
+    while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) {
+      if (bytes[run] == '\n') ++line_;
+      ++run;
+    }
+    piece_.append(bytes.substr(at, run - at));
+    offset_ += run - at;
+    at = run;
+    if (at == bytes.size()) break;
+    const std::size_t length = SequenceLength(static_cast<unsigned char>(bytes[at]));
+    if (!at_end && length > 0 && bytes.size() - at < length) {
+      carry_.assign(bytes.substr(at));  // completed by the next buffer
+      return;
+    }
+    std::size_t next = at;
+    if (DecodeUtf8(bytes, next) >= 0) {
+      piece_.append(bytes.substr(at, next - at));
+      offset_ += next - at;
+      at = next;
+      continue;
+    }
+    piece_ += '?';
+    notes_.Replaced(line_, "invalid UTF-8 at byte " + std::to_string(offset_ + 1) +
+                               " of the file, read as '?'");
+    ++offset_;
+    ++at;
+  }
+}
+
+void AppendShortestNumber(std::string& out, double value) {
+  assert(std::isfinite(value));
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  out.append(text, result.ptr);
+}
+
+std::optional<double> ParseDecimal(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' ||
+                           text.front() == '\r')) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' ||
+                           text.back() == '\r')) {
+    text.remove_suffix(1);
+  }
+  // from_chars takes '-' only, and also "inf" and "nan", which are no decimal numbers.
+  const std::size_t sign = text.starts_with('+') || text.starts_with('-') ? 1 : 0;
+  if (text.size() == sign || !(text[sign] == '.' || (text[sign] >= '0' && text[sign] <= '9'))) {
+    return std::nullopt;
+  }
+  if (text.starts_with('+')) text.remove_prefix(1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}

@@ -1,0 +1,34 @@
+#include "formats/record_io.h"
+
+#include <algorithm>
+
+namespace {
+
+// A file full of characters the other side cannot hold would bury the screen:
+// the first ones are told, the rest only counted.
+constexpr std::int64_t kToldReplacements = 20;
+
+}  // namespace
+
+void FormatNotes::Replaced(std::int64_t line, const std::string& text) {
+  ++replaced_;
+  if (told_replacements_ == kToldReplacements) return;
+  ++told_replacements_;
+  std::string shown = text;
+  if (told_replacements_ == kToldReplacements) shown += " (further replacements are only counted)";
+  Tell(line, shown);
+}
+
+void FormatNotes::Skipped(std::string_view what) {
+  auto found = std::find_if(skipped_.begin(), skipped_.end(),
+                            [what](const auto& entry) { return entry.first == what; });
+  if (found == skipped_.end()) {
+    skipped_.emplace_back(what, 1);
+  } else {
+    ++found->second;
+  }
+}
+
+void FormatNotes::Tell(std::int64_t line, const std::string& text) {
+  if (sink_) sink_(line, text);
+}

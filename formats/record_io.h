@@ -1,0 +1,90 @@
+// What the pass sees of every kind: a reader that yields records one at a
+// time and a writer that takes them, whatever the file looks like inside.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "formats/byte_stream.h"
+#include "record/poi_record.h"
+
+// What a reader tells the pass besides the record it stored.
+struct ReadReport {
+  bool x_unparsed = false;  // X did not parse and became 0; the pass shows the coordinate message
+  std::int64_t line = 0;    // where the record ends in the file, for messages; 0 when unknown
+};
+
+// Malformed input that ends the pass.
+struct FormatError {
+  std::int64_t line = 0;  // 0 when the kind has no lines
+  std::int64_t column = 0;
+  std::string text;  // UTF-8
+};
+
+// What a reader or writer could not carry over exactly, told to the user as
+// it happens and counted for the summary. Nothing changes silently.
+class FormatNotes {
+ public:
+  // Receives each note: the line it concerns (0 for none) and the UTF-8 text.
+  using Sink = std::function<void(std::int64_t line, const std::string& text)>;
+  explicit FormatNotes(Sink sink = {}) : sink_(std::move(sink)) {}
+
+  // A character replaced (written as '?', or dropped): told and counted.
+  void Replaced(std::int64_t line, const std::string& text);
+  // A feature that holds no point, such as a track, skipped: counted by what it was.
+  void Skipped(std::string_view what);
+  // Anything else worth saying once.
+  void Tell(std::int64_t line, const std::string& text);
+
+  std::int64_t ReplacedCount() const { return replaced_; }
+  const std::vector<std::pair<std::string, std::int64_t>>& SkippedCounts() const {
+    return skipped_;
+  }
+
+ private:
+  Sink sink_;
+  std::int64_t replaced_ = 0;
+  std::int64_t told_replacements_ = 0;
+  std::vector<std::pair<std::string, std::int64_t>> skipped_;
+};
+
+// What a reader is given: the input the pass opened, and how to read it.
+struct ReaderSource {
+  ByteReader& input;
+  const std::string& path;  // as the user named it, for a kind that needs the file itself (zip)
+  TextEncoding encoding;    // of a CSV or ASC input
+  FormatNotes& notes;
+};
+
+class RecordReader {
+ public:
+  virtual ~RecordReader() = default;
+  // Reads the next record into record, which the pass has cleared. choices
+  // are the run settings as they are for this record (the ASC separator).
+  virtual ReadReport Read(TPoiRecord& record, const TRunSettings& choices) = 0;
+  // True when no further record can be read.
+  virtual bool AtEnd() = 0;
+  // Malformed input met while reading; the pass ends with it.
+  virtual std::optional<FormatError> Failure() const { return std::nullopt; }
+};
+
+// What a writer is given: the output the pass created, and how to write it.
+struct WriterTarget {
+  ByteWriter& output;
+  TextEncoding encoding;  // of a CSV or ASC output
+  FormatNotes& notes;
+};
+
+class RecordWriter {
+ public:
+  virtual ~RecordWriter() = default;
+  // What comes before the first record and after the last: a document's frame.
+  virtual void Begin() {}
+  virtual void Write(const TPoiRecord& record, const TRunSettings& choices) = 0;
+  virtual void End() {}
+};
