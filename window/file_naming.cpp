@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "run/file_kinds.h"
+#include "formats/file_kinds.h"
 
 namespace {
 
@@ -11,14 +11,6 @@ QString WithoutLast(const QString& text, qsizetype count) {
 }
 
 }  // namespace
-
-std::optional<TFileKind> DeviceKindFromPathEnd(std::string_view path) {
-  const std::optional<TFileKind> kind = KindFromPathEnd(path);
-  const bool offered =
-      kind && std::any_of(kDeviceKinds.begin(), kDeviceKinds.end(),
-                          [&](const DeviceKind& entry) { return entry.kind == *kind; });
-  return offered ? kind : std::nullopt;
-}
 
 QString OutputNameFromInput(const QString& input) {
   return input.contains('.') ? WithoutLast(input, 4) : input;

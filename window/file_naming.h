@@ -5,8 +5,6 @@
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <optional>
-#include <string_view>
 
 #include "record/poi_record.h"
 
@@ -30,10 +28,6 @@ inline constexpr std::array<DeviceKind, 3> kDeviceKinds = {kDatKind, kCsvKind, k
 // The filters before a kind is chosen.
 inline constexpr const char* kOpenFilterAtStart = "csv-Dateien|*.csv|alle Dateien|*.*";
 inline constexpr const char* kSaveFilterAtStart = "DAT-Dateien (.dat)|*.dat|alle Dateien|*.*";
-
-// The device kind named by the last three characters of path, in any letter
-// case; nothing for any other kind, which the window does not offer.
-std::optional<TFileKind> DeviceKindFromPathEnd(std::string_view path);
 
 // The output name made from a chosen input name: the input without its last
 // four characters when it holds a '.' anywhere, else the input itself.

@@ -13,8 +13,8 @@
 #include <QRadioButton>
 #include <QScreen>
 
-#include "record/windows1252.h"
 #include "formats/file_kinds.h"
+#include "record/windows1252.h"
 #include "window/about.h"
 #include "window/file_naming.h"
 #include "window/form_font.h"
@@ -26,6 +26,17 @@ QString Decoded(const std::string& bytes) {
 }
 
 std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// Chooses the button of kind among choices; false when there is none.
+bool ChooseKind(TFileKind kind,
+                std::initializer_list<std::pair<TFileKind, QRadioButton*>> choices) {
+  for (const auto& [offered, button] : choices) {
+    if (offered != kind) continue;
+    button->setChecked(true);
+    return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -328,24 +339,18 @@ void TForm1::showEvent(QShowEvent* event) {
   FormShow();
 }
 
-// Choosing the kind already chosen runs no handler, as a click would. A kind
-// the window does not offer chooses nothing.
-void TForm1::ChooseInputKind(TFileKind kind) {
-  const std::pair<TFileKind, QRadioButton*> choices[] = {{TFileKind::fkDat, RadioButton1},
-                                                         {TFileKind::fkCsv, RadioButton2},
-                                                         {TFileKind::fkAsc, RadioButton9}};
-  for (const auto& [offered, button] : choices) {
-    if (offered == kind) button->setChecked(true);
-  }
+// Choosing the kind already chosen runs no handler, as a click would. False
+// for a kind the window does not offer.
+bool TForm1::ChooseInputKind(TFileKind kind) {
+  return ChooseKind(kind, {{TFileKind::fkDat, RadioButton1},
+                           {TFileKind::fkCsv, RadioButton2},
+                           {TFileKind::fkAsc, RadioButton9}});
 }
 
-void TForm1::ChooseOutputKind(TFileKind kind) {
-  const std::pair<TFileKind, QRadioButton*> choices[] = {{TFileKind::fkDat, RadioButton10},
-                                                         {TFileKind::fkCsv, RadioButton4},
-                                                         {TFileKind::fkAsc, RadioButton3}};
-  for (const auto& [offered, button] : choices) {
-    if (offered == kind) button->setChecked(true);
-  }
+bool TForm1::ChooseOutputKind(TFileKind kind) {
+  return ChooseKind(kind, {{TFileKind::fkDat, RadioButton10},
+                           {TFileKind::fkCsv, RadioButton4},
+                           {TFileKind::fkAsc, RadioButton3}});
 }
 
 void TForm1::FormShow() {
@@ -357,15 +362,13 @@ void TForm1::FormShow() {
 
   // The window offers the device kinds only, named by the last three characters.
   bool failed = false;
-  if (const auto kind = DeviceKindFromPathEnd(PathBytes(arguments[0]))) {
-    ChooseInputKind(*kind);
-  } else {
+  const std::optional<TFileKind> input_kind = KindFromPathEnd(PathBytes(arguments[0]));
+  if (!input_kind || !ChooseInputKind(*input_kind)) {
     Message("falscher Inputfilename \r\n" + arguments[0]);
     failed = true;
   }
-  if (const auto kind = DeviceKindFromPathEnd(PathBytes(arguments[1]))) {
-    ChooseOutputKind(*kind);
-  } else {
+  const std::optional<TFileKind> output_kind = KindFromPathEnd(PathBytes(arguments[1]));
+  if (!output_kind || !ChooseOutputKind(*output_kind)) {
     Message("falscher Outputfilename \r\n" + arguments[1]);
     failed = true;
   }

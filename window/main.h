@@ -121,8 +121,8 @@ class TForm1 : public QMainWindow, public PassHost {
   void OutputKindChosen(const DeviceKind& kind);
   void ShowFieldsOf(TFileKind input_kind);
   std::optional<QString> ChooseFile(QFileDialog& dialog, const QString& filter, int& filter_index);
-  void ChooseInputKind(TFileKind kind);
-  void ChooseOutputKind(TFileKind kind);
+  bool ChooseInputKind(TFileKind kind);
+  bool ChooseOutputKind(TFileKind kind);
   PassOutcome RunPassInWindow();
   void Message(const QString& text);
 

@@ -1,11 +1,10 @@
 // The window's naming rules: the output name made from the input, the output
-// kind's extension, the completion of a saved name, the kinds a name gives,
-// and the dialog filters as Qt takes them.
+// kind's extension, the completion of a saved name, and the dialog filters as
+// Qt takes them.
 #include "window/file_naming.h"
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(std::optional<TFileKind>)
 Q_DECLARE_METATYPE(TFileKind)
 
 class FileNamingTest : public QObject {
@@ -18,8 +17,6 @@ class FileNamingTest : public QObject {
   void withOutputExtension();
   void completedOutputName_data();
   void completedOutputName();
-  void deviceKindFromPathEnd_data();
-  void deviceKindFromPathEnd();
   void nameFilters_data();
   void nameFilters();
   void filterIndex_data();
@@ -94,28 +91,6 @@ void FileNamingTest::completedOutputName() {
   QFETCH(TFileKind, kind);
   QFETCH(QString, completed);
   QCOMPARE(CompletedOutputName(name, kind), completed);
-}
-
-void FileNamingTest::deviceKindFromPathEnd_data() {
-  QTest::addColumn<QString>("path");
-  QTest::addColumn<std::optional<TFileKind>>("kind");
-  QTest::newRow("csv") << "a.csv" << std::optional(TFileKind::fkCsv);
-  QTest::newRow("upper case") << "b.DAT" << std::optional(TFileKind::fkDat);
-  QTest::newRow("no dot needed") << "outASC" << std::optional(TFileKind::fkAsc);
-  QTest::newRow("three characters") << "csv" << std::optional(TFileKind::fkCsv);
-  QTest::newRow("other extension") << "a.txt" << std::optional<TFileKind>();
-  // Shorter names are compared whole, so they name no kind.
-  QTest::newRow("two characters") << "sv" << std::optional<TFileKind>();
-  // Kinds that are not a device's are not offered, even once the core reads them.
-  QTest::newRow("gpx") << "a.gpx" << std::optional<TFileKind>();
-  QTest::newRow("kml") << "a.kml" << std::optional<TFileKind>();
-  QTest::newRow("geojson") << "a.geojson" << std::optional<TFileKind>();
-}
-
-void FileNamingTest::deviceKindFromPathEnd() {
-  QFETCH(QString, path);
-  QFETCH(std::optional<TFileKind>, kind);
-  QVERIFY(DeviceKindFromPathEnd(path.toStdString()) == kind);
 }
 
 void FileNamingTest::nameFilters_data() {
