@@ -3,10 +3,12 @@
 #include <QApplication>
 
 #include "window/about.h"
+#include "window/form_font.h"
 #include "window/main.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+  LoadFormFonts();
   Tabout_form about_form;
   TForm1 Form1(&about_form);
   Form1.show();
