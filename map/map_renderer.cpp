@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "map/map_fonts.h"
 #include "record/number_text.h"
 
 namespace {
@@ -31,7 +32,7 @@ constexpr std::uint32_t kTextColour = 0x202020;
 constexpr std::uint32_t kMarkColour = 0xe6007e;
 constexpr std::uint32_t kHighlightColour = 0x0b3d91;
 
-constexpr double kDotRadius = 3.5;
+constexpr double kDotRadius = 4;
 constexpr double kFontSize = 12;
 constexpr double kTitleSize = 14;
 constexpr double kPad = 8;  // between the image's edge and a box, and inside a box
@@ -343,8 +344,7 @@ std::vector<Label> DrawGraticule(cairo_t* cairo, const MapView& view) {
 // --- Text ------------------------------------------------------------------------
 
 void UseFont(cairo_t* cairo, double size, bool bold) {
-  cairo_select_font_face(cairo, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
-                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_face(cairo, MapFontFace(bold));
   cairo_set_font_size(cairo, size);
 }
 
