@@ -1,0 +1,120 @@
+// The map window: the POIs of the main window's input file on a world map,
+// beside the main window and without blocking it. It reads the file beside
+// the window's thread, follows the choices that decide how the file reads,
+// and marks the record a view pass shows.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "map/map_renderer.h"
+#include "record/poi_record.h"
+
+class QLabel;
+class QProgressBar;
+class QTimer;
+class QToolButton;
+
+// Where the map is drawn, and where it is zoomed, dragged and pointed at.
+class MapCanvas : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit MapCanvas(QWidget* parent = nullptr);
+
+  // The POIs to draw (the canvas does not own them) and what else the map shows.
+  void SetScene(const MapScene& scene);
+  const MapScene& Scene() const { return scene_; }
+  // The record on show in a view pass, kept in sight; nothing for none.
+  void SetMarked(std::optional<MapPoint> marked);
+
+  const MapView& View() const { return view_; }
+  void SetView(const MapView& view);
+  // Shows every POI, or the world when there are none.
+  void Fit();
+  // The POI nearest a pixel of the widget within a few pixels, if any.
+  std::optional<std::size_t> PoiAt(QPoint position) const;
+
+  const MapRenderer& Renderer() const { return renderer_; }
+
+ signals:
+  // The POI the pointer is on or was clicked, or none.
+  void PoiPointedAt(std::optional<std::size_t> index, QPoint global_position);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  // A widget position in the view's pixels, which are the device's.
+  MapPoint ViewPixel(QPointF position) const;
+  void Highlight(std::optional<std::size_t> index, QPoint global_position);
+
+  MapScene scene_;
+  MapView view_;
+  bool fitted_ = false;  // the view was set for the data, not only for the size
+  MapRenderer renderer_;
+  QImage image_;
+  bool image_current_ = false;
+  std::optional<QPointF> drag_from_;
+  MapView drag_view_;
+  bool dragged_ = false;
+};
+
+class MapWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  using SettingsSource = std::function<TRunSettings()>;
+  // settings gives the main window's choices whenever the map needs them.
+  MapWindow(SettingsSource settings, QWidget* parent = nullptr);
+  ~MapWindow() override;
+
+  // The main window's choices changed: the file is read again shortly.
+  void ChoicesChanged();
+  // A pass ended: the file is read again, and a view pass's mark goes.
+  void PassEnded();
+  // A view pass shows record: it is marked and kept in sight.
+  void ShowRecord(const TPoiRecord& record, TNumberForm numbers);
+
+  // True from the start of a reading until its POIs are on the map.
+  bool Reading() const { return job_ != nullptr; }
+  const MapPois* Pois() const { return pois_.get(); }
+  MapCanvas* Canvas() const { return canvas_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  struct ReadJob;
+  void StartReading();
+  void ReadingDone(std::shared_ptr<ReadJob> job);
+  void ShowProgress();
+  void ShowPoi(std::optional<std::size_t> index, QPoint global_position);
+
+  SettingsSource settings_;
+  MapCanvas* canvas_;
+  QToolButton* fit_button_;
+  QLabel* info_;
+  QLabel* status_;
+  QProgressBar* progress_;
+  QTimer* reread_timer_;
+  QTimer* progress_timer_;
+
+  std::unique_ptr<MapPois> pois_;
+  MapPoiSource shown_source_;     // what pois_ was read from
+  std::shared_ptr<ReadJob> job_;  // the reading under way, if any
+  bool stale_ = true;             // the choices changed since the last reading began
+  // Last, so that it is stopped and joined before anything it reports to goes.
+  std::jthread reader_;
+};
