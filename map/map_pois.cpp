@@ -1,7 +1,10 @@
 #include "map/map_pois.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <utility>
 
 #include "formats/byte_stream.h"
 #include "formats/file_kinds.h"
@@ -64,16 +67,68 @@ MapReadResult Failed(MapReadOutcome outcome, std::string reason, std::int64_t li
 
 }  // namespace
 
-std::string_view MapPois::Name(std::size_t index) const {
-  const std::size_t start = index == 0 ? 0 : text_ends[index - 1];
-  const std::string_view both(texts.data() + start, text_ends[index] - start);
+std::string_view MapPois::Name(std::size_t record) const {
+  const std::size_t start = record == 0 ? 0 : text_ends[record - 1];
+  const std::string_view both(texts.data() + start, text_ends[record] - start);
   return both.substr(0, both.find('\0'));
 }
 
-std::string_view MapPois::Remark(std::size_t index) const {
-  const std::size_t start = index == 0 ? 0 : text_ends[index - 1];
-  const std::string_view both(texts.data() + start, text_ends[index] - start);
+std::string_view MapPois::Remark(std::size_t record) const {
+  const std::size_t start = record == 0 ? 0 : text_ends[record - 1];
+  const std::string_view both(texts.data() + start, text_ends[record] - start);
   return both.substr(both.find('\0') + 1);
+}
+
+namespace {
+
+// The bits of value spread to the even bit positions of the result.
+std::uint32_t Spread(std::uint32_t value) {
+  value = (value | (value << 8)) & 0x00FF00FFu;
+  value = (value | (value << 4)) & 0x0F0F0F0Fu;
+  value = (value | (value << 2)) & 0x33333333u;
+  value = (value | (value << 1)) & 0x55555555u;
+  return value;
+}
+
+// The place's position on a Z curve over a 65536 x 65536 grid of the world;
+// a place outside the world or without one goes to a corner.
+std::uint32_t ZOrder(const MapPlace& place) {
+  auto cell = [](double metres) {
+    const double share = (metres + kHalfWorld) / (2 * kHalfWorld);
+    return share > 0 ? static_cast<std::uint32_t>(std::min(share, 1.0) * 65535) : 0u;
+  };
+  return Spread(cell(place.x)) | (Spread(cell(-place.y)) << 1);
+}
+
+}  // namespace
+
+void SortForDrawing(MapPois& pois) {
+  const std::size_t count = pois.places.size();
+  if (count > std::numeric_limits<std::uint32_t>::max() || !pois.records.empty()) return;
+  // Radix sort on the Z order, 16 bits at a time, low half first: stable, so
+  // the second pass keeps the first's order within equal high halves.
+  std::vector<std::uint32_t> keys(count);
+  for (std::size_t i = 0; i < count; ++i) keys[i] = ZOrder(pois.places[i]);
+  std::vector<std::uint32_t> order(count);
+  std::vector<std::uint32_t> sorted(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
+  for (const int shift : {0, 16}) {
+    std::vector<std::size_t> starts(65537, 0);
+    for (const std::uint32_t record : order) ++starts[((keys[record] >> shift) & 0xFFFF) + 1];
+    for (std::size_t digit = 1; digit < starts.size(); ++digit) starts[digit] += starts[digit - 1];
+    for (const std::uint32_t record : order)
+      sorted[starts[(keys[record] >> shift) & 0xFFFF]++] = record;
+    order.swap(sorted);
+  }
+  std::vector<MapPlace> places(count);
+  std::vector<std::uint8_t> dropped(pois.dropped.empty() ? 0 : count);
+  for (std::size_t i = 0; i < count; ++i) {
+    places[i] = pois.places[order[i]];
+    if (!dropped.empty()) dropped[i] = pois.dropped[order[i]];
+  }
+  pois.places = std::move(places);
+  pois.dropped = std::move(dropped);
+  pois.records = std::move(order);
 }
 
 MapPoint MetresOfRecord(double x, double y, TNumberForm numbers) {

@@ -35,24 +35,29 @@ struct MapPlace {
 };
 
 struct MapPois {
-  std::vector<MapPlace> places;  // one per record; not a number where it has no place
-  std::vector<std::uint8_t>
-      dropped;  // 1 where the region filter drops the record; empty without one
+  // One place per record; not a number where the record has no place.
+  std::vector<MapPlace> places;
+  // 1 where the region filter drops the place's record; empty without a filter.
+  std::vector<std::uint8_t> dropped;
+  // The record each place is of, once SortForDrawing has moved them; empty
+  // while place i is of record i.
+  std::vector<std::uint32_t> records;
   std::int64_t dropped_count = 0;
   std::int64_t unplaced_count = 0;  // records whose place is not a finite point
   MapBox box;                       // of every placed record
 
-  // Kept only when asked for (the window's hover): per record its name and
-  // remark (8-bit bytes) and its X and Y as read.
+  // Kept only when asked for (the window's hover): per record, in the file's
+  // order, its name and remark (8-bit bytes) and its X and Y as read.
   std::string texts;                     // name, a 0 byte, remark, back to back
   std::vector<std::uint64_t> text_ends;  // where record i's texts end in texts
   std::vector<MapPoint> read_as;
 
   std::int64_t Count() const { return static_cast<std::int64_t>(places.size()); }
-  bool Dropped(std::size_t index) const { return !dropped.empty() && dropped[index] != 0; }
+  bool Dropped(std::size_t place) const { return !dropped.empty() && dropped[place] != 0; }
+  std::size_t Record(std::size_t place) const { return records.empty() ? place : records[place]; }
   bool HasDetails() const { return read_as.size() == places.size(); }
-  std::string_view Name(std::size_t index) const;
-  std::string_view Remark(std::size_t index) const;
+  std::string_view Name(std::size_t record) const;
+  std::string_view Remark(std::size_t record) const;
 };
 
 // Something the reading met that did not stop it.
@@ -82,6 +87,11 @@ struct MapReadResult {
 // Reads every record of source into pois, which it replaces. A device kind
 // yields one record even from an empty file, as in a pass.
 MapReadResult ReadMapPois(const MapPoiSource& source, const MapReadHooks& hooks, MapPois& pois);
+
+// Puts the places in the order of a Z curve over the world, so that the
+// places of any view lie mostly together: drawing a view then runs through
+// long stretches of places that are all in it or all out of it. Keeps records.
+void SortForDrawing(MapPois& pois);
 
 // Where a record's X and Y, read in the form numbers, lie in Mercator metres.
 MapPoint MetresOfRecord(double x, double y, TNumberForm numbers);

@@ -243,7 +243,7 @@ void AppendPolyline(cairo_t* cairo, const std::vector<MapPoint>& points, const M
   }
 }
 
-void DrawBasemap(cairo_t* cairo, const MapView& view, const Basemap& basemap) {
+void DrawLand(cairo_t* cairo, const MapView& view, const Basemap& basemap) {
   const Rect guard{-kGuard, -kGuard, view.width + kGuard, view.height + kGuard};
   LineScratch scratch;
   cairo_new_path(cairo);
@@ -591,15 +591,27 @@ const std::vector<std::uint32_t>& DensityColours() {
   return colours;
 }
 
+void DrawBasemap(cairo_t* cairo, const MapView& view, const Basemap& basemap) {
+  cairo_save(cairo);
+  SetColour(cairo, kOceanColour);
+  cairo_paint(cairo);
+  DrawLand(cairo, view, basemap);
+  cairo_restore(cairo);
+}
+
 MapRenderer::~MapRenderer() {
   if (density_image_ != nullptr) cairo_surface_destroy(density_image_);
+  for (cairo_surface_t* image : dot_images_) {
+    if (image != nullptr) cairo_surface_destroy(image);
+  }
 }
 
 void MapRenderer::CountVisible(const MapView& view, const MapPois& pois) {
   const std::size_t cells = static_cast<std::size_t>(view.width) * view.height;
   kept_counts_.assign(cells, 0);
   const bool filtered = !pois.dropped.empty();
-  if (filtered) dropped_counts_.assign(cells, 0);
+  dropped_counts_.assign(filtered ? cells : 0, 0);
+  few_visible_.clear();
   // ToPixel, unrolled: the one loop that runs once per POI.
   const double left = view.centre.x - view.width / 2.0 * view.metres_per_pixel;
   const double top = view.centre.y + view.height / 2.0 * view.metres_per_pixel;
@@ -611,37 +623,65 @@ void MapRenderer::CountVisible(const MapView& view, const MapPois& pois) {
   for (std::size_t i = 0; i < count; ++i) {
     const double x = (pois.places[i].x - left) * per_metre;
     const double y = (top - pois.places[i].y) * per_metre;
-    // Written so that a place that is not a number fails too.
-    if (!(x >= 0 && x < width && y >= 0 && y < height)) continue;
+    // One branch, not four: in most views it goes the same way for nearly
+    // every POI. A place that is not a number fails it too.
+    const bool inside = (x >= 0) & (x < width) & (y >= 0) & (y < height);
+    if (!inside) continue;
     const std::size_t cell = static_cast<std::size_t>(y) * view.width + static_cast<std::size_t>(x);
-    ++visible;
     if (filtered && pois.dropped[i] != 0) {
       ++dropped_counts_[cell];
     } else {
       ++kept_counts_[cell];
     }
+    if (++visible <= kMostDots) few_visible_.push_back(static_cast<std::uint32_t>(i));
   }
   visible_ = visible;
-  most_kept_ =
-      kept_counts_.empty() ? 0 : *std::max_element(kept_counts_.begin(), kept_counts_.end());
-  most_dropped_ = filtered && !dropped_counts_.empty()
-                      ? *std::max_element(dropped_counts_.begin(), dropped_counts_.end())
-                      : 0;
+}
+
+// A dot, drawn once: copying it is many times faster than drawing a circle per POI.
+cairo_surface_t* MapRenderer::DotImage(bool dropped) {
+  cairo_surface_t*& image = dot_images_[dropped ? 1 : 0];
+  if (image != nullptr) return image;
+  // Odd, so that its middle is the middle of a pixel.
+  const int size = static_cast<int>(2 * std::ceil(kDotRadius + 1)) + 1;
+  image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+  cairo_t* cairo = cairo_create(image);
+  cairo_arc(cairo, size / 2.0, size / 2.0, kDotRadius + 0.75, 0, 2 * M_PI);
+  SetColour(cairo, 0xffffff);
+  cairo_fill(cairo);
+  cairo_arc(cairo, size / 2.0, size / 2.0, kDotRadius - 0.25, 0, 2 * M_PI);
+  SetColour(cairo, dropped ? kDroppedColour : kDotColour);
+  cairo_fill(cairo);
+  cairo_destroy(cairo);
+  return image;
 }
 
 void MapRenderer::DrawDots(cairo_t* cairo, const MapView& view, const MapPois& pois) {
-  const MapBox visible = VisibleBox(view);
+  // A picture in pixels gets copies of one dot, each centred on its POI's
+  // pixel; a document gets circles, which stay sharp at any size.
+  const bool pixels = cairo_surface_get_type(cairo_get_target(cairo)) == CAIRO_SURFACE_TYPE_IMAGE;
   // Dropped ones first, so that a kept POI is never hidden under a grey one.
   for (const bool dropped : {true, false}) {
+    if (dropped && pois.dropped.empty()) continue;
     cairo_new_path(cairo);
-    for (std::size_t i = 0; i < pois.places.size(); ++i) {
+    cairo_surface_t* dot = pixels ? DotImage(dropped) : nullptr;
+    const int size = pixels ? cairo_image_surface_get_width(dot) : 0;
+    for (const std::uint32_t i : few_visible_) {
       if (pois.Dropped(i) != dropped) continue;
-      const MapPoint place{pois.places[i].x, pois.places[i].y};
-      if (!visible.Contains(place)) continue;
-      const MapPoint centre = ToPixel(view, place);
-      cairo_new_sub_path(cairo);
-      cairo_arc(cairo, centre.x, centre.y, kDotRadius, 0, 2 * M_PI);
+      const MapPoint centre = ToPixel(view, {pois.places[i].x, pois.places[i].y});
+      if (!pixels) {
+        cairo_new_sub_path(cairo);
+        cairo_arc(cairo, centre.x, centre.y, kDotRadius, 0, 2 * M_PI);
+        continue;
+      }
+      // The dot's middle on the middle of the POI's pixel, whole pixels only.
+      const double left = std::floor(centre.x) - size / 2;
+      const double top = std::floor(centre.y) - size / 2;
+      cairo_set_source_surface(cairo, dot, left, top);
+      cairo_rectangle(cairo, left, top, size, size);
+      cairo_fill(cairo);
     }
+    if (pixels) continue;
     SetColour(cairo, 0xffffff);
     cairo_set_line_width(cairo, 1.5);
     cairo_stroke_preserve(cairo);
@@ -651,6 +691,10 @@ void MapRenderer::DrawDots(cairo_t* cairo, const MapView& view, const MapPois& p
 }
 
 void MapRenderer::DrawDensity(cairo_t* cairo, const MapView& view) {
+  most_kept_ = *std::max_element(kept_counts_.begin(), kept_counts_.end());
+  most_dropped_ = dropped_counts_.empty()
+                      ? 0
+                      : *std::max_element(dropped_counts_.begin(), dropped_counts_.end());
   if (density_image_ == nullptr || cairo_image_surface_get_width(density_image_) != view.width ||
       cairo_image_surface_get_height(density_image_) != view.height) {
     if (density_image_ != nullptr) cairo_surface_destroy(density_image_);
@@ -691,13 +735,38 @@ void MapRenderer::DrawDensity(cairo_t* cairo, const MapView& view) {
   cairo_paint(cairo);
 }
 
+namespace {
+
+// The picture of the basemap for another view, moved and scaled to this one.
+void ShowBasemapPicture(cairo_t* cairo, const MapView& view, const BasemapPicture& picture) {
+  // Pixel p of this view shows what is at k p + origin in the picture.
+  const double k = view.metres_per_pixel / picture.view.metres_per_pixel;
+  const MapPoint origin = ToPixel(picture.view, ToMetres(view, {0, 0}));
+  cairo_matrix_t matrix;
+  cairo_matrix_init(&matrix, k, 0, 0, k, origin.x, origin.y);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(picture.image);
+  cairo_pattern_set_matrix(pattern, &matrix);
+  const bool whole_pixels =
+      k == 1 && origin.x == std::floor(origin.x) && origin.y == std::floor(origin.y);
+  cairo_pattern_set_filter(pattern, whole_pixels ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+  cairo_set_source(cairo, pattern);
+  cairo_paint(cairo);
+  cairo_pattern_destroy(pattern);
+}
+
+}  // namespace
+
 void MapRenderer::Draw(cairo_t* cairo, const MapView& view, const MapScene& scene) {
   cairo_save(cairo);
   cairo_rectangle(cairo, 0, 0, view.width, view.height);
   cairo_clip(cairo);
   SetColour(cairo, kOceanColour);
   cairo_paint(cairo);
-  if (scene.basemap != nullptr) DrawBasemap(cairo, view, *scene.basemap);
+  if (scene.basemap != nullptr) {
+    DrawLand(cairo, view, *scene.basemap);
+  } else if (scene.basemap_picture != nullptr && scene.basemap_picture->image != nullptr) {
+    ShowBasemapPicture(cairo, view, *scene.basemap_picture);
+  }
   const std::vector<Label> labels = DrawGraticule(cairo, view);
   if (scene.region_box) DrawRegionBox(cairo, view);
 

@@ -67,13 +67,17 @@ void MapCanvas::SetScene(const MapScene& scene) {
 
 void MapCanvas::SetMarked(std::optional<MapPoint> marked) {
   scene_.marked = marked;
-  if (marked) view_ = KeepInSight(view_, *marked, kSightMargin);
+  if (marked) {
+    const MapView kept = KeepInSight(view_, *marked, kSightMargin);
+    if (kept.centre.x != view_.centre.x || kept.centre.y != view_.centre.y) SetView(kept);
+  }
   image_current_ = false;
   update();
 }
 
 void MapCanvas::SetView(const MapView& view) {
   view_ = view;
+  fitted_ = false;
   image_current_ = false;
   update();
 }
@@ -120,6 +124,44 @@ void MapCanvas::Highlight(std::optional<std::size_t> index, QPoint global_positi
   emit PoiPointedAt(index, global_position);
 }
 
+namespace {
+
+bool SameView(const MapView& a, const MapView& b) {
+  return a.centre.x == b.centre.x && a.centre.y == b.centre.y &&
+         a.metres_per_pixel == b.metres_per_pixel && a.width == b.width && a.height == b.height;
+}
+
+}  // namespace
+
+bool MapCanvas::BasemapCurrent() const {
+  return basemap_image_ && SameView(basemap_picture_.view, view_);
+}
+
+void MapCanvas::RequestBasemap() {
+  if (basemap_drawing_ || BasemapCurrent()) return;
+  basemap_drawing_ = true;
+  // Assigning joins the drawer before, which has finished: it reports last.
+  basemap_drawer_ = std::jthread([this, view = view_] {
+    std::shared_ptr<cairo_surface_t> image(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, view.width, view.height),
+        cairo_surface_destroy);
+    cairo_t* cairo = cairo_create(image.get());
+    DrawBasemap(cairo, view, BuiltInBasemap());
+    cairo_destroy(cairo);
+    cairo_surface_flush(image.get());
+    QMetaObject::invokeMethod(
+        this, [this, image, view] { BasemapDrawn(image, view); }, Qt::QueuedConnection);
+  });
+}
+
+void MapCanvas::BasemapDrawn(std::shared_ptr<cairo_surface_t> image, const MapView& view) {
+  basemap_drawing_ = false;
+  basemap_image_ = std::move(image);
+  basemap_picture_ = {basemap_image_.get(), view};
+  image_current_ = false;
+  update();
+}
+
 void MapCanvas::paintEvent(QPaintEvent*) {
   const qreal ratio = devicePixelRatioF();
   const QSize pixels(std::max(1, qRound(width() * ratio)), std::max(1, qRound(height() * ratio)));
@@ -135,7 +177,11 @@ void MapCanvas::paintEvent(QPaintEvent*) {
         cairo_image_surface_create_for_data(image_.bits(), CAIRO_FORMAT_ARGB32, pixels.width(),
                                             pixels.height(), int(image_.bytesPerLine()));
     cairo_t* cairo = cairo_create(surface);
+    // Until the basemap for this view is drawn, the last one stands in for it.
+    scene_.basemap = nullptr;
+    scene_.basemap_picture = basemap_image_ ? &basemap_picture_ : nullptr;
     renderer_.Draw(cairo, view_, scene_);
+    RequestBasemap();
     cairo_destroy(cairo);
     cairo_surface_destroy(surface);
     image_current_ = true;
@@ -146,11 +192,7 @@ void MapCanvas::paintEvent(QPaintEvent*) {
 
 void MapCanvas::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (!fitted_) {
-    Fit();
-    fitted_ = false;  // only a fit for data counts as one
-    return;
-  }
+  if (fitted_) return Fit();
   const qreal ratio = devicePixelRatioF();
   SetView(Resized(view_, qRound(width() * ratio), qRound(height() * ratio)));
 }
@@ -266,9 +308,6 @@ MapWindow::MapWindow(SettingsSource settings, QWidget* parent)
   connect(reread_timer_, &QTimer::timeout, this, &MapWindow::StartReading);
   connect(progress_timer_, &QTimer::timeout, this, &MapWindow::ShowProgress);
   connect(canvas_, &MapCanvas::PoiPointedAt, this, &MapWindow::ShowPoi);
-  MapScene scene;
-  scene.basemap = &BuiltInBasemap();
-  canvas_->SetScene(scene);
 }
 
 MapWindow::~MapWindow() = default;
@@ -316,6 +355,7 @@ void MapWindow::StartReading() {
       job->result = {MapReadOutcome::cannot_open, "", 0, 0};
     } else {
       job->result = ReadMapPois(job->source, hooks, job->pois);
+      if (!stop.stop_requested()) SortForDrawing(job->pois);
     }
     if (stop.stop_requested()) return;
     QMetaObject::invokeMethod(
@@ -352,7 +392,7 @@ void MapWindow::ReadingDone(std::shared_ptr<ReadJob> job) {
     return;
   }
   // A new file, or the same one read otherwise, is shown whole; a file read
-  // again as before keeps the view.
+  // again as before keeps a view the user has moved.
   const bool new_content = source.path != shown_source_.path || source.kind != shown_source_.kind ||
                            source.numbers != shown_source_.numbers || !pois_;
   auto pois = std::make_unique<MapPois>(std::move(job->pois));
@@ -363,7 +403,7 @@ void MapWindow::ReadingDone(std::shared_ptr<ReadJob> job) {
   canvas_->SetScene(scene);
   pois_ = std::move(pois);
   shown_source_ = source;
-  if (new_content) canvas_->Fit();
+  if (new_content || canvas_->Fitted()) canvas_->Fit();
   status_->setText(QString::number(pois_->Count()) + " POIs");
   info_->clear();
 }
@@ -374,9 +414,10 @@ void MapWindow::ShowPoi(std::optional<std::size_t> index, QPoint global_position
     QToolTip::hideText();
     return;
   }
-  const MapPoint read_as = pois_->read_as[*index];
-  QString text = Decoded(pois_->Name(*index));
-  if (!pois_->Remark(*index).empty()) text += " \u2013 " + Decoded(pois_->Remark(*index));
+  const std::size_t record = pois_->Record(*index);
+  const MapPoint read_as = pois_->read_as[record];
+  QString text = Decoded(pois_->Name(record));
+  if (!pois_->Remark(record).empty()) text += " \u2013 " + Decoded(pois_->Remark(record));
   text += "   Lat./E " +
           QString::fromStdString(FormatFixed(read_as.x, kDegreePrecision, kDegreeDecimals)) +
           "  Long./N " +

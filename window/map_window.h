@@ -37,10 +37,14 @@ class MapCanvas : public QWidget {
   void SetView(const MapView& view);
   // Shows every POI, or the world when there are none.
   void Fit();
+  // Whether the view is still the last fit, unmoved.
+  bool Fitted() const { return fitted_; }
   // The POI nearest a pixel of the widget within a few pixels, if any.
   std::optional<std::size_t> PoiAt(QPoint position) const;
 
   const MapRenderer& Renderer() const { return renderer_; }
+  // Whether the basemap on show was drawn for the view on show, not moved or scaled from another.
+  bool BasemapCurrent() const;
 
  signals:
   // The POI the pointer is on or was clicked, or none.
@@ -59,16 +63,24 @@ class MapCanvas : public QWidget {
   // A widget position in the view's pixels, which are the device's.
   MapPoint ViewPixel(QPointF position) const;
   void Highlight(std::optional<std::size_t> index, QPoint global_position);
+  // The basemap is drawn beside the window's thread, for the latest view asked for.
+  void RequestBasemap();
+  void BasemapDrawn(std::shared_ptr<cairo_surface_t> image, const MapView& view);
 
   MapScene scene_;
   MapView view_;
-  bool fitted_ = false;  // the view was set for the data, not only for the size
+  bool fitted_ = true;  // the view is a fit no one has moved since: a new size fits again
   MapRenderer renderer_;
   QImage image_;
   bool image_current_ = false;
   std::optional<QPointF> drag_from_;
   MapView drag_view_;
   bool dragged_ = false;
+
+  std::shared_ptr<cairo_surface_t> basemap_image_;  // the last basemap drawn
+  BasemapPicture basemap_picture_;                  // it, and the view it is for
+  bool basemap_drawing_ = false;
+  std::jthread basemap_drawer_;  // last, so that it is joined before the rest goes
 };
 
 class MapWindow : public QWidget {

@@ -135,3 +135,32 @@ TEST_F(MapPoisTest, ProgressIsToldAndReadingCanBeCancelled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MapPoisTest, SortingForDrawingKeepsEachPlaceWithItsRecord) {
+  MapPoiSource source;
+  source.region = TRegion::rgGermany;
+  MapReadHooks hooks;
+  hooks.keep_details = true;
+  ASSERT_EQ(ReadCsv(kParis + kBerlin + kMunich + kParis + kBerlin, source, hooks).outcome,
+            MapReadOutcome::read);
+  const MapPois unsorted = pois_;
+  SortForDrawing(pois_);
+  ASSERT_EQ(pois_.records.size(), 5u);
+  std::vector<bool> seen(5, false);
+  for (std::size_t place = 0; place < 5; ++place) {
+    const std::size_t record = pois_.Record(place);
+    ASSERT_LT(record, 5u);
+    seen[record] = true;
+    EXPECT_EQ(pois_.places[place].x, unsorted.places[record].x);
+    EXPECT_EQ(pois_.places[place].y, unsorted.places[record].y);
+    EXPECT_EQ(pois_.Dropped(place), unsorted.Dropped(record));
+  }
+  EXPECT_EQ(seen, std::vector<bool>(5, true));
+  // Like places together: the two Parises, then the Berlins, apart from Munich.
+  EXPECT_EQ(pois_.Name(pois_.Record(0)), pois_.Name(pois_.Record(1)));
+  EXPECT_EQ(pois_.Remark(pois_.Record(4)), unsorted.Remark(pois_.Record(4)));
+}
+
+}  // namespace

@@ -30,6 +30,14 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
   file.write(bytes);
 }
 
+// The window keeps the places in drawing order: where a record's place went.
+std::size_t PlaceOf(const MapPois& pois, std::size_t record) {
+  for (std::size_t place = 0; place < pois.places.size(); ++place) {
+    if (pois.Record(place) == record) return place;
+  }
+  return pois.places.size();
+}
+
 bool Near(const MapPoint& a, const MapPoint& b) {
   return std::abs(a.x - b.x) < 1e-3 && std::abs(a.y - b.y) < 1e-3;
 }
@@ -100,17 +108,17 @@ void MapWindowTest::theMapFollowsTheChoices() {
   window.setText("input", folder_->filePath("cities.csv"));
   MapWindow* map = OpenMap(window);
   QVERIFY(map);
-  const MapPlace berlin = map->Pois()->places[0];
-  QCOMPARE(berlin.x, float(MetresOfDegrees(13.404954, 52.520007).x));
+  auto berlin = [map] { return map->Pois()->places[PlaceOf(*map->Pois(), 0)]; };
+  QCOMPARE(berlin().x, float(MetresOfDegrees(13.404954, 52.520007).x));
 
   // Mercator: the same numbers read as metres, a few metres from the origin.
   window.click({"RadioButton15"});
-  QTRY_VERIFY(!map->Reading() && map->Pois()->places[0].x == 13.404954f);
+  QTRY_VERIFY(!map->Reading() && berlin().x == 13.404954f);
 
   // The Germany filter (which chooses Long/Lat again): Paris dropped, the box drawn.
   window.click({"RadioButton8"});
   QTRY_VERIFY(!map->Reading() && map->Pois()->dropped_count == 1);
-  QVERIFY(map->Pois()->Dropped(2));
+  QVERIFY(map->Pois()->Dropped(PlaceOf(*map->Pois(), 2)));
   QVERIFY(map->Canvas()->Scene().region_box);
 
   // Another file, and another kind.
@@ -183,11 +191,12 @@ void MapWindowTest::pointingAtAPoiShowsItsTexts() {
   MapWindow* map = OpenMap(window);
   QVERIFY(map);
   MapCanvas* canvas = map->Canvas();
-  const MapPlace munich = map->Pois()->places[1];
-  const MapPoint pixel = ToPixel(canvas->View(), {munich.x, munich.y});
+  const std::size_t munich = PlaceOf(*map->Pois(), 1);
+  const MapPlace place = map->Pois()->places[munich];
+  const MapPoint pixel = ToPixel(canvas->View(), {place.x, place.y});
   const QPoint near(qRound(pixel.x) + 3, qRound(pixel.y) - 2);
   QTest::mouseClick(canvas, Qt::LeftButton, {}, near);
-  QCOMPARE(canvas->Scene().highlighted, std::optional<std::size_t>(1));
+  QCOMPARE(canvas->Scene().highlighted, std::optional<std::size_t>(munich));
   // The 8-bit text decoded as the window decodes it.
   QCOMPARE(map->findChild<QLabel*>("map_info")->text(),
            QString("M\u00fcnchen \u2013 Marienplatz   Lat./E 11.57545  Long./N 48.13739"));
