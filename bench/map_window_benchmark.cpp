@@ -1,5 +1,7 @@
 // The map window on a large file: how long from "Karte" until the file is read
-// and drawn, how long the window's event loop ever waits meanwhile, and how
+// and its POIs drawn, and until the map has settled (the POIs in drawing
+// order, the basemap drawn for the view on show), how long the window's event
+// loop ever waits meanwhile, and how
 // long one redraw of the map takes at many zooms and places, at 1280 x 800.
 // A redraw shows the basemap drawn last, moved and scaled, while the basemap
 // for the new view is drawn beside the window's thread.
@@ -82,12 +84,18 @@ int main(int argc, char* argv[]) {
   MapCanvas* canvas = map->Canvas();
   canvas->setFixedSize(1280, 800);
   map->adjustSize();
-  // Read, and drawn with the basemap for the view on show.
-  while (map->Reading() || !map->Pois() || !canvas->BasemapCurrent()) {
+  // Read and drawn: the POIs on the map, over the basemap drawn last.
+  while (map->Reading() || !map->Pois()) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
   }
   canvas->repaint();
   const double read_and_drawn = clock.nsecsElapsed() / 1e9;
+  // Settled: the POIs in drawing order, the basemap drawn for the view on show.
+  while (!map->InDrawingOrder() || !canvas->BasemapCurrent()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  }
+  canvas->repaint();
+  const double settled = clock.nsecsElapsed() / 1e9;
   ticker.stop();
 
   std::vector<double> redraws;
@@ -99,10 +107,10 @@ int main(int argc, char* argv[]) {
     redraws.push_back(one.nsecsElapsed() / 1e6);
   }
   std::printf(
-      "read_and_drawn_s=%.3f longest_wait_ms=%.1f redraw_median_ms=%.1f redraw_p90_ms=%.1f "
-      "redraw_max_ms=%.1f views=%zu pois=%lld size=%dx%d\n",
-      read_and_drawn, longest_gap / 1e6, Percentile(redraws, 0.5), Percentile(redraws, 0.9),
-      Percentile(redraws, 1.0), redraws.size(), static_cast<long long>(map->Pois()->Count()),
-      canvas->View().width, canvas->View().height);
+      "read_and_drawn_s=%.3f settled_s=%.3f longest_wait_ms=%.1f redraw_median_ms=%.1f "
+      "redraw_p90_ms=%.1f redraw_max_ms=%.1f views=%zu pois=%lld size=%dx%d\n",
+      read_and_drawn, settled, longest_gap / 1e6, Percentile(redraws, 0.5),
+      Percentile(redraws, 0.9), Percentile(redraws, 1.0), redraws.size(),
+      static_cast<long long>(map->Pois()->Count()), canvas->View().width, canvas->View().height);
   return 0;
 }

@@ -102,34 +102,44 @@ std::uint32_t ZOrder(const MapPlace& place) {
 
 }  // namespace
 
-void SortForDrawing(MapPois& pois) {
+MapDrawingOrder DrawingOrderOf(const MapPois& pois) {
+  MapDrawingOrder order;
   const std::size_t count = pois.places.size();
-  if (count > std::numeric_limits<std::uint32_t>::max() || !pois.records.empty()) return;
+  if (count > std::numeric_limits<std::uint32_t>::max() || !pois.records.empty()) return order;
   // Radix sort on the Z order, 16 bits at a time, low half first: stable, so
   // the second pass keeps the first's order within equal high halves.
   std::vector<std::uint32_t> keys(count);
   for (std::size_t i = 0; i < count; ++i) keys[i] = ZOrder(pois.places[i]);
-  std::vector<std::uint32_t> order(count);
+  std::vector<std::uint32_t> records(count);
   std::vector<std::uint32_t> sorted(count);
-  for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
+  for (std::size_t i = 0; i < count; ++i) records[i] = static_cast<std::uint32_t>(i);
   for (const int shift : {0, 16}) {
     std::vector<std::size_t> starts(65537, 0);
-    for (const std::uint32_t record : order) ++starts[((keys[record] >> shift) & 0xFFFF) + 1];
+    for (const std::uint32_t record : records) ++starts[((keys[record] >> shift) & 0xFFFF) + 1];
     for (std::size_t digit = 1; digit < starts.size(); ++digit) starts[digit] += starts[digit - 1];
-    for (const std::uint32_t record : order)
+    for (const std::uint32_t record : records) {
       sorted[starts[(keys[record] >> shift) & 0xFFFF]++] = record;
-    order.swap(sorted);
+    }
+    records.swap(sorted);
   }
-  std::vector<MapPlace> places(count);
-  std::vector<std::uint8_t> dropped(pois.dropped.empty() ? 0 : count);
+  order.places.resize(count);
+  order.dropped.resize(pois.dropped.empty() ? 0 : count);
   for (std::size_t i = 0; i < count; ++i) {
-    places[i] = pois.places[order[i]];
-    if (!dropped.empty()) dropped[i] = pois.dropped[order[i]];
+    order.places[i] = pois.places[records[i]];
+    if (!order.dropped.empty()) order.dropped[i] = pois.dropped[records[i]];
   }
-  pois.places = std::move(places);
-  pois.dropped = std::move(dropped);
-  pois.records = std::move(order);
+  order.records = std::move(records);
+  return order;
 }
+
+void UseDrawingOrder(MapPois& pois, MapDrawingOrder order) {
+  if (order.records.size() != pois.places.size() || !pois.records.empty()) return;
+  pois.places = std::move(order.places);
+  pois.dropped = std::move(order.dropped);
+  pois.records = std::move(order.records);
+}
+
+void SortForDrawing(MapPois& pois) { UseDrawingOrder(pois, DrawingOrderOf(pois)); }
 
 MapPoint MetresOfRecord(double x, double y, TNumberForm numbers) {
   if (numbers == TNumberForm::nfMercator) return {x, y};

@@ -88,9 +88,19 @@ struct MapReadResult {
 // yields one record even from an empty file, as in a pass.
 MapReadResult ReadMapPois(const MapPoiSource& source, const MapReadHooks& hooks, MapPois& pois);
 
-// Puts the places in the order of a Z curve over the world, so that the
-// places of any view lie mostly together: drawing a view then runs through
-// long stretches of places that are all in it or all out of it. Keeps records.
+// The places in the order of a Z curve over the world, so that the places of
+// any view lie mostly together: drawing a view then runs through long
+// stretches of places that are all in it or all out of it.
+struct MapDrawingOrder {
+  std::vector<MapPlace> places;
+  std::vector<std::uint8_t> dropped;
+  std::vector<std::uint32_t> records;
+};
+// Reads pois only, so that it may run while another thread draws them.
+MapDrawingOrder DrawingOrderOf(const MapPois& pois);
+// Puts pois in order, which DrawingOrderOf made of them. Keeps records.
+void UseDrawingOrder(MapPois& pois, MapDrawingOrder order);
+// Both at once.
 void SortForDrawing(MapPois& pois);
 
 // Where a record's X and Y, read in the form numbers, lie in Mercator metres.

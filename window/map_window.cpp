@@ -256,7 +256,7 @@ void MapCanvas::keyPressEvent(QKeyEvent* event) {
 
 struct MapWindow::ReadJob {
   MapPoiSource source;
-  MapPois pois;
+  std::shared_ptr<MapPois> pois = std::make_shared<MapPois>();
   MapReadResult result;
   std::atomic<std::uint64_t> bytes_read{0};
   std::atomic<std::uint64_t> bytes_total{0};
@@ -354,12 +354,17 @@ void MapWindow::StartReading() {
     if (job->source.path.empty()) {
       job->result = {MapReadOutcome::cannot_open, "", 0, 0};
     } else {
-      job->result = ReadMapPois(job->source, hooks, job->pois);
-      if (!stop.stop_requested()) SortForDrawing(job->pois);
+      job->result = ReadMapPois(job->source, hooks, *job->pois);
     }
     if (stop.stop_requested()) return;
     QMetaObject::invokeMethod(
         this, [this, job] { ReadingDone(job); }, Qt::QueuedConnection);
+    // The window shows the POIs already; the order comes when it is made.
+    if (job->result.outcome != MapReadOutcome::read) return;
+    auto order = std::make_shared<MapDrawingOrder>(DrawingOrderOf(*job->pois));
+    if (stop.stop_requested()) return;
+    QMetaObject::invokeMethod(
+        this, [this, job, order] { OrderDone(job, order); }, Qt::QueuedConnection);
   });
   progress_->setValue(0);
   progress_->show();
@@ -395,7 +400,7 @@ void MapWindow::ReadingDone(std::shared_ptr<ReadJob> job) {
   // again as before keeps a view the user has moved.
   const bool new_content = source.path != shown_source_.path || source.kind != shown_source_.kind ||
                            source.numbers != shown_source_.numbers || !pois_;
-  auto pois = std::make_unique<MapPois>(std::move(job->pois));
+  std::shared_ptr<MapPois> pois = job->pois;
   MapScene scene = canvas_->Scene();
   scene.pois = pois.get();
   scene.title = name.toStdString();
@@ -405,6 +410,13 @@ void MapWindow::ReadingDone(std::shared_ptr<ReadJob> job) {
   shown_source_ = source;
   if (new_content || canvas_->Fitted()) canvas_->Fit();
   status_->setText(QString::number(pois_->Count()) + " POIs");
+  info_->clear();
+}
+
+void MapWindow::OrderDone(std::shared_ptr<ReadJob> job, std::shared_ptr<MapDrawingOrder> order) {
+  if (pois_ != job->pois) return;  // those POIs have since gone
+  UseDrawingOrder(*pois_, std::move(*order));
+  canvas_->SetScene(canvas_->Scene());  // the places moved: nothing stays highlighted
   info_->clear();
 }
 

@@ -102,6 +102,8 @@ class MapWindow : public QWidget {
   // True from the start of a reading until its POIs are on the map.
   bool Reading() const { return job_ != nullptr; }
   const MapPois* Pois() const { return pois_.get(); }
+  // Whether the POIs on show are in drawing order yet (see SortForDrawing).
+  bool InDrawingOrder() const { return pois_ && !pois_->records.empty(); }
   MapCanvas* Canvas() const { return canvas_; }
 
  protected:
@@ -111,6 +113,7 @@ class MapWindow : public QWidget {
   struct ReadJob;
   void StartReading();
   void ReadingDone(std::shared_ptr<ReadJob> job);
+  void OrderDone(std::shared_ptr<ReadJob> job, std::shared_ptr<MapDrawingOrder> order);
   void ShowProgress();
   void ShowPoi(std::optional<std::size_t> index, QPoint global_position);
 
@@ -123,7 +126,9 @@ class MapWindow : public QWidget {
   QTimer* reread_timer_;
   QTimer* progress_timer_;
 
-  std::unique_ptr<MapPois> pois_;
+  // Shared with the reading that made them, which puts them in drawing order
+  // while the window already shows them.
+  std::shared_ptr<MapPois> pois_;
   MapPoiSource shown_source_;     // what pois_ was read from
   std::shared_ptr<ReadJob> job_;  // the reading under way, if any
   bool stale_ = true;             // the choices changed since the last reading began

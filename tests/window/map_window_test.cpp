@@ -71,7 +71,8 @@ MapWindow* MapWindowTest::OpenMap(Window& window) {
   window.form.show();
   window.form.findChild<QAction*>("Karte1")->trigger();
   auto* map = window.form.findChild<MapWindow*>("map_form");
-  if (map && !QTest::qWaitFor([map] { return !map->Reading(); }, 10000)) return nullptr;
+  auto settled = [map] { return !map->Reading() && (!map->Pois() || map->InDrawingOrder()); };
+  if (map && !QTest::qWaitFor(settled, 10000)) return nullptr;
   return map;
 }
 
