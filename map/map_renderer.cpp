@@ -455,10 +455,9 @@ std::vector<std::string> CountLines(const MapScene& scene, std::int64_t visible)
   return lines;
 }
 
-// The file's name, the counts and the status in a box at the top left.
+// The file's name and the counts in a box at the top left.
 Rect DrawTitle(cairo_t* cairo, const MapScene& scene, std::int64_t visible) {
-  std::vector<std::string> lines = CountLines(scene, visible);
-  if (!scene.status.empty()) lines.push_back(scene.status);
+  const std::vector<std::string> lines = CountLines(scene, visible);
   UseFont(cairo, kTitleSize, true);
   double width = TextWidth(cairo, scene.title);
   UseFont(cairo, kFontSize, false);

@@ -32,7 +32,6 @@ struct MapScene {
   bool region_box = false;                 // the Germany box, dropped POIs in grey, both counts
   std::optional<MapPoint> marked;          // the record a view pass shows
   std::optional<std::size_t> highlighted;  // a POI the pointer points at
-  std::string status;                      // UTF-8: reading progress or what went wrong
 };
 
 // Up to this many POIs in view are dots; more are a density layer.

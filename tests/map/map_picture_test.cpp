@@ -9,6 +9,7 @@
 #include <string>
 
 #include "record/number_text.h"
+#include "record/region.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -157,6 +158,30 @@ TEST(PictureKind, TheExtensionNamesItInAnyLetterCase) {
       {"f.png/g", std::nullopt},   {"h.", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(PictureKindOfName(c.path), c.kind) << c.path;
+}
+
+}  // namespace
+
+namespace {
+
+// The box the map draws is the box the filter keeps: just inside each edge
+// passes, just outside does not. (The edges themselves are exact decimals,
+// which no double is; the filter's own tests cover them.)
+TEST(GermanyBox, IsTheRegionFiltersBox) {
+  const struct {
+    double longitude, latitude;
+    bool inside;
+  } cases[] = {
+      {kGermanyWest - 1e-9, 50, false},  {kGermanyWest + 1e-9, 50, true},
+      {kGermanyEast + 1e-9, 50, false},  {kGermanyEast - 1e-9, 50, true},
+      {10, kGermanySouth - 1e-9, false}, {10, kGermanySouth + 1e-9, true},
+      {10, kGermanyNorth + 1e-9, false}, {10, kGermanyNorth - 1e-9, true},
+  };
+  for (const auto& c : cases) {
+    TPassCounters counters;
+    EXPECT_EQ(InRegion(c.longitude, c.latitude, TRegion::rgGermany, counters), c.inside)
+        << c.longitude << ", " << c.latitude;
+  }
 }
 
 }  // namespace
