@@ -605,6 +605,22 @@ MapRenderer::~MapRenderer() {
   }
 }
 
+void MapRenderer::Reserve(int width, int height) {
+  kept_counts_.assign(static_cast<std::size_t>(width) * height, 0);
+  few_visible_.reserve(kMostDots);
+  DensityImage(width, height);
+}
+
+cairo_surface_t* MapRenderer::DensityImage(int width, int height) {
+  if (density_image_ == nullptr || cairo_image_surface_get_width(density_image_) != width ||
+      cairo_image_surface_get_height(density_image_) != height) {
+    if (density_image_ != nullptr) cairo_surface_destroy(density_image_);
+    // Cairo clears a new image, which also puts its memory in place.
+    density_image_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  }
+  return density_image_;
+}
+
 void MapRenderer::CountVisible(const MapView& view, const MapPois& pois) {
   const std::size_t cells = static_cast<std::size_t>(view.width) * view.height;
   kept_counts_.assign(cells, 0);
@@ -694,11 +710,7 @@ void MapRenderer::DrawDensity(cairo_t* cairo, const MapView& view) {
   most_dropped_ = dropped_counts_.empty()
                       ? 0
                       : *std::max_element(dropped_counts_.begin(), dropped_counts_.end());
-  if (density_image_ == nullptr || cairo_image_surface_get_width(density_image_) != view.width ||
-      cairo_image_surface_get_height(density_image_) != view.height) {
-    if (density_image_ != nullptr) cairo_surface_destroy(density_image_);
-    density_image_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, view.width, view.height);
-  }
+  DensityImage(view.width, view.height);
   // Each count's colour on a logarithmic scale, looked up once per count.
   auto shades = [](std::uint32_t most, auto colour_of) {
     std::vector<std::uint32_t> shade(std::size_t{most} + 1, 0);

@@ -65,6 +65,9 @@ class MapRenderer {
 
   // Draws the whole map for view into cairo, over whatever is there.
   void Draw(cairo_t* cairo, const MapView& view, const MapScene& scene);
+  // Makes the memory of a view of this size ready beforehand, so that the
+  // first Draw with many POIs need not wait for it.
+  void Reserve(int width, int height);
 
   // How the last Draw showed the POIs.
   std::int64_t VisibleCount() const { return visible_; }
@@ -75,6 +78,7 @@ class MapRenderer {
   void DrawDots(cairo_t* cairo, const MapView& view, const MapPois& pois);
   void DrawDensity(cairo_t* cairo, const MapView& view);
   cairo_surface_t* DotImage(bool dropped);
+  cairo_surface_t* DensityImage(int width, int height);
 
   // Per pixel of the view, the POIs in it that the filter keeps and drops.
   std::vector<std::uint32_t> kept_counts_;

@@ -192,6 +192,11 @@ void MapCanvas::paintEvent(QPaintEvent*) {
 
 void MapCanvas::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  // After the paint that this size brings, so that neither waits for the other.
+  QTimer::singleShot(0, this, [this] {
+    const qreal ratio = devicePixelRatioF();
+    renderer_.Reserve(qRound(width() * ratio), qRound(height() * ratio));
+  });
   if (fitted_) return Fit();
   const qreal ratio = devicePixelRatioF();
   SetView(Resized(view_, qRound(width() * ratio), qRound(height() * ratio)));
