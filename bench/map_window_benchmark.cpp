@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "window/about.h"
@@ -25,6 +26,13 @@
 #include "window/map_window.h"
 
 namespace {
+
+// The processor time the calling thread has used, in nanoseconds.
+qint64 ThreadTime() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 double Percentile(std::vector<double> values, double share) {
   std::sort(values.begin(), values.end());
@@ -64,20 +72,28 @@ int main(int argc, char* argv[]) {
   form.findChild<QLineEdit*>("input")->setText(application.arguments()[1]);
   QCoreApplication::processEvents();
 
-  // The event loop's longest wait: a tick every 5 ms, and the longest gap between two.
+  // The event loop's longest wait: a tick every 5 ms, and the longest gap
+  // between two; and how much of a gap the window's thread itself was busy,
+  // which on a loaded machine can be much less than the gap.
   QElapsedTimer ticking;
   qint64 last_tick = 0;
   qint64 longest_gap = 0;
+  qint64 last_busy = ThreadTime();
+  qint64 longest_busy = 0;
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     const qint64 now = ticking.nsecsElapsed();
+    const qint64 busy = ThreadTime();
     longest_gap = std::max(longest_gap, now - last_tick);
+    longest_busy = std::max(longest_busy, busy - last_busy);
     last_tick = now;
+    last_busy = busy;
   });
 
   QElapsedTimer clock;
   clock.start();
   ticking.start();
+  last_busy = ThreadTime();
   ticker.start(5);
   form.findChild<QAction*>("Karte1")->trigger();
   auto* map = form.findChild<MapWindow*>("map_form");
@@ -107,9 +123,10 @@ int main(int argc, char* argv[]) {
     redraws.push_back(one.nsecsElapsed() / 1e6);
   }
   std::printf(
-      "read_and_drawn_s=%.3f settled_s=%.3f longest_wait_ms=%.1f redraw_median_ms=%.1f "
-      "redraw_p90_ms=%.1f redraw_max_ms=%.1f views=%zu pois=%lld size=%dx%d\n",
-      read_and_drawn, settled, longest_gap / 1e6, Percentile(redraws, 0.5),
+      "read_and_drawn_s=%.3f settled_s=%.3f longest_wait_ms=%.1f longest_busy_ms=%.1f "
+      "redraw_median_ms=%.1f redraw_p90_ms=%.1f redraw_max_ms=%.1f views=%zu pois=%lld "
+      "size=%dx%d\n",
+      read_and_drawn, settled, longest_gap / 1e6, longest_busy / 1e6, Percentile(redraws, 0.5),
       Percentile(redraws, 0.9), Percentile(redraws, 1.0), redraws.size(),
       static_cast<long long>(map->Pois()->Count()), canvas->View().width, canvas->View().height);
   return 0;

@@ -23,6 +23,24 @@ class PoiCollector {
     pois_ = MapPois{};
   }
 
+  // Room for as many records as a file of this size can hold, reserved but
+  // not touched: memory is only taken as records fill it, and no array is
+  // copied to a larger one on the way, which on a large file costs more
+  // than reading it. Beyond the limits the arrays grow as they need.
+  void ReserveFor(std::uint64_t file_size) {
+    constexpr std::uint64_t kSmallestRecord = 16;  // bytes; "a,b,1,2,,,,\r\n" has 13
+    constexpr std::uint64_t kMostRecords = std::uint64_t{1} << 26;
+    constexpr std::uint64_t kMostTextBytes = std::uint64_t{1} << 30;
+    const auto records =
+        static_cast<std::size_t>(std::min(file_size / kSmallestRecord + 1, kMostRecords));
+    pois_.places.reserve(records);
+    if (source_.region != TRegion::rgAll) pois_.dropped.reserve(records);
+    if (!keep_details_) return;
+    pois_.texts.reserve(static_cast<std::size_t>(std::min(file_size, kMostTextBytes)));
+    pois_.text_ends.reserve(records);
+    pois_.read_as.reserve(records);
+  }
+
   void Add(const TPoiRecord& record) {
     const MapPoint place = MetresOfRecord(record.X, record.Y, source_.numbers);
     if (std::isfinite(place.x) && std::isfinite(place.y)) {
@@ -151,6 +169,7 @@ MapReadResult ReadMapPois(const MapPoiSource& source, const MapReadHooks& hooks,
   ByteReader input;
   std::string error;
   if (!input.Open(source.path, error)) return Failed(MapReadOutcome::cannot_open, error);
+  collector.ReserveFor(input.Size());
 
   FormatNotes notes([&hooks](std::int64_t line, const std::string& text) {
     if (hooks.note) hooks.note({line, false, text});
