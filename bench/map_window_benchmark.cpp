@@ -1,6 +1,6 @@
 // The map window on a large file: how long from "Karte" until the file is read
 // and its POIs drawn, and until the map has settled (the POIs in drawing
-// order, the basemap drawn for the view on show), how long the window's event
+// order and named, the basemap drawn for the view on show), how long the window's event
 // loop ever waits meanwhile, and how
 // long one redraw of the map takes at many zooms and places, at 1280 x 800.
 // A redraw shows the basemap drawn last, moved and scaled, while the basemap
@@ -106,8 +106,8 @@ int main(int argc, char* argv[]) {
   }
   canvas->repaint();
   const double read_and_drawn = clock.nsecsElapsed() / 1e9;
-  // Settled: the POIs in drawing order, the basemap drawn for the view on show.
-  while (!map->InDrawingOrder() || !canvas->BasemapCurrent()) {
+  // Settled: the POIs in drawing order and named, the basemap drawn for the view on show.
+  while (!map->InDrawingOrder() || !map->HasNames() || !canvas->BasemapCurrent()) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
   }
   canvas->repaint();

@@ -100,7 +100,7 @@ def print_map_window(runs, note, csv_to_dat):
     settled = median(r["settled_s"] for r in runs)
     print(f"Map window, 1280×800, the 1M file ({len(runs)} runs, medians): read and drawn "
           f"{read:.3f} s, {read / csv_to_dat:.2f} × CSV → DAT (target at most 1.5); settled "
-          f"(POIs in drawing order, basemap drawn for the view) {settled:.3f} s, "
+          f"(POIs in drawing order and named, basemap drawn for the view) {settled:.3f} s, "
           f"{settled / csv_to_dat:.2f} ×; longest wait "
           f"of its event loop meanwhile {median(r['longest_wait_ms'] for r in runs):.1f} ms "
           f"(worst run {max(r['longest_wait_ms'] for r in runs):.1f} ms; target at most 50), of "

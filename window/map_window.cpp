@@ -348,9 +348,10 @@ void MapWindow::StartReading() {
   job_ = job;
   // Assigning stops the reading before and waits for it: at most a few
   // thousand records, since it looks at its stop token that often.
+  // The POIs are on the map as soon as their places are read; their drawing
+  // order and, from a second reading, their names follow while they are shown.
   reader_ = std::jthread([this, job](std::stop_token stop) {
     MapReadHooks hooks;
-    hooks.keep_details = true;
     hooks.progress = [&job](std::uint64_t read, std::uint64_t total) {
       job->bytes_read = read;
       job->bytes_total = total;
@@ -364,12 +365,20 @@ void MapWindow::StartReading() {
     if (stop.stop_requested()) return;
     QMetaObject::invokeMethod(
         this, [this, job] { ReadingDone(job); }, Qt::QueuedConnection);
-    // The window shows the POIs already; the order comes when it is made.
     if (job->result.outcome != MapReadOutcome::read) return;
+
     auto order = std::make_shared<MapDrawingOrder>(DrawingOrderOf(*job->pois));
     if (stop.stop_requested()) return;
     QMetaObject::invokeMethod(
         this, [this, job, order] { OrderDone(job, order); }, Qt::QueuedConnection);
+
+    hooks.keep_details = true;
+    hooks.progress = nullptr;
+    auto details = std::make_shared<MapPois>();
+    if (ReadMapPois(job->source, hooks, *details).outcome != MapReadOutcome::read) return;
+    if (stop.stop_requested()) return;
+    QMetaObject::invokeMethod(
+        this, [this, job, details] { DetailsDone(job, details); }, Qt::QueuedConnection);
   });
   progress_->setValue(0);
   progress_->show();
@@ -423,6 +432,14 @@ void MapWindow::OrderDone(std::shared_ptr<ReadJob> job, std::shared_ptr<MapDrawi
   UseDrawingOrder(*pois_, std::move(*order));
   canvas_->SetScene(canvas_->Scene());  // the places moved: nothing stays highlighted
   info_->clear();
+}
+
+void MapWindow::DetailsDone(std::shared_ptr<ReadJob> job, std::shared_ptr<MapPois> details) {
+  // A file that changed since its places were read gets no names.
+  if (pois_ != job->pois || details->Count() != pois_->Count()) return;
+  pois_->texts = std::move(details->texts);
+  pois_->text_ends = std::move(details->text_ends);
+  pois_->read_as = std::move(details->read_as);
 }
 
 void MapWindow::ShowPoi(std::optional<std::size_t> index, QPoint global_position) {

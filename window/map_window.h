@@ -102,8 +102,10 @@ class MapWindow : public QWidget {
   // True from the start of a reading until its POIs are on the map.
   bool Reading() const { return job_ != nullptr; }
   const MapPois* Pois() const { return pois_.get(); }
-  // Whether the POIs on show are in drawing order yet (see SortForDrawing).
+  // Whether the POIs on show are in drawing order yet (see SortForDrawing),
+  // and have their names: both come after the POIs are on the map.
   bool InDrawingOrder() const { return pois_ && !pois_->records.empty(); }
+  bool HasNames() const { return pois_ && pois_->HasDetails(); }
   MapCanvas* Canvas() const { return canvas_; }
 
  protected:
@@ -114,6 +116,7 @@ class MapWindow : public QWidget {
   void StartReading();
   void ReadingDone(std::shared_ptr<ReadJob> job);
   void OrderDone(std::shared_ptr<ReadJob> job, std::shared_ptr<MapDrawingOrder> order);
+  void DetailsDone(std::shared_ptr<ReadJob> job, std::shared_ptr<MapPois> details);
   void ShowProgress();
   void ShowPoi(std::optional<std::size_t> index, QPoint global_position);
 

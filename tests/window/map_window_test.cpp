@@ -71,7 +71,9 @@ MapWindow* MapWindowTest::OpenMap(Window& window) {
   window.form.show();
   window.form.findChild<QAction*>("Karte1")->trigger();
   auto* map = window.form.findChild<MapWindow*>("map_form");
-  auto settled = [map] { return !map->Reading() && (!map->Pois() || map->InDrawingOrder()); };
+  auto settled = [map] {
+    return !map->Reading() && (!map->Pois() || (map->InDrawingOrder() && map->HasNames()));
+  };
   if (map && !QTest::qWaitFor(settled, 10000)) return nullptr;
   return map;
 }
@@ -126,7 +128,7 @@ void MapWindowTest::theMapFollowsTheChoices() {
   WriteFile(folder_->filePath("one.asc"), "13.4  , 52.5  , \"Berlin;Mitte\"\r\n");
   window.setText("input", folder_->filePath("one.asc"));
   window.click({"RadioButton9"});
-  QTRY_VERIFY(!map->Reading() && map->Pois()->Count() == 1);
+  QTRY_VERIFY(!map->Reading() && map->Pois()->Count() == 1 && map->HasNames());
   QCOMPARE(map->Pois()->Name(0), std::string_view("Berlin"));
   QCOMPARE(map->windowTitle(), QString("Karte - one.asc"));
 
