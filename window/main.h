@@ -205,13 +205,14 @@ class TForm1 : public QMainWindow, public PassHost {
   std::array<QLineEdit*, kRecordPanel.size()> panel_fields_{};
 
   // Bottom row and menu.
-  QProgressBar* ProgressBar1;        // progress of a pass, 0 to 100
-  QStatusBar* StatusBar1;            // status bar, never written
-  QAction* beenden1;                 // menu Datei, "beenden": closes the window
-  QAction* Inputfile1;               // menu Bearbeiten, "Input file"
-  QAction* outputfile1;              // menu Bearbeiten, "output file"
-  QAction* about2;                   // menu "About"
-  QAction* Karte1;                   // menu "Karte"
+  QProgressBar* ProgressBar1;  // progress of a pass, 0 to 100
+  QStatusBar* StatusBar1;      // status bar, never written
+  QAction* beenden1;           // menu Datei, "beenden": closes the window
+  QAction* Inputfile1;         // menu Bearbeiten, "Input file"
+  QAction* outputfile1;        // menu Bearbeiten, "output file"
+  QAction* about2;             // menu "About"
+  QAction* Karte1;             // menu "Karte"
+
   MapWindow* map_window_ = nullptr;  // made when first shown
 
   QFileDialog* OpenDialog1;  // chooses the input file
