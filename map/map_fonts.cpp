@@ -37,3 +37,8 @@ cairo_font_face_t* MapFontFace(bool bold) {
   static cairo_font_face_t* const heavy = FaceOf(kBoldFontBytes, kBoldFontBytesSize, true);
   return bold ? heavy : regular;
 }
+
+std::span<const unsigned char> MapFontFile(bool bold) {
+  return bold ? std::span(kBoldFontBytes, kBoldFontBytesSize)
+              : std::span(kRegularFontBytes, kRegularFontBytesSize);
+}

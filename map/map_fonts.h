@@ -4,5 +4,10 @@
 
 #include <cairo.h>
 
+#include <span>
+
 // The regular or bold face, made on first use and kept for the program's life.
 cairo_font_face_t* MapFontFace(bool bold);
+
+// The font file's bytes, regular or bold: the window loads the same files.
+std::span<const unsigned char> MapFontFile(bool bold);

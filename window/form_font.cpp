@@ -1,8 +1,12 @@
 #include "window/form_font.h"
 
+#include <QByteArray>
 #include <QFontDatabase>
 #include <QString>
 #include <QStringList>
+#include <span>
+
+#include "map/map_fonts.h"
 
 namespace {
 
@@ -12,15 +16,14 @@ const QString kFormFamily = "Liberation Sans";
 
 bool LoadFormFonts() {
   static const bool loaded = [] {
-    // The fonts live in the window's static library, which the linker would
-    // leave out unless something names them.
-    Q_INIT_RESOURCE(form_fonts);
+    // The map's lettering is the same font: its compiled-in files serve both.
     bool all = true;
-    for (const char* file :
-         {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {
-      const int id = QFontDatabase::addApplicationFont(file);
+    for (const bool bold : {false, true}) {
+      const std::span<const unsigned char> file = MapFontFile(bold);
+      const int id = QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+          reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size())));
       if (id < 0 || !QFontDatabase::applicationFontFamilies(id).contains(kFormFamily)) {
-        qWarning("poiconv-gui: the font %s did not load", file);
+        qWarning("poiconv-gui: the %s font did not load", bold ? "bold" : "regular");
         all = false;
       }
     }
