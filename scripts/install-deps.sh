@@ -13,6 +13,7 @@ apt-get install -y -q --no-install-recommends \
   qt6-base-dev libgl-dev \
   xvfb xauth x11-apps imagemagick \
   clang libclang-rt-14-dev \
+  rapidjson-dev gdal-bin \
   python3 hyperfine time locales
 
 # The number tests run once more under a locale whose decimal mark is a comma.
