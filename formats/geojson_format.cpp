@@ -1,0 +1,773 @@
+// GeoJSON, as written: a FeatureCollection with one Feature a line.
+//
+//   {"type":"FeatureCollection","features":[
+//   {"type":"Feature","geometry":{"type":"Point","coordinates":[13.40495,52.52001]},"properties":{"name":"Berlin","description":"Mitte","addr:street":"Unter
+//   den Linden","addr:housenumber":"1","addr:postcode":"10117","addr:city":"Berlin"}},
+//   {"type":"Feature","geometry":{"type":"Point","coordinates":[6.95,50.94]},"properties":{"name":"Dom","poiconv:header":"Varta","poiconv:x2":6.9501,"poiconv:y2":50.9402}}
+//   ]}
+//
+// A GeoJSON text sequence holds the same Feature lines without the frame and
+// the commas. Properties other than the record's are ignored on reading, and
+// so are members such as "id", "bbox" and "crs", in any order.
+#include "formats/geojson_format.h"
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/exchange_text.h"
+#include "formats/json_writing.h"
+#include "record/windows1252.h"
+
+namespace {
+
+// --- The record's properties -------------------------------------------------
+
+// Where a property goes. Our writer writes the texts in this order.
+enum class Slot {
+  kName,
+  kRemark,
+  kStreet,
+  kHouseNumber,
+  kPostCode,
+  kCity,
+  kHeader,
+  kText7,
+  kText9
+};
+constexpr std::size_t kTextSlots = 9;
+constexpr std::array<std::string TPoiRecord::*, kTextSlots> kSlotFields = {
+    &TPoiRecord::Name,        &TPoiRecord::Remark,   &TPoiRecord::Street,
+    &TPoiRecord::HouseNumber, &TPoiRecord::PostCode, &TPoiRecord::City,
+    &TPoiRecord::Header,      &TPoiRecord::Text7,    &TPoiRecord::Text9};
+
+struct PropertyName {
+  std::string_view key;
+  Slot slot;
+  bool alternate;  // read when the first key of the slot is missing; never written
+};
+
+constexpr PropertyName kTextProperties[] = {
+    {"name", Slot::kName, false},
+    {"description", Slot::kRemark, false},
+    {"addr:street", Slot::kStreet, false},
+    {"addr:housenumber", Slot::kHouseNumber, false},
+    {"addr:postcode", Slot::kPostCode, false},
+    {"addr:city", Slot::kCity, false},
+    {"poiconv:header", Slot::kHeader, false},
+    {"poiconv:text7", Slot::kText7, false},
+    {"poiconv:text9", Slot::kText9, false},
+    {"street", Slot::kStreet, true},
+    {"housenumber", Slot::kHouseNumber, true},
+    {"postcode", Slot::kPostCode, true},
+    {"city", Slot::kCity, true},
+};
+constexpr std::string_view kX2Property = "poiconv:x2";
+constexpr std::string_view kY2Property = "poiconv:y2";
+
+// --- Geometry types, and what a feature without a point counts as ----------
+
+enum class Geometry {
+  kNone,
+  kPoint,
+  kMultiPoint,
+  kLineString,
+  kMultiLineString,
+  kPolygon,
+  kMultiPolygon,
+  kGeometryCollection,
+  kUnknown
+};
+constexpr std::string_view kGeometryNames[] = {
+    "",        "Point",        "MultiPoint",         "LineString",      "MultiLineString",
+    "Polygon", "MultiPolygon", "GeometryCollection", "unknown geometry"};
+
+Geometry GeometryOf(std::string_view type) {
+  for (std::size_t at = 1; at + 1 < std::size(kGeometryNames); ++at) {
+    if (type == kGeometryNames[at]) return static_cast<Geometry>(at);
+  }
+  return Geometry::kUnknown;
+}
+
+constexpr std::string_view kNoGeometry = "feature without geometry";
+constexpr std::string_view kNoCoordinates = "point without coordinates";
+constexpr std::string_view kNoFeature = "object that is no Feature";
+
+// --- The input as RapidJSON reads it -----------------------------------------
+
+// The checked UTF-8 of the input as a RapidJSON stream that knows the line and
+// column of where it is. Lines are counted only when asked for.
+class JsonInput {
+ public:
+  using Ch = char;
+
+  JsonInput(ByteReader& input, FormatNotes& notes) : utf8_(input, notes) {}
+
+  // '\0' at the end, as RapidJSON expects; a 0 byte in the input reads the
+  // same, and so stops the parser with an error there.
+  Ch Peek() { return next_ != end_ || Refill() ? *next_ : '\0'; }
+  Ch Take() { return next_ != end_ || Refill() ? *next_++ : '\0'; }
+  std::size_t Tell() const { return before_piece_ + (next_ - piece_start_); }
+  bool AtEnd() { return next_ == end_ && !Refill(); }
+
+  // The line of the next character, and its column in bytes, both from 1.
+  std::int64_t Line() {
+    CountLinesUpTo(next_);
+    return line_;
+  }
+  std::int64_t Column() {
+    CountLinesUpTo(next_);
+    return static_cast<std::int64_t>(Tell() - line_start_) + 1;
+  }
+
+  // Parsing in place would write into the stream; this parser never does.
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  std::size_t PutEnd(Ch*) { return 0; }
+
+ private:
+  bool Refill() {
+    CountLinesUpTo(end_);
+    before_piece_ += end_ - piece_start_;
+    const std::string_view piece = utf8_.Next();
+    piece_start_ = next_ = counted_ = piece.data();
+    end_ = piece.data() + piece.size();
+    return !piece.empty();
+  }
+
+  void CountLinesUpTo(const char* at) {
+    while (counted_ != at) {
+      const void* found = std::memchr(counted_, '\n', at - counted_);
+      if (found == nullptr) {
+        counted_ = at;
+        break;
+      }
+      counted_ = static_cast<const char*>(found) + 1;
+      ++line_;
+      line_start_ = before_piece_ + (counted_ - piece_start_);
+    }
+  }
+
+  Utf8Input utf8_;
+  const char* piece_start_ = nullptr;
+  const char* next_ = nullptr;
+  const char* end_ = nullptr;
+  const char* counted_ = nullptr;  // lines are counted up to here
+  std::size_t before_piece_ = 0;   // characters before the piece
+  std::int64_t line_ = 1;
+  std::size_t line_start_ = 0;  // Tell() of the first character of line_
+};
+
+// Iterative: deep nesting costs heap, not stack. Stop when done: each call
+// parses one value and leaves the stream just after it. Numbers as strings:
+// coordinates are read with ParseDecimal, which gives every double back bit for
+// bit, and a number in a property keeps the text it was written with.
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag |
+                                 rapidjson::kParseStopWhenDoneFlag |
+                                 rapidjson::kParseNumbersAsStringsFlag;
+
+// --- One Feature, from RapidJSON's events ------------------------------------
+
+// A position of a Point or of a MultiPoint: its first two numbers.
+struct Position {
+  double x = 0;
+  double y = 0;
+  int numbers = 0;
+  bool bad = false;  // a member that is no number, or a number that does not parse
+
+  bool Valid() const { return numbers >= 2 && !bad; }
+  void Add(std::string_view number) {
+    const std::optional<double> value = ParseDecimal(number);
+    if (numbers < 2 && !value) bad = true;  // a third number, the height, is not used
+    if (numbers == 0) x = value.value_or(0);
+    if (numbers == 1) y = value.value_or(0);
+    ++numbers;
+  }
+};
+
+// Builds the record of one Feature from the events of its object, whatever
+// the order of its members: the record is complete only at the Feature's end.
+// Everything but the Feature's type, geometry and properties is passed over.
+class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, FeatureBuilder> {
+ public:
+  FeatureBuilder(JsonInput& input, FormatNotes& notes) : input_(input), notes_(notes) {}
+
+  void Begin() {
+    depth_ = 0;
+    was_object_ = false;
+    member_ = Member::kOther;
+    type_.clear();
+    geometry_member_seen_ = false;
+    geometry_ = Geometry::kNone;
+    geometry_member_ = GeometryMember::kOther;
+    point_ = {};
+    points_.clear();
+    property_ = kNoProperty;
+    ClearRecord(record_);
+    seen_.fill(false);
+    x2_.reset();
+    y2_.reset();
+  }
+
+  // What the Feature gave, told and counted for what it could not; is_object
+  // is false when the value was no object at all.
+  bool IsObject() const { return was_object_; }
+  bool IsCollection() const { return type_ == "FeatureCollection"; }
+  // The points of the Feature, valid ones only; the record holds its texts.
+  void Finish(std::vector<Position>& points, bool collection);
+  TPoiRecord& Record() { return record_; }
+  bool X2Given() const { return x2_.has_value(); }
+  bool Y2Given() const { return y2_.has_value(); }
+  double X2() const { return *x2_; }
+  double Y2() const { return *y2_; }
+
+  // RapidJSON's events. Those not here (the typed numbers, which the flags
+  // never send) go to Default.
+  bool Default() { return true; }
+  bool Null() {
+    if (depth_ == 1 && member_ == Member::kGeometry) geometry_member_seen_ = true;
+    MarkBadCoordinate();
+    return true;
+  }
+  bool Bool(bool value) {
+    MarkBadCoordinate();
+    if (InProperty()) SetProperty(value ? "true" : "false", false);
+    return true;
+  }
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+    const std::string_view number(text, length);
+    if (InCoordinates()) {
+      if (depth_ == 3) point_.Add(number);
+      if (depth_ == 4 && !points_.empty()) points_.back().Add(number);
+    } else if (InProperty()) {
+      SetProperty(number, true);
+    }
+    return true;
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    const std::string_view value(text, length);
+    if (depth_ == 1 && member_ == Member::kType) {
+      // Only a few types mean something; a long one is none of them.
+      type_.assign(value.substr(0, 32));
+    } else if (depth_ == 2 && member_ == Member::kGeometry &&
+               geometry_member_ == GeometryMember::kType) {
+      geometry_ = GeometryOf(value);
+    } else if (InProperty()) {
+      SetProperty(value, false);
+    } else {
+      MarkBadCoordinate();
+    }
+    return true;
+  }
+  bool StartObject() {
+    if (depth_ == 0) was_object_ = true;
+    if (depth_ == 1 && member_ == Member::kGeometry) geometry_member_seen_ = true;
+    MarkBadCoordinate();
+    ++depth_;
+    return true;
+  }
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    const std::string_view key(text, length);
+    if (depth_ == 1) {
+      member_ = key == "type"         ? Member::kType
+                : key == "geometry"   ? Member::kGeometry
+                : key == "properties" ? Member::kProperties
+                                      : Member::kOther;
+    } else if (depth_ == 2 && member_ == Member::kGeometry) {
+      geometry_member_ = key == "type"          ? GeometryMember::kType
+                         : key == "coordinates" ? GeometryMember::kCoordinates
+                                                : GeometryMember::kOther;
+    } else if (depth_ == 2 && member_ == Member::kProperties) {
+      property_ = PropertyOf(key);
+    }
+    return true;
+  }
+  bool EndObject(rapidjson::SizeType) {
+    --depth_;
+    return true;
+  }
+  bool StartArray() {
+    if (depth_ == 1 && member_ == Member::kGeometry) geometry_member_seen_ = true;
+    // A MultiPoint's position, kept until the geometry's type is known.
+    if (InCoordinates() && depth_ == 3 && KeepsPositions()) points_.emplace_back();
+    if (InCoordinates() && depth_ == 3 && point_.numbers < 2) point_.bad = true;
+    ++depth_;
+    return true;
+  }
+  bool EndArray(rapidjson::SizeType) {
+    --depth_;
+    return true;
+  }
+
+  // Begins the root object by hand: its members come one at a time.
+  void BeginRoot() {
+    Begin();
+    StartObject();
+  }
+  void RootKey(std::string_view key) {
+    Key(key.data(), static_cast<rapidjson::SizeType>(key.size()), false);
+  }
+  void EndRoot() { EndObject(0); }
+
+ private:
+  enum class Member { kOther, kType, kGeometry, kProperties };
+  enum class GeometryMember { kOther, kType, kCoordinates };
+  static constexpr int kNoProperty = -1;
+  static constexpr int kX2 = -2;
+  static constexpr int kY2 = -3;
+
+  // Inside the coordinates of the geometry: depth 3 holds a Point's numbers,
+  // depth 4 those of a MultiPoint's positions.
+  bool InCoordinates() const {
+    return depth_ >= 3 && member_ == Member::kGeometry &&
+           geometry_member_ == GeometryMember::kCoordinates;
+  }
+  // Positions of a LineString or deeper are not kept once the type is known.
+  bool KeepsPositions() const {
+    return geometry_ == Geometry::kNone || geometry_ == Geometry::kMultiPoint;
+  }
+  void MarkBadCoordinate() {
+    if (InCoordinates() && depth_ == 3) point_.bad = true;
+    if (InCoordinates() && depth_ == 4 && !points_.empty()) points_.back().bad = true;
+  }
+  // A scalar right inside "properties"; nested objects and arrays are passed over.
+  bool InProperty() const {
+    return depth_ == 2 && member_ == Member::kProperties && property_ != kNoProperty;
+  }
+
+  static int PropertyOf(std::string_view key) {
+    for (std::size_t at = 0; at < std::size(kTextProperties); ++at) {
+      if (key == kTextProperties[at].key) return static_cast<int>(at);
+    }
+    if (key == kX2Property) return kX2;
+    if (key == kY2Property) return kY2;
+    return kNoProperty;
+  }
+
+  void SetProperty(std::string_view utf8, bool number) {
+    if (property_ == kX2 || property_ == kY2) return SetSecondCoordinate(utf8, number);
+    const PropertyName& name = kTextProperties[property_];
+    const auto slot = static_cast<std::size_t>(name.slot);
+    if (name.alternate && seen_[slot]) return;
+    if (!name.alternate) seen_[slot] = true;
+    text_.clear();
+    AppendUtf8AsWindows1252(text_, utf8, [&](const Utf8Problem& problem) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(problem.code_point));
+      notes_.Replaced(input_.Line(),
+                      std::string(code) + " has no Windows-1252 character, read as '?'");
+    });
+    StoreText(record_.*kSlotFields[slot], text_);
+  }
+
+  void SetSecondCoordinate(std::string_view text, bool number) {
+    const std::optional<double> value = ParseDecimal(text);
+    const bool is_x = property_ == kX2;
+    if (!value) {
+      notes_.Tell(input_.Line(), std::string(is_x ? kX2Property : kY2Property) + " is " +
+                                     (number ? "out of range" : "no number") + ", " +
+                                     (is_x ? "X" : "Y") + " taken for it");
+    }
+    (is_x ? x2_ : y2_) = value;
+  }
+
+  JsonInput& input_;
+  FormatNotes& notes_;
+  std::int64_t depth_ = 0;
+  bool was_object_ = false;
+  Member member_ = Member::kOther;
+  std::string type_;
+  bool geometry_member_seen_ = false;
+  Geometry geometry_ = Geometry::kNone;
+  GeometryMember geometry_member_ = GeometryMember::kOther;
+  Position point_;
+  std::vector<Position> points_;
+  int property_ = kNoProperty;
+  TPoiRecord record_;
+  std::array<bool, kTextSlots> seen_{};
+  std::optional<double> x2_;
+  std::optional<double> y2_;
+  std::string text_;
+};
+
+void FeatureBuilder::Finish(std::vector<Position>& points, bool collection) {
+  points.clear();
+  if (collection || type_ == "FeatureCollection") return;
+  const bool feature = type_ == "Feature" || (type_.empty() && geometry_member_seen_);
+  if (!feature) {
+    notes_.Skipped(kNoFeature);
+    return;
+  }
+  switch (geometry_) {
+    case Geometry::kNone:
+      notes_.Skipped(kNoGeometry);
+      return;
+    case Geometry::kPoint:
+      points_.assign(1, point_);
+      break;
+    case Geometry::kMultiPoint:
+      break;
+    default:
+      notes_.Skipped(kGeometryNames[static_cast<std::size_t>(geometry_)]);
+      return;
+  }
+  if (points_.empty()) points_.emplace_back();  // an empty MultiPoint
+  for (const Position& position : points_) {
+    if (position.Valid()) {
+      points.push_back(position);
+    } else {
+      notes_.Skipped(kNoCoordinates);
+      notes_.Tell(input_.Line(), "a point without coordinates, skipped");
+    }
+  }
+  if (!seen_[static_cast<std::size_t>(Slot::kHeader)]) record_.Header.assign(kDynamicPoiHeader);
+}
+
+// Catches an object's member name.
+class KeyCatcher : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, KeyCatcher> {
+ public:
+  bool Default() { return false; }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    key.assign(text, length);
+    return true;
+  }
+  std::string key;
+};
+
+// --- The reader ----------------------------------------------------------------
+
+// The document is walked by hand at its top: the root object and its
+// "features" array, one member or one Feature per call to RapidJSON, so that
+// a Feature's record is ready as soon as its object ends and nothing more of
+// the file is held. RapidJSON parses every name and value.
+class GeoJsonReader : public RecordReader {
+ public:
+  GeoJsonReader(const ReaderSource& source, bool sequence)
+      : file_(source.input),
+        notes_(source.notes),
+        sequence_(sequence),
+        input_(source.input, source.notes),
+        root_(input_, source.notes),
+        feature_(input_, source.notes) {}
+
+  ReadReport Read(TPoiRecord& record, const TRunSettings&) override {
+    if (AtEnd()) return {};
+    const Position& point = points_[next_point_++];
+    TPoiRecord& built = builder_->Record();
+    if (next_point_ == points_.size()) {
+      std::swap(record, built);
+    } else {
+      record = built;  // a MultiPoint: the same texts for each of its points
+    }
+    record.X = point.x;
+    record.Y = point.y;
+    record.X2 = builder_->X2Given() ? builder_->X2() : point.x;
+    record.Y2 = builder_->Y2Given() ? builder_->Y2() : point.y;
+    record.ShownX = {true, record.X};
+    record.ShownY = {true, record.Y};
+    record.ShownX2 = {true, record.X2};
+    record.ShownY2 = {true, record.Y2};
+    return {false, line_};
+  }
+
+  bool AtEnd() override {
+    while (next_point_ == points_.size() && place_ != Place::kEnd) Step();
+    return next_point_ == points_.size();
+  }
+
+  std::optional<FormatError> Failure() const override { return failure_; }
+
+ private:
+  enum class Place { kBeforeText, kRootMember, kAfterRootMember, kFeature, kAfterFeature, kEnd };
+
+  void Step() {
+    SkipWhitespace();
+    switch (place_) {
+      case Place::kBeforeText:
+        return BeginText();
+      case Place::kRootMember:
+        return RootMember();
+      case Place::kAfterRootMember:
+        return AfterRootMember();
+      case Place::kFeature:
+        return Feature();
+      case Place::kAfterFeature:
+        return AfterFeature();
+      case Place::kEnd:
+        return;
+    }
+  }
+
+  void SkipWhitespace() {
+    for (;;) {
+      const char c = input_.Peek();
+      // RFC 8142 leads each text of a sequence with RS.
+      if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || (sequence_ && c == '\x1E')) {
+        input_.Take();
+      } else {
+        return;
+      }
+    }
+  }
+
+  void BeginText() {
+    if (input_.AtEnd()) {
+      place_ = Place::kEnd;
+      return;
+    }
+    if (texts_ > 0 && !sequence_) {
+      if (input_.Peek() != '{') return Fail(rapidjson::kParseErrorDocumentRootNotSingular);
+      return Fail("a second JSON text after the first: --from geojsonseq may be meant");
+    }
+    if (input_.Peek() != '{') return Fail("a GeoJSON text is an object");
+    input_.Take();
+    ++texts_;
+    root_.BeginRoot();
+    collection_ = false;
+    first_ = true;
+    place_ = Place::kRootMember;
+  }
+
+  void RootMember() {
+    if (first_ && input_.Peek() == '}') {
+      input_.Take();
+      return EndRoot();
+    }
+    if (input_.Peek() != '"') return Fail(rapidjson::kParseErrorObjectMissName);
+    if (!ParseValue(key_)) return;
+    SkipWhitespace();
+    if (input_.Take() != ':') return Fail(rapidjson::kParseErrorObjectMissColon);
+    SkipWhitespace();
+    if (key_.key == "features" && input_.Peek() == '[') {
+      input_.Take();
+      collection_ = true;
+      first_ = true;
+      place_ = Place::kFeature;
+      return;
+    }
+    root_.RootKey(key_.key);
+    if (ParseValue(root_)) place_ = Place::kAfterRootMember;
+  }
+
+  void AfterRootMember() {
+    const char c = input_.Take();
+    if (c == ',') {
+      first_ = false;
+      place_ = Place::kRootMember;
+    } else if (c == '}') {
+      EndRoot();
+    } else {
+      Fail(rapidjson::kParseErrorObjectMissCommaOrCurlyBracket);
+    }
+  }
+
+  void EndRoot() {
+    root_.EndRoot();
+    place_ = Place::kBeforeText;
+    Finish(root_, collection_);
+  }
+
+  void Feature() {
+    if (first_ && input_.Peek() == ']') {
+      input_.Take();
+      place_ = Place::kAfterRootMember;
+      return;
+    }
+    feature_.Begin();
+    if (!ParseValue(feature_)) return;
+    if (!feature_.IsObject()) return Fail("a Feature is an object");
+    place_ = Place::kAfterFeature;
+    Finish(feature_, false);
+  }
+
+  void AfterFeature() {
+    const char c = input_.Take();
+    if (c == ',') {
+      first_ = false;
+      place_ = Place::kFeature;
+    } else if (c == ']') {
+      place_ = Place::kAfterRootMember;
+    } else {
+      Fail(rapidjson::kParseErrorArrayMissCommaOrSquareBracket);
+    }
+  }
+
+  void Finish(FeatureBuilder& builder, bool collection) {
+    builder.Finish(points_, collection);
+    next_point_ = 0;
+    builder_ = &builder;
+    line_ = input_.Line();
+  }
+
+  template <typename Handler>
+  bool ParseValue(Handler& handler) {
+    const rapidjson::ParseResult result = parser_.Parse<kParseFlags>(input_, handler);
+    if (!result.IsError()) return true;
+    Fail(result.Code(), result.Offset());
+    return false;
+  }
+
+  void Fail(rapidjson::ParseErrorCode code, std::size_t offset = SIZE_MAX) {
+    std::string text = rapidjson::GetParseError_En(code);
+    if (text.ends_with('.')) text.pop_back();
+    // RapidJSON tells where it was when it stopped; a few of its errors lie
+    // a little before that, on the same line.
+    const std::size_t back = offset <= input_.Tell() ? input_.Tell() - offset : 0;
+    Fail(text, static_cast<std::int64_t>(back));
+  }
+
+  void Fail(const std::string& text, std::int64_t back = 0) {
+    place_ = Place::kEnd;
+    points_.clear();
+    next_point_ = 0;
+    // A read error of the file ends its text too; the pass tells that one.
+    if (!file_.Error().empty()) return;
+    const std::int64_t column = input_.Column();
+    failure_ = FormatError{input_.Line(), column - back >= 1 ? column - back : column, text};
+  }
+
+  ByteReader& file_;
+  FormatNotes& notes_;
+  bool sequence_;
+  JsonInput input_;
+  rapidjson::Reader parser_;
+  KeyCatcher key_;
+  FeatureBuilder root_;     // the root object: a Feature itself, or the frame of the collection
+  FeatureBuilder feature_;  // a Feature of the collection
+  FeatureBuilder* builder_ = nullptr;  // the one whose points are ready
+  Place place_ = Place::kBeforeText;
+  bool collection_ = false;  // the root has a "features" array
+  bool first_ = true;        // no member or Feature yet in the object or array
+  std::int64_t texts_ = 0;
+  std::vector<Position> points_;  // ready to be read, valid ones only
+  std::size_t next_point_ = 0;
+  std::int64_t line_ = 0;  // where the ready Feature ends
+  std::optional<FormatError> failure_;
+};
+
+// --- The writer ----------------------------------------------------------------
+
+class GeoJsonWriter : public RecordWriter {
+ public:
+  GeoJsonWriter(const WriterTarget& target, bool sequence)
+      : output_(target.output), notes_(target.notes), sequence_(sequence) {}
+
+  void Begin() override {
+    if (!sequence_)
+      output_.Write(R"({"type":"FeatureCollection","features":[)"
+                    "\n");
+  }
+
+  void Write(const TPoiRecord& record, const TRunSettings&) override {
+    line_.clear();
+    if (!sequence_ && written_ > 0) line_ += ",\n";
+    ++written_;
+    line_ += R"({"type":"Feature","geometry":{"type":"Point","coordinates":[)";
+    const double x = Finite(record.X, "X");
+    const double y = Finite(record.Y, "Y");
+    AppendShortestNumber(line_, x);
+    line_ += ',';
+    AppendShortestNumber(line_, y);
+    line_ += R"(]},"properties":{)";
+    if ((std::fabs(x) > 180 || std::fabs(y) > 90) && !told_range_) {
+      told_range_ = true;
+      notes_.Tell(Line(),
+                  "coordinates outside -180..180, -90..90 degrees, written as they are: "
+                  "--in-numbers mercator may be meant");
+    }
+    first_property_ = true;
+    for (const PropertyName& name : kTextProperties) {
+      if (name.alternate) continue;
+      const std::string& text = record.*kSlotFields[static_cast<std::size_t>(name.slot)];
+      // An empty header differs from the default as much as any other does.
+      const bool written = name.slot == Slot::kHeader ? text != kDynamicPoiHeader : !text.empty();
+      if (written) AppendText(name.key, text);
+    }
+    if (std::bit_cast<std::uint64_t>(record.X2) != std::bit_cast<std::uint64_t>(record.X)) {
+      AppendNumber(kX2Property, Finite(record.X2, "X2"));
+    }
+    if (std::bit_cast<std::uint64_t>(record.Y2) != std::bit_cast<std::uint64_t>(record.Y)) {
+      AppendNumber(kY2Property, Finite(record.Y2, "Y2"));
+    }
+    line_ += "}}";
+    if (sequence_) line_ += '\n';
+    output_.Write(line_);
+  }
+
+  void End() override {
+    if (sequence_) return;
+    output_.Write(written_ > 0 ? "\n]}\n" : "]}\n");
+  }
+
+ private:
+  // The line of the output the record is on.
+  std::int64_t Line() const { return sequence_ ? written_ : written_ + 1; }
+
+  double Finite(double value, const char* name) {
+    if (std::isfinite(value)) return value;
+    notes_.Tell(Line(), std::string(name) + " is not a finite number, written as 0");
+    return 0;
+  }
+
+  void AppendKey(std::string_view key) {
+    if (!first_property_) line_ += ',';
+    first_property_ = false;
+    line_ += '"';
+    line_ += key;  // our keys need no escape
+    line_ += "\":";
+  }
+
+  void AppendText(std::string_view key, const std::string& text) {
+    AppendKey(key);
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+      return AppendJsonString(line_, text);
+    }
+    utf8_.clear();
+    AppendWindows1252AsUtf8(utf8_, text);
+    AppendJsonString(line_, utf8_);
+  }
+
+  void AppendNumber(std::string_view key, double value) {
+    AppendKey(key);
+    AppendShortestNumber(line_, value);
+  }
+
+  ByteWriter& output_;
+  FormatNotes& notes_;
+  bool sequence_;
+  std::int64_t written_ = 0;
+  bool first_property_ = true;
+  bool told_range_ = false;
+  std::string line_;
+  std::string utf8_;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordReader> OpenGeoJsonReader(const ReaderSource& source) {
+  return std::make_unique<GeoJsonReader>(source, false);
+}
+
+std::unique_ptr<RecordWriter> OpenGeoJsonWriter(const WriterTarget& target) {
+  return std::make_unique<GeoJsonWriter>(target, false);
+}
+
+std::unique_ptr<RecordReader> OpenGeoJsonSeqReader(const ReaderSource& source) {
+  return std::make_unique<GeoJsonReader>(source, true);
+}
+
+std::unique_ptr<RecordWriter> OpenGeoJsonSeqWriter(const WriterTarget& target) {
+  return std::make_unique<GeoJsonWriter>(target, true);
+}
