@@ -548,7 +548,8 @@ class GeoJsonReader : public RecordReader {
     if (input_.Peek() != '"') return Fail(rapidjson::kParseErrorObjectMissName);
     if (!ParseValue(key_)) return;
     SkipWhitespace();
-    if (input_.Take() != ':') return Fail(rapidjson::kParseErrorObjectMissColon);
+    if (input_.Peek() != ':') return Fail(rapidjson::kParseErrorObjectMissColon);
+    input_.Take();
     SkipWhitespace();
     if (key_.key == "features" && input_.Peek() == '[') {
       input_.Take();
@@ -562,15 +563,12 @@ class GeoJsonReader : public RecordReader {
   }
 
   void AfterRootMember() {
-    const char c = input_.Take();
-    if (c == ',') {
-      first_ = false;
-      place_ = Place::kRootMember;
-    } else if (c == '}') {
-      EndRoot();
-    } else {
-      Fail(rapidjson::kParseErrorObjectMissCommaOrCurlyBracket);
-    }
+    const char c = input_.Peek();
+    if (c != ',' && c != '}') return Fail(rapidjson::kParseErrorObjectMissCommaOrCurlyBracket);
+    input_.Take();
+    if (c == '}') return EndRoot();
+    first_ = false;
+    place_ = Place::kRootMember;
   }
 
   void EndRoot() {
@@ -593,15 +591,11 @@ class GeoJsonReader : public RecordReader {
   }
 
   void AfterFeature() {
-    const char c = input_.Take();
-    if (c == ',') {
-      first_ = false;
-      place_ = Place::kFeature;
-    } else if (c == ']') {
-      place_ = Place::kAfterRootMember;
-    } else {
-      Fail(rapidjson::kParseErrorArrayMissCommaOrSquareBracket);
-    }
+    const char c = input_.Peek();
+    if (c != ',' && c != ']') return Fail(rapidjson::kParseErrorArrayMissCommaOrSquareBracket);
+    input_.Take();
+    first_ = false;
+    place_ = c == ',' ? Place::kFeature : Place::kAfterRootMember;
   }
 
   void Finish(FeatureBuilder& builder, bool collection) {
@@ -620,6 +614,11 @@ class GeoJsonReader : public RecordReader {
   }
 
   void Fail(rapidjson::ParseErrorCode code, std::size_t offset = SIZE_MAX) {
+    // RapidJSON calls a value that is not there an empty document.
+    if (code == rapidjson::kParseErrorDocumentEmpty) {
+      if (input_.AtEnd()) return Fail("the document ends before it is complete");
+      code = rapidjson::kParseErrorValueInvalid;
+    }
     std::string text = rapidjson::GetParseError_En(code);
     if (text.ends_with('.')) text.pop_back();
     // RapidJSON tells where it was when it stopped; a few of its errors lie
