@@ -362,14 +362,16 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
     const auto slot = static_cast<std::size_t>(name.slot);
     if (name.alternate && seen_[slot]) return;
     if (!name.alternate) seen_[slot] = true;
-    text_.clear();
-    AppendUtf8AsWindows1252(text_, utf8, [&](const Utf8Problem& problem) {
+    // Straight into the field: a huge text is held once more, not twice.
+    std::string& field = record_.*kSlotFields[slot];
+    field.clear();
+    AppendUtf8AsWindows1252(field, utf8, [&](const Utf8Problem& problem) {
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(problem.code_point));
       notes_.Replaced(input_.Line(),
                       std::string(code) + " has no Windows-1252 character, read as '?'");
     });
-    StoreText(record_.*kSlotFields[slot], text_);
+    field.resize(std::min(field.find('\0'), field.size()));  // what StoreText keeps
   }
 
   void SetSecondCoordinate(std::string_view text, bool number) {
@@ -399,7 +401,6 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
   std::array<bool, kTextSlots> seen_{};
   std::optional<double> x2_;
   std::optional<double> y2_;
-  std::string text_;
 };
 
 void FeatureBuilder::Finish(std::vector<Position>& points, bool collection) {
