@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace {
 
 struct Told {
@@ -62,6 +64,10 @@ std::string WriteAll(const std::vector<TPoiRecord>& records, bool sequence = fal
     output.Flush();
   }
   return bytes;
+}
+
+std::string Fixture(const std::string& name) {
+  return ReadWholeFile(std::string(POICONV_GEOJSON_FIXTURES "/") + name);
 }
 
 // A record as a text reader leaves it: the default header, X2 and Y2 as X and Y.
@@ -123,6 +129,11 @@ TEST(GeoJsonWriterTest, NoRecordsGiveAValidEmptyOutput) {
   EXPECT_EQ(WriteAll({}, true), "");
   EXPECT_TRUE(ReadAll(WriteAll({})).records.empty());
   EXPECT_FALSE(ReadAll(WriteAll({})).failure);
+  for (const char* empty : {"", " \n", "\xEF\xBB\xBF"}) {
+    const ReadResult read = ReadAll(empty);
+    EXPECT_TRUE(read.records.empty());
+    EXPECT_FALSE(read.failure) << empty;
+  }
 }
 
 TEST(GeoJsonWriterTest, CoordinatesThatAreNoDegreesAreToldWithTheirLine) {
@@ -207,42 +218,7 @@ TEST(GeoJsonReaderTest, AnExportFromAMapDatabaseGivesItsPoints) {
   // The form a conversion of an OpenStreetMap query writes: foreign members
   // first, properties before the geometry, numbers and nested values among
   // the properties, an id beside them.
-  const std::string document = R"({
-  "type": "FeatureCollection",
-  "generator": "a query converter",
-  "copyright": "The data included in this document is from www.openstreetmap.org.",
-  "bbox": [6.9, 50.9, 13.5, 52.6],
-  "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:OGC:1.3:CRS84"}},
-  "features": [
-    {
-      "type": "Feature",
-      "properties": {
-        "@id": "node/240109189",
-        "amenity": "cafe",
-        "name": "Caf\u00e9 Einstein",
-        "addr:street": "Unter den Linden",
-        "addr:housenumber": 42,
-        "addr:postcode": "10117",
-        "addr:city": "Berlin",
-        "wheelchair": true,
-        "opening_hours": {"mo": "8-20"},
-        "@relations": [{"role": "", "rel": 62422}]
-      },
-      "geometry": {"type": "Point", "coordinates": [13.3889, 52.5170]},
-      "id": "node/240109189"
-    },
-    {
-      "id": "way/4591", "type": "Feature",
-      "properties": {"@id": "way/4591", "building": "yes", "name": "Rathaus"},
-      "geometry": {"type": "Polygon", "coordinates": [[[13.4, 52.5], [13.5, 52.5], [13.4, 52.6], [13.4, 52.5]]]}
-    },
-    {
-      "geometry": {"coordinates": [6.9583, 50.9413], "type": "Point"},
-      "properties": {"name": "Dom", "addr:housenumber": 1.50, "street": "Domkloster", "level": null},
-      "type": "Feature"
-    }
-  ]
-})";
+  const std::string document = Fixture("osm_export.geojson");
   const ReadResult read = ReadAll(document);
   ASSERT_FALSE(read.failure) << read.failure->text;
   ASSERT_EQ(read.records.size(), 2u);
@@ -261,18 +237,7 @@ TEST(GeoJsonReaderTest, AnExportFromAMapDatabaseGivesItsPoints) {
 }
 
 TEST(GeoJsonReaderTest, FeaturesWithoutAPointAreSkippedAndCounted) {
-  const std::string document = R"({"type":"FeatureCollection","features":[
-{"type":"Feature","geometry":{"type":"MultiPoint","coordinates":[[1,2],[3,"x"],[5,6,7]]},"properties":{"name":"m"}},
-{"type":"Feature","geometry":null,"properties":{"name":"n"}},
-{"type":"Feature","properties":{"name":"no member"}},
-{"type":"Feature","geometry":{"type":"LineString","coordinates":[[1,2],[3,4]]},"properties":{}},
-{"type":"Feature","geometry":{"type":"Point","coordinates":[]},"properties":{}},
-{"type":"Feature","geometry":{"type":"Point","coordinates":[1,null]},"properties":{}},
-{"type":"Feature","geometry":{"type":"GeometryCollection","geometries":[]},"properties":{}},
-{"type":"Feature","geometry":{"type":"Circle","coordinates":[1,2]},"properties":{}},
-{"type":"Topology"},
-{"type":"Feature","geometry":{"type":"Point","coordinates":[8,9]}}
-]})";
+  const std::string document = Fixture("skipped_features.geojson");
   const ReadResult read = ReadAll(document);
   ASSERT_FALSE(read.failure) << read.failure->text;
   ASSERT_EQ(read.records.size(), 3u);
@@ -293,9 +258,7 @@ TEST(GeoJsonReaderTest, FeaturesWithoutAPointAreSkippedAndCounted) {
 }
 
 TEST(GeoJsonReaderTest, ALoneFeatureIsOneRecordWhateverItsMemberOrder) {
-  const ReadResult read =
-      ReadAll(R"({"properties":{"street":"Alt","addr:street":"Neu","city":"C"},)"
-              R"("geometry":{"type":"Point","coordinates":[1.5,-2.5,100]},"type":"Feature"})");
+  const ReadResult read = ReadAll(Fixture("lone_feature.json"));
   ASSERT_EQ(read.records.size(), 1u);
   TPoiRecord expected = Poi("", 1.5, -2.5);
   expected.Street = "Neu";  // the address key wins over the plain one, before or after it
@@ -313,6 +276,18 @@ TEST(GeoJsonReaderTest, SequencesAreReadWithOrWithoutRecordSeparators) {
     EXPECT_FALSE(read.failure) << read.failure->text;
     EXPECT_EQ(read.records.size(), 2u) << sequence;
   }
+  const ReadResult fixture = ReadAll(Fixture("rs_sequence.geojsons"), true);
+  EXPECT_EQ(fixture.records.size(), 3u);
+  EXPECT_EQ(fixture.lines, (std::vector<std::int64_t>{1, 2, 3}));
+  const ReadResult lines = ReadAll(Fixture("lines.geojsonl"), true);
+  ASSERT_EQ(lines.records.size(), 3u);
+  EXPECT_EQ(lines.records[1].Name, "Tor \"A\" & <B>");
+  EXPECT_EQ(lines.records[1].Remark, "tab\there\x01");
+  EXPECT_EQ(lines.records[1].Header, "");
+  EXPECT_EQ(lines.records[1].X2, 1e-7);
+  EXPECT_EQ(lines.records[2].Name, "false");
+  EXPECT_EQ(lines.records[2].HouseNumber, "12");
+  EXPECT_EQ(lines.records[2].Y, 100);
   EXPECT_TRUE(ReadAll("", true).records.empty());
   EXPECT_TRUE(ReadAll("\n\x1E\n", true).records.empty());
 }
