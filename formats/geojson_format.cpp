@@ -11,6 +11,11 @@
 // so are members such as "id", "bbox" and "crs", in any order.
 #include "formats/geojson_format.h"
 
+// RapidJSON scans strings and blanks in memory 16 bytes at a time with SSE2,
+// which every x86-64 processor has.
+#if defined(__SSE2__)
+#define RAPIDJSON_SSE2
+#endif
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
@@ -24,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "formats/exchange_text.h"
@@ -76,6 +82,14 @@ constexpr PropertyName kTextProperties[] = {
 constexpr std::string_view kX2Property = "poiconv:x2";
 constexpr std::string_view kY2Property = "poiconv:y2";
 
+// Whether text holds no byte above 0x7F: then it reads the same in UTF-8 and
+// in Windows-1252. Without an early exit, so that the compiler vectorises it.
+bool IsAscii(std::string_view text) {
+  unsigned char any = 0;
+  for (const char c : text) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
 // --- Geometry types, and what a feature without a point counts as ----------
 
 enum class Geometry {
@@ -106,69 +120,121 @@ constexpr std::string_view kNoFeature = "object that is no Feature";
 
 // --- The input as RapidJSON reads it -----------------------------------------
 
-// The checked UTF-8 of the input as a RapidJSON stream that knows the line and
-// column of where it is. Lines are counted only when asked for.
+// The checked UTF-8 of the input in a window that slides over it: the bytes
+// not yet parsed, 0-terminated. A Feature is parsed from the window in memory
+// and in place, where RapidJSON scans strings and blanks 16 bytes at a time and
+// copies none; one that is cut by the window's end is parsed again once more is
+// read in, from a copy of the window as it was, and one larger than
+// kWholeValueLimit streams through Peek and Take, so that memory stays flat.
+// Lines are counted, in the copy, when asked for.
 class JsonInput {
  public:
   using Ch = char;
+  static constexpr std::size_t kWholeValueLimit = std::size_t{4} << 20;
 
-  JsonInput(ByteReader& input, FormatNotes& notes) : utf8_(input, notes) {}
-
-  // '\0' at the end, as RapidJSON expects; a 0 byte in the input reads the
-  // same, and so stops the parser with an error there.
-  Ch Peek() { return next_ != end_ || Refill() ? *next_ : '\0'; }
-  Ch Take() { return next_ != end_ || Refill() ? *next_++ : '\0'; }
-  std::size_t Tell() const { return before_piece_ + (next_ - piece_start_); }
-  bool AtEnd() { return next_ == end_ && !Refill(); }
-
-  // The line of the next character, and its column in bytes, both from 1.
-  std::int64_t Line() {
-    CountLinesUpTo(next_);
-    return line_;
-  }
-  std::int64_t Column() {
-    CountLinesUpTo(next_);
-    return static_cast<std::int64_t>(Tell() - line_start_) + 1;
+  JsonInput(ByteReader& input, FormatNotes& notes) : utf8_(input, notes) {
+    window_.assign(kPadding, '\0');
   }
 
+  // RapidJSON's stream. '\0' at the end, as RapidJSON expects; a 0 byte in
+  // the input reads the same, and so stops the parser with an error there.
+  Ch Peek() { return next_ < size_ || Slide() ? window_[next_] : '\0'; }
+  Ch Take() { return next_ < size_ || Slide() ? window_[next_++] : '\0'; }
+  std::size_t Tell() const { return before_window_ + Here(); }
+  bool AtEnd() { return next_ == size_ && !Slide(); }
   // Parsing in place would write into the stream; this parser never does.
   Ch* PutBegin() { return nullptr; }
   void Put(Ch) {}
   void Flush() {}
   std::size_t PutEnd(Ch*) { return 0; }
 
- private:
-  bool Refill() {
-    CountLinesUpTo(end_);
-    before_piece_ += end_ - piece_start_;
-    const std::string_view piece = utf8_.Next();
-    piece_start_ = next_ = counted_ = piece.data();
-    end_ = piece.data() + piece.size();
-    return !piece.empty();
+  // Drops what was parsed and appends the next piece; false at the end of the input.
+  bool Slide();
+  // The bytes in the window not yet parsed.
+  std::size_t Available() const { return size_ - next_; }
+  // The window from the next character on, 0-terminated, for a parse from
+  // memory, which tells its progress through the stream over it.
+  char* Window() { return window_.data() + next_; }
+  template <typename MemoryStream>
+  void BeginInMemory(MemoryStream& stream) {
+    in_memory_ = [](void* parsing) { return static_cast<MemoryStream*>(parsing)->Tell(); };
+    parsing_ = &stream;
+    lines_before_ = {counted_, line_, line_start_};
+  }
+  // After a parse from memory: the parsed bytes are done with.
+  void EndInMemory(std::size_t parsed) {
+    next_ += parsed;
+    parsing_ = nullptr;
+  }
+  // After a parse from memory that is to be made again: the bytes it changed
+  // in place are put back, and its lines are counted again.
+  void UndoInMemory(std::size_t reached) {
+    std::memcpy(window_.data() + next_, pristine_.data() + next_, reached);
+    parsing_ = nullptr;
+    std::tie(counted_, line_, line_start_) = lines_before_;
   }
 
-  void CountLinesUpTo(const char* at) {
-    while (counted_ != at) {
-      const void* found = std::memchr(counted_, '\n', at - counted_);
+  // The line of the next character, and its column in bytes, both from 1.
+  std::int64_t Line() {
+    CountLinesUpTo(Here());
+    return line_;
+  }
+  std::int64_t Column() {
+    CountLinesUpTo(Here());
+    return static_cast<std::int64_t>(Tell() - line_start_) + 1;
+  }
+
+ private:
+  // RapidJSON's SSE2 loops read aligned blocks of 16 that hold the terminator.
+  static constexpr std::size_t kPadding = 16;
+
+  // Where the parse is in the window, also during a parse from memory.
+  std::size_t Here() const { return parsing_ ? next_ + in_memory_(parsing_) : next_; }
+
+  void CountLinesUpTo(std::size_t at) {
+    while (counted_ < at) {
+      const void* found = std::memchr(pristine_.data() + counted_, '\n', at - counted_);
       if (found == nullptr) {
         counted_ = at;
         break;
       }
-      counted_ = static_cast<const char*>(found) + 1;
+      counted_ = static_cast<const char*>(found) - pristine_.data() + 1;
       ++line_;
-      line_start_ = before_piece_ + (counted_ - piece_start_);
+      line_start_ = before_window_ + counted_;
     }
   }
 
   Utf8Input utf8_;
-  const char* piece_start_ = nullptr;
-  const char* next_ = nullptr;
-  const char* end_ = nullptr;
-  const char* counted_ = nullptr;  // lines are counted up to here
-  std::size_t before_piece_ = 0;   // characters before the piece
+  std::string window_;             // the bytes from the start of the window, then kPadding 0s
+  std::string pristine_;           // the same bytes, unchanged by parsing in place
+  std::size_t size_ = 0;           // of the bytes
+  std::size_t next_ = 0;           // the next to parse
+  std::size_t counted_ = 0;        // lines are counted up to here
+  std::size_t before_window_ = 0;  // characters of the input before the window
   std::int64_t line_ = 1;
   std::size_t line_start_ = 0;  // Tell() of the first character of line_
+  void* parsing_ = nullptr;     // the stream of a parse from memory
+  std::size_t (*in_memory_)(void*) = nullptr;
+  std::tuple<std::size_t, std::int64_t, std::size_t> lines_before_;  // the parse's
 };
+
+bool JsonInput::Slide() {
+  const std::string_view piece = utf8_.Next();
+  if (piece.empty()) return false;
+  CountLinesUpTo(next_);
+  window_.erase(0, next_);
+  pristine_.erase(0, next_);
+  before_window_ += next_;
+  counted_ -= next_;
+  size_ -= next_;
+  next_ = 0;
+  window_.resize(size_);
+  window_.append(piece);
+  window_.append(kPadding, '\0');
+  pristine_.append(piece);
+  size_ += piece.size();
+  return true;
+}
 
 // Iterative: deep nesting costs heap, not stack. Stop when done: each call
 // parses one value and leaves the stream just after it. Numbers as strings:
@@ -177,6 +243,12 @@ class JsonInput {
 constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag |
                                  rapidjson::kParseStopWhenDoneFlag |
                                  rapidjson::kParseNumbersAsStringsFlag;
+// From memory, the recursive parse is the faster; a Feature nested deeper than
+// kRecursionLimit is parsed again through the stream, iteratively.
+constexpr unsigned kParseInPlaceFlags = rapidjson::kParseStopWhenDoneFlag |
+                                        rapidjson::kParseNumbersAsStringsFlag |
+                                        rapidjson::kParseInsituFlag;
+constexpr std::int64_t kRecursionLimit = 64;
 
 // --- One Feature, from RapidJSON's events ------------------------------------
 
@@ -204,7 +276,13 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
  public:
   FeatureBuilder(JsonInput& input, FormatNotes& notes) : input_(input), notes_(notes) {}
 
-  void Begin() {
+  // Starts a Feature afresh. A root object that may be a FeatureCollection
+  // stops the parse at its "features", which are read one at a time.
+  void Begin(bool stop_at_features = false, bool recursive = false) {
+    stop_at_features_ = stop_at_features;
+    recursive_ = recursive;
+    too_deep_ = false;
+    told_.clear();
     depth_ = 0;
     was_object_ = false;
     member_ = Member::kOther;
@@ -224,6 +302,8 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
   // What the Feature gave, told and counted for what it could not; is_object
   // is false when the value was no object at all.
   bool IsObject() const { return was_object_; }
+  // Whether a recursive parse stopped for the depth.
+  bool WasTooDeep() const { return too_deep_; }
   bool IsCollection() const { return type_ == "FeatureCollection"; }
   // The points of the Feature, valid ones only; the record holds its texts.
   void Finish(std::vector<Position>& points, bool collection);
@@ -272,6 +352,7 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
     return true;
   }
   bool StartObject() {
+    if (TooDeep()) return false;
     if (depth_ == 0) was_object_ = true;
     if (depth_ == 1 && member_ == Member::kGeometry) geometry_member_seen_ = true;
     MarkBadCoordinate();
@@ -281,6 +362,7 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
   bool Key(const char* text, rapidjson::SizeType length, bool) {
     const std::string_view key(text, length);
     if (depth_ == 1) {
+      if (stop_at_features_ && key == "features") return false;
       member_ = key == "type"         ? Member::kType
                 : key == "geometry"   ? Member::kGeometry
                 : key == "properties" ? Member::kProperties
@@ -299,6 +381,7 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
     return true;
   }
   bool StartArray() {
+    if (TooDeep()) return false;
     if (depth_ == 1 && member_ == Member::kGeometry) geometry_member_seen_ = true;
     // A MultiPoint's position, kept until the geometry's type is known.
     if (InCoordinates() && depth_ == 3 && KeepsPositions()) points_.emplace_back();
@@ -327,6 +410,11 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
   static constexpr int kNoProperty = -1;
   static constexpr int kX2 = -2;
   static constexpr int kY2 = -3;
+
+  bool TooDeep() {
+    too_deep_ = recursive_ && depth_ >= kRecursionLimit;
+    return too_deep_;
+  }
 
   // Inside the coordinates of the geometry: depth 3 holds a Point's numbers,
   // depth 4 those of a MultiPoint's positions.
@@ -364,12 +452,16 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
     if (!name.alternate) seen_[slot] = true;
     // Straight into the field: a huge text is held once more, not twice.
     std::string& field = record_.*kSlotFields[slot];
+    if (IsAscii(utf8)) {
+      StoreText(field, utf8);
+      return;
+    }
     field.clear();
     AppendUtf8AsWindows1252(field, utf8, [&](const Utf8Problem& problem) {
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(problem.code_point));
-      notes_.Replaced(input_.Line(),
-                      std::string(code) + " has no Windows-1252 character, read as '?'");
+      told_.push_back(
+          {input_.Line(), std::string(code) + " has no Windows-1252 character, read as '?'", true});
     });
     field.resize(std::min(field.find('\0'), field.size()));  // what StoreText keeps
   }
@@ -378,15 +470,29 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
     const std::optional<double> value = ParseDecimal(text);
     const bool is_x = property_ == kX2;
     if (!value) {
-      notes_.Tell(input_.Line(), std::string(is_x ? kX2Property : kY2Property) + " is " +
-                                     (number ? "out of range" : "no number") + ", " +
-                                     (is_x ? "X" : "Y") + " taken for it");
+      told_.push_back({input_.Line(),
+                       std::string(is_x ? kX2Property : kY2Property) + " is " +
+                           (number ? "out of range" : "no number") + ", " + (is_x ? "X" : "Y") +
+                           " taken for it",
+                       false});
     }
     (is_x ? x2_ : y2_) = value;
   }
 
+  // A note waits for the end of the Feature: a parse cut by the end of the
+  // window is made again, and must not tell twice.
+  struct Note {
+    std::int64_t line;
+    std::string text;
+    bool replaced;
+  };
+
   JsonInput& input_;
   FormatNotes& notes_;
+  bool stop_at_features_ = false;
+  bool recursive_ = false;
+  bool too_deep_ = false;
+  std::vector<Note> told_;
   std::int64_t depth_ = 0;
   bool was_object_ = false;
   Member member_ = Member::kOther;
@@ -404,6 +510,13 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
 };
 
 void FeatureBuilder::Finish(std::vector<Position>& points, bool collection) {
+  for (const Note& note : told_) {
+    if (note.replaced) {
+      notes_.Replaced(note.line, note.text);
+    } else {
+      notes_.Tell(note.line, note.text);
+    }
+  }
   points.clear();
   if (collection || type_ == "FeatureCollection") return;
   const bool feature = type_ == "Feature" || (type_.empty() && geometry_member_seen_);
@@ -434,6 +547,13 @@ void FeatureBuilder::Finish(std::vector<Position>& points, bool collection) {
     }
   }
   if (!seen_[static_cast<std::size_t>(Slot::kHeader)]) record_.Header.assign(kDynamicPoiHeader);
+}
+
+// Hands the texts of a record on without copying them; the reader keeps the
+// other's, emptied, to fill again.
+void SwapTexts(TPoiRecord& a, TPoiRecord& b) {
+  for (std::string TPoiRecord::*text : kSlotFields) (a.*text).swap(b.*text);
+  a.SourceLine.swap(b.SourceLine);
 }
 
 // Catches an object's member name.
@@ -468,7 +588,7 @@ class GeoJsonReader : public RecordReader {
     const Position& point = points_[next_point_++];
     TPoiRecord& built = builder_->Record();
     if (next_point_ == points_.size()) {
-      std::swap(record, built);
+      SwapTexts(record, built);
     } else {
       record = built;  // a MultiPoint: the same texts for each of its points
     }
@@ -533,8 +653,20 @@ class GeoJsonReader : public RecordReader {
       return Fail("a second JSON text after the first: --from geojsonseq may be meant");
     }
     if (input_.Peek() != '{') return Fail("a GeoJSON text is an object");
-    input_.Take();
     ++texts_;
+    // A lone Feature, or each of a sequence, is read whole; a FeatureCollection
+    // member by member, and its Features one at a time.
+    switch (ParseInMemory(root_, true)) {
+      case Parsed::kWhole:
+        place_ = Place::kBeforeText;
+        return Finish(root_, false);
+      case Parsed::kStopped:
+      case Parsed::kTooLarge:
+        break;
+      case Parsed::kFailed:
+        return;
+    }
+    input_.Take();
     root_.BeginRoot();
     collection_ = false;
     first_ = true;
@@ -547,7 +679,7 @@ class GeoJsonReader : public RecordReader {
       return EndRoot();
     }
     if (input_.Peek() != '"') return Fail(rapidjson::kParseErrorObjectMissName);
-    if (!ParseValue(key_)) return;
+    if (!ParseStreaming(key_)) return;
     SkipWhitespace();
     if (input_.Peek() != ':') return Fail(rapidjson::kParseErrorObjectMissColon);
     input_.Take();
@@ -560,7 +692,7 @@ class GeoJsonReader : public RecordReader {
       return;
     }
     root_.RootKey(key_.key);
-    if (ParseValue(root_)) place_ = Place::kAfterRootMember;
+    if (ParseStreaming(root_)) place_ = Place::kAfterRootMember;
   }
 
   void AfterRootMember() {
@@ -584,8 +716,17 @@ class GeoJsonReader : public RecordReader {
       place_ = Place::kAfterRootMember;
       return;
     }
-    feature_.Begin();
-    if (!ParseValue(feature_)) return;
+    switch (ParseInMemory(feature_, false)) {
+      case Parsed::kWhole:
+        break;
+      case Parsed::kStopped:
+      case Parsed::kFailed:
+        return;
+      case Parsed::kTooLarge:
+        feature_.Begin();
+        if (!ParseStreaming(feature_)) return;
+        break;
+    }
     if (!feature_.IsObject()) return Fail("a Feature is an object");
     place_ = Place::kAfterFeature;
     Finish(feature_, false);
@@ -606,8 +747,44 @@ class GeoJsonReader : public RecordReader {
     line_ = input_.Line();
   }
 
+  // A value parsed whole; stopped at the "features" of a root object; to be
+  // parsed through the stream (too large or too deep for memory); malformed.
+  enum class Parsed { kWhole, kStopped, kTooLarge, kFailed };
+
+  // Parses the next value into builder from the window in memory; when the
+  // window's end cuts it, reads on and parses it again, up to kWholeValueLimit.
+  Parsed ParseInMemory(FeatureBuilder& builder, bool root) {
+    bool input_ended = false;
+    for (;;) {
+      builder.Begin(root, true);
+      const std::size_t start = input_.Tell();
+      rapidjson::InsituStringStream stream(input_.Window());
+      input_.BeginInMemory(stream);
+      const rapidjson::ParseResult result = parser_.Parse<kParseInPlaceFlags>(stream, builder);
+      if (!result.IsError()) {
+        input_.EndInMemory(stream.Tell());
+        return Parsed::kWhole;
+      }
+      if (result.Code() == rapidjson::kParseErrorTermination) {
+        input_.UndoInMemory(stream.Tell());
+        return builder.WasTooDeep() ? Parsed::kTooLarge : Parsed::kStopped;
+      }
+      // Stopped by the 0 after the window: the value goes on, unless the input ends.
+      if (stream.Tell() >= input_.Available() && !input_ended) {
+        input_.UndoInMemory(stream.Tell());
+        if (input_.Available() >= JsonInput::kWholeValueLimit) return Parsed::kTooLarge;
+        input_ended = !input_.Slide();
+        continue;
+      }
+      input_.EndInMemory(stream.Tell());
+      Fail(result.Code(), start + result.Offset());
+      return Parsed::kFailed;
+    }
+  }
+
+  // Parses the next value through the stream, a character at a time.
   template <typename Handler>
-  bool ParseValue(Handler& handler) {
+  bool ParseStreaming(Handler& handler) {
     const rapidjson::ParseResult result = parser_.Parse<kParseFlags>(input_, handler);
     if (!result.IsError()) return true;
     Fail(result.Code(), result.Offset());
@@ -731,9 +908,7 @@ class GeoJsonWriter : public RecordWriter {
 
   void AppendText(std::string_view key, const std::string& text) {
     AppendKey(key);
-    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
-      return AppendJsonString(line_, text);
-    }
+    if (IsAscii(text)) return AppendJsonString(line_, text);
     utf8_.clear();
     AppendWindows1252AsUtf8(utf8_, text);
     AppendJsonString(line_, utf8_);

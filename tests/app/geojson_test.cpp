@@ -124,6 +124,35 @@ TEST_F(GeoJsonRunTest, SkippedFeaturesAndReplacedCharactersAreSummed) {
   EXPECT_EQ(Read(Path("out.csv")), "?,,1.00000,2.00000,,,,\r\n?,,3.00000,4.00000,,,,\r\n");
 }
 
+TEST_F(GeoJsonRunTest, NotesAreToldOnceAndOnTheirLineWhereverTheReadBufferCuts) {
+  // Far more than one read buffer, in Features of one line and of several.
+  std::string lines;
+  for (int feature = 1; feature <= 8000; ++feature) {
+    const bool odd = feature == 3003 || feature == 7779;
+    const std::string name = odd ? "\\u4e2d" : "P" + std::to_string(feature);
+    const std::string coordinates = feature == 5001 ? "[]" : "[1.5,2.5]";
+    if (feature % 3 == 0) {
+      lines += "{\"type\":\"Feature\",\n \"properties\":{\"name\":\"" + name +
+               "\"},\n \"geometry\":{\"type\":\"Point\",\"coordinates\":" + coordinates + "}}\n";
+    } else {
+      lines += "{\"type\":\"Feature\",\"properties\":{\"name\":\"" + name +
+               "\"},\"geometry\":{\"type\":\"Point\",\"coordinates\":" + coordinates + "}}\n";
+    }
+    if (odd) lines += "\n";  // an empty line between two Features is no Feature
+  }
+  Write("many.geojsonl", lines);
+  const Result result = Run("many.geojsonl out.csv");
+  EXPECT_EQ(result.status, 0);
+  // Every third Feature takes three lines: the names of Features 3003 and 7779
+  // are on lines 5004 and 12965, and Feature 5001 ends on line 8336.
+  EXPECT_EQ(
+      result.err,
+      "poiconv: many.geojsonl:5004: U+4E2D has no Windows-1252 character, read as '?'\n"
+      "poiconv: many.geojsonl:8336: a point without coordinates, skipped\n"
+      "poiconv: many.geojsonl:12965: U+4E2D has no Windows-1252 character, read as '?'\n"
+      "records 7999, deleted 0, replaced characters 2, skipped point without coordinates 1\n");
+}
+
 TEST_F(GeoJsonRunTest, MalformedInputEndsTheRunAndLeavesTheOldOutput) {
   Write("in.geojson",
         "{\"type\":\"FeatureCollection\",\"features\":[\n"

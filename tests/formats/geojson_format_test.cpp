@@ -362,6 +362,12 @@ TEST(GeoJsonReaderTest, DeepNestingIsPassedOverWithoutRecursion) {
       nested + "}}");
   EXPECT_FALSE(deep.failure);
   EXPECT_EQ(deep.records.size(), 1u);
+  const ReadResult deep_in_collection = ReadAll(
+      R"({"features":[{"type":"Feature","properties":{"x":)" + nested +
+      R"(},"geometry":{"type":"Point","coordinates":[1,2]}},{"type":"Feature","properties":{},)"
+      R"("geometry":{"type":"Point","coordinates":[3,4]}}]})");
+  EXPECT_FALSE(deep_in_collection.failure);
+  EXPECT_EQ(deep_in_collection.records.size(), 2u);
   const ReadResult unclosed = ReadAll("{\"features\":" + std::string(depth, '['));
   ASSERT_TRUE(unclosed.failure);
   EXPECT_EQ(unclosed.failure->column, depth + 13);
