@@ -79,6 +79,15 @@ constexpr PropertyName kTextProperties[] = {
     {"postcode", Slot::kPostCode, true},
     {"city", Slot::kCity, true},
 };
+// The writer writes the first key of each slot, in slot order.
+static_assert([] {
+  for (std::size_t at = 0; at < kTextSlots; ++at) {
+    if (kTextProperties[at].slot != static_cast<Slot>(at) || kTextProperties[at].alternate) {
+      return false;
+    }
+  }
+  return true;
+}());
 constexpr std::string_view kX2Property = "poiconv:x2";
 constexpr std::string_view kY2Property = "poiconv:y2";
 
@@ -842,45 +851,49 @@ class GeoJsonWriter : public RecordWriter {
       : output_(target.output), notes_(target.notes), sequence_(sequence) {}
 
   void Begin() override {
-    if (!sequence_)
-      output_.Write(R"({"type":"FeatureCollection","features":[)"
-                    "\n");
+    if (!sequence_) output_.Write("{\"type\":\"FeatureCollection\",\"features\":[\n");
   }
 
   void Write(const TPoiRecord& record, const TRunSettings&) override {
-    line_.clear();
-    if (!sequence_ && written_ > 0) line_ += ",\n";
     ++written_;
-    line_ += R"({"type":"Feature","geometry":{"type":"Point","coordinates":[)";
     const double x = Finite(record.X, "X");
     const double y = Finite(record.Y, "Y");
-    AppendShortestNumber(line_, x);
-    line_ += ',';
-    AppendShortestNumber(line_, y);
-    line_ += R"(]},"properties":{)";
     if ((std::fabs(x) > 180 || std::fabs(y) > 90) && !told_range_) {
       told_range_ = true;
       notes_.Tell(Line(),
                   "coordinates outside -180..180, -90..90 degrees, written as they are: "
                   "--in-numbers mercator may be meant");
     }
-    first_property_ = true;
-    for (const PropertyName& name : kTextProperties) {
-      if (name.alternate) continue;
-      const std::string& text = record.*kSlotFields[static_cast<std::size_t>(name.slot)];
-      // An empty header differs from the default as much as any other does.
-      const bool written = name.slot == Slot::kHeader ? text != kDynamicPoiHeader : !text.empty();
-      if (written) AppendText(name.key, text);
+    numbers_.clear();
+    AppendShortestNumber(numbers_, x);
+    numbers_ += ',';
+    AppendShortestNumber(numbers_, y);
+    const std::size_t room = numbers_.size() + PrepareTexts(record) + kFrameSize;
+    if (line_.size() < room) line_.resize(room);
+
+    char* out = line_.data();
+    if (!sequence_ && written_ > 1) out = Put(out, ",\n");
+    out = Put(out, R"({"type":"Feature","geometry":{"type":"Point","coordinates":[)");
+    out = Put(out, numbers_);
+    out = Put(out, R"(]},"properties":{)");
+    const char* const first_property = out;
+    for (std::size_t at = 0; at < kTextSlots; ++at) {
+      if (!written_texts_[at]) continue;
+      if (out != first_property) *out++ = ',';
+      out = WriteJsonString(PutKey(out, kTextProperties[at].key), texts_[at]);
     }
-    if (std::bit_cast<std::uint64_t>(record.X2) != std::bit_cast<std::uint64_t>(record.X)) {
-      AppendNumber(kX2Property, Finite(record.X2, "X2"));
+    for (const auto& [value, bits, key, name] :
+         {std::tuple{record.X2, record.X, kX2Property, "X2"},
+          std::tuple{record.Y2, record.Y, kY2Property, "Y2"}}) {
+      if (std::bit_cast<std::uint64_t>(value) == std::bit_cast<std::uint64_t>(bits)) continue;
+      numbers_.clear();
+      AppendShortestNumber(numbers_, Finite(value, name));
+      if (out != first_property) *out++ = ',';
+      out = Put(PutKey(out, key), numbers_);
     }
-    if (std::bit_cast<std::uint64_t>(record.Y2) != std::bit_cast<std::uint64_t>(record.Y)) {
-      AppendNumber(kY2Property, Finite(record.Y2, "Y2"));
-    }
-    line_ += "}}";
-    if (sequence_) line_ += '\n';
-    output_.Write(line_);
+    out = Put(out, "}}");
+    if (sequence_) *out++ = '\n';
+    output_.Write(line_.data(), out - line_.data());
   }
 
   void End() override {
@@ -889,6 +902,47 @@ class GeoJsonWriter : public RecordWriter {
   }
 
  private:
+  // Room for all of a line but its numbers and texts: the frame, the keys and
+  // two second coordinates.
+  static constexpr std::size_t kFrameSize = 512;
+  // Texts up to this size get room for the most their escapes can take;
+  // longer ones are measured, so that a huge text costs about its own size.
+  static constexpr std::size_t kBoundedText = 4096;
+
+  // Which texts the record writes, in UTF-8, and the room they take.
+  std::size_t PrepareTexts(const TPoiRecord& record) {
+    std::size_t room = 0;
+    for (std::size_t at = 0; at < kTextSlots; ++at) {
+      const std::string& text = record.*kSlotFields[at];
+      // An empty header differs from the default as much as any other does.
+      written_texts_[at] =
+          static_cast<Slot>(at) == Slot::kHeader ? text != kDynamicPoiHeader : !text.empty();
+      if (!written_texts_[at]) continue;
+      if (IsAscii(text)) {
+        texts_[at] = text;
+      } else {
+        utf8_[at].clear();
+        AppendWindows1252AsUtf8(utf8_[at], text);
+        texts_[at] = utf8_[at];
+      }
+      room += texts_[at].size() <= kBoundedText ? JsonStringBound(texts_[at].size())
+                                                : JsonStringSize(texts_[at]);
+    }
+    return room;
+  }
+
+  static char* Put(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+  }
+  static char* PutKey(char* out, std::string_view key) {
+    *out++ = '"';
+    out = Put(out, key);  // our keys need no escape
+    *out++ = '"';
+    *out++ = ':';
+    return out;
+  }
+
   // The line of the output the record is on.
   std::int64_t Line() const { return sequence_ ? written_ : written_ + 1; }
 
@@ -898,35 +952,16 @@ class GeoJsonWriter : public RecordWriter {
     return 0;
   }
 
-  void AppendKey(std::string_view key) {
-    if (!first_property_) line_ += ',';
-    first_property_ = false;
-    line_ += '"';
-    line_ += key;  // our keys need no escape
-    line_ += "\":";
-  }
-
-  void AppendText(std::string_view key, const std::string& text) {
-    AppendKey(key);
-    if (IsAscii(text)) return AppendJsonString(line_, text);
-    utf8_.clear();
-    AppendWindows1252AsUtf8(utf8_, text);
-    AppendJsonString(line_, utf8_);
-  }
-
-  void AppendNumber(std::string_view key, double value) {
-    AppendKey(key);
-    AppendShortestNumber(line_, value);
-  }
-
   ByteWriter& output_;
   FormatNotes& notes_;
   bool sequence_;
   std::int64_t written_ = 0;
-  bool first_property_ = true;
   bool told_range_ = false;
-  std::string line_;
-  std::string utf8_;
+  std::string line_;  // room for the line, never shrunk
+  std::string numbers_;
+  std::array<bool, kTextSlots> written_texts_{};
+  std::array<std::string_view, kTextSlots> texts_;
+  std::array<std::string, kTextSlots> utf8_;
 };
 
 }  // namespace

@@ -7,8 +7,9 @@
 namespace {
 
 std::string Quoted(std::string_view utf8) {
-  std::string out;
-  AppendJsonString(out, utf8);
+  std::string out(JsonStringBound(utf8.size()), '\0');
+  out.resize(WriteJsonString(out.data(), utf8) - out.data());
+  EXPECT_EQ(out.size(), JsonStringSize(utf8)) << utf8;
   return out;
 }
 
@@ -35,10 +36,21 @@ TEST(JsonWritingTest, EachCharacterClassThatNeedsAnEscapeGetsOne) {
   for (const Case& c : cases) EXPECT_EQ(Quoted(c.text), c.written) << c.text;
 }
 
-TEST(JsonWritingTest, AppendsToWhatIsThere) {
-  std::string out = "{\"name\":";
-  AppendJsonString(out, "x");
-  EXPECT_EQ(out, "{\"name\":\"x\"");
+TEST(JsonWritingTest, AnEscapeIsFoundAtEveryPlaceOfAnEightByteRun) {
+  const std::pair<std::string_view, std::string_view> specials[] = {{"\"", R"(\")"},
+                                                                    {"\x01", R"(\u0001)"},
+                                                                    {"\x7F", R"(\u007f)"},
+                                                                    {"\xE2\x80\xA8", R"(\u2028)"},
+                                                                    {"\xC3\xB6", "\xC3\xB6"}};
+  for (std::size_t at = 0; at <= 17; ++at) {
+    for (const auto& [special, escaped] : specials) {
+      const std::string before(at, 'a');
+      const std::string after(17 - at, 'z');
+      EXPECT_EQ(Quoted(before + std::string(special) + after),
+                "\"" + before + std::string(escaped) + after + "\"")
+          << at;
+    }
+  }
 }
 
 }  // namespace
