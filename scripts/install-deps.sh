@@ -14,7 +14,8 @@ apt-get install -y -q --no-install-recommends \
   xvfb xauth x11-apps imagemagick \
   clang libclang-rt-14-dev \
   rapidjson-dev gdal-bin \
-  python3 hyperfine time locales
+  python3 hyperfine time locales \
+  dpkg-dev file lintian man-db bash-completion
 
 # The number tests run once more under a locale whose decimal mark is a comma.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
