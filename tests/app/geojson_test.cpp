@@ -188,10 +188,12 @@ TEST_F(GeoJsonRunTest, AHugeTextCostsAboutItsOwnSize) {
   const Result result = Run("-q huge.geojsonl out.csv");
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(std::filesystem::file_size(Path("out.csv")), size + 23);
+#ifndef POICONV_SANITIZED  // the sanitizers' own memory would be counted
   rusage children{};
   getrusage(RUSAGE_CHILDREN, &children);
   const long peak_mib = children.ru_maxrss / 1024;  // of the largest child: poiconv
   EXPECT_LT(peak_mib, 4 * 64) << "the text is 64 MiB";
+#endif
 }
 
 TEST_F(GeoJsonRunTest, ViewListsEveryFieldButTheLine) {
