@@ -1,10 +1,11 @@
 // GeoJSON, as written: a FeatureCollection with one Feature a line.
 //
+// clang-format off
 //   {"type":"FeatureCollection","features":[
-//   {"type":"Feature","geometry":{"type":"Point","coordinates":[13.40495,52.52001]},"properties":{"name":"Berlin","description":"Mitte","addr:street":"Unter
-//   den Linden","addr:housenumber":"1","addr:postcode":"10117","addr:city":"Berlin"}},
-//   {"type":"Feature","geometry":{"type":"Point","coordinates":[6.95,50.94]},"properties":{"name":"Dom","poiconv:header":"Varta","poiconv:x2":6.9501,"poiconv:y2":50.9402}}
+//   {"type":"Feature","geometry":{"type":"Point","coordinates":[13.40495,52.52001]},"properties":{"name":"Berlin","description":"Mitte","addr:street":"Unter den Linden","addr:housenumber":"1","addr:postcode":"10117","addr:city":"Berlin"}},
+//   {"type":"Feature","geometry":{"type":"Point","coordinates":[6.95,50.94]},"properties":{"name":"Dom","poiconv:header":"Camping","poiconv:x2":6.9501,"poiconv:y2":50.9402}}
 //   ]}
+// clang-format on
 //
 // A GeoJSON text sequence holds the same Feature lines without the frame and
 // the commas. Properties other than the record's are ignored on reading, and
@@ -308,13 +309,12 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
     y2_.reset();
   }
 
-  // What the Feature gave, told and counted for what it could not; is_object
-  // is false when the value was no object at all.
+  // Whether the value parsed was an object at all.
   bool IsObject() const { return was_object_; }
   // Whether a recursive parse stopped for the depth.
   bool WasTooDeep() const { return too_deep_; }
-  bool IsCollection() const { return type_ == "FeatureCollection"; }
-  // The points of the Feature, valid ones only; the record holds its texts.
+  // Ends the Feature: tells and counts what it could not give, and hands over
+  // its valid points (none for a collection); the record holds its texts.
   void Finish(std::vector<Position>& points, bool collection);
   TPoiRecord& Record() { return record_; }
   bool X2Given() const { return x2_.has_value(); }
@@ -578,15 +578,15 @@ class KeyCatcher : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, KeyCat
 
 // --- The reader ----------------------------------------------------------------
 
-// The document is walked by hand at its top: the root object and its
-// "features" array, one member or one Feature per call to RapidJSON, so that
-// a Feature's record is ready as soon as its object ends and nothing more of
-// the file is held. RapidJSON parses every name and value.
+// Each text (the document, or each of a sequence) is first parsed whole, as a
+// lone Feature. A root that turns out to hold "features" is walked by hand
+// instead: its members one at a time, and its Features one per call to
+// RapidJSON, so that a record is ready as soon as its Feature ends and nothing
+// more of the file is held. RapidJSON parses every name and value.
 class GeoJsonReader : public RecordReader {
  public:
   GeoJsonReader(const ReaderSource& source, bool sequence)
       : file_(source.input),
-        notes_(source.notes),
         sequence_(sequence),
         input_(source.input, source.notes),
         root_(input_, source.notes),
@@ -825,7 +825,6 @@ class GeoJsonReader : public RecordReader {
   }
 
   ByteReader& file_;
-  FormatNotes& notes_;
   bool sequence_;
   JsonInput input_;
   rapidjson::Reader parser_;

@@ -106,7 +106,7 @@ TEST(GeoJsonWriterTest, WritesOneFeatureALineWithTheTextsThatAreThere) {
   berlin.PostCode = "10117";
   berlin.City = "K\xF6ln \"Dom\"";  // Windows-1252 text becomes UTF-8, escaped
   TPoiRecord dat = Poi(" ", -0.5, 1e-7);
-  dat.Header = "Varta";
+  dat.Header = "Camping";
   dat.Text7 = " ";
   dat.X2 = 6.9501;
   const std::string feature_1 =
@@ -117,7 +117,7 @@ TEST(GeoJsonWriterTest, WritesOneFeatureALineWithTheTextsThatAreThere) {
       R"(ln \"Dom\""}})";
   const std::string feature_2 =
       R"({"type":"Feature","geometry":{"type":"Point","coordinates":[-0.5,1e-07]},)"
-      R"("properties":{"name":" ","poiconv:header":"Varta","poiconv:text7":" ",)"
+      R"("properties":{"name":" ","poiconv:header":"Camping","poiconv:text7":" ",)"
       R"("poiconv:x2":6.9501}})";
   EXPECT_EQ(WriteAll({berlin, dat}), "{\"type\":\"FeatureCollection\",\"features\":[\n" +
                                          feature_1 + ",\n" + feature_2 + "\n]}\n");
