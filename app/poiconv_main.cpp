@@ -18,6 +18,8 @@
 
 #include "formats/file_kinds.h"
 #include "formats/output_file.h"
+#include "map/map_picture.h"
+#include "record/windows1252.h"
 #include "run/console_host.h"
 #include "run/pass.h"
 
@@ -29,7 +31,8 @@ constexpr int kExitUsage = 2;
 constexpr const char* kUsageHead = R"(Usage: poiconv [OPTIONS] INPUT OUTPUT
        poiconv --view [OPTIONS] INPUT
        poiconv --to KIND --output-dir DIR [OPTIONS] INPUT...
-Converts a file of points of interest between the kinds below.
+       poiconv --map PICTURE [OPTIONS] INPUT
+Converts a file of points of interest between the kinds below, or draws them on a map.
 
   -f, --from KIND         the kind of INPUT; default: from INPUT's name
   -t, --to KIND           the kind of OUTPUT; default: from OUTPUT's name
@@ -42,6 +45,9 @@ Converts a file of points of interest between the kinds below.
       --out-encoding ENC  windows-1252 (default) or utf-8: the text of a CSV or ASC output
       --output-dir DIR    convert each INPUT to DIR, named after it with the --to kind's
                           extension, several files at a time
+      --map PICTURE       draw INPUT's POIs on a world map into PICTURE: .png, .svg or .pdf;
+                          --from, --in-numbers, --in-encoding, --separator and --region apply
+      --map-size WxH      the picture's size in pixels (points for SVG and PDF); default 1600x1000
   -q, --quiet             no progress and no summary
   -h, --help              show this help
       --version           show the version
@@ -65,6 +71,8 @@ Examples:
   poiconv --in-encoding utf-8 sheet.csv berlin.dat       a spreadsheet's UTF-8 CSV to DAT
   poiconv --to csv --output-dir csv/ *.dat               every DAT file to CSV, in csv/
   poiconv --view berlin.dat                              list the records of a file
+  poiconv --map europe.png europe.csv                    draw a file's POIs on a map
+  poiconv --map box.pdf --region germany europe.csv      the Germany box, what it drops in grey
 
 Exit status: 0 the conversion ran to its end; 1 it did not run or its output is
 incomplete (the output is then left as it was); 2 wrong usage.
@@ -79,6 +87,8 @@ enum OptionCode {
   kInEncoding,
   kOutEncoding,
   kOutputDir,
+  kMap,
+  kMapSize,
   kVersion
 };
 
@@ -93,6 +103,8 @@ constexpr option kOptions[] = {
     {"in-encoding", required_argument, nullptr, kInEncoding},
     {"out-encoding", required_argument, nullptr, kOutEncoding},
     {"output-dir", required_argument, nullptr, kOutputDir},
+    {"map", required_argument, nullptr, kMap},
+    {"map-size", required_argument, nullptr, kMapSize},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -106,7 +118,14 @@ struct CommandLine {
   std::optional<std::string> output_dir;
   std::vector<std::string> files;
   bool quiet = false;
+  std::optional<std::string> map;           // the picture to draw
+  std::optional<std::string> map_size;      // as given
+  std::vector<std::string> output_options;  // given options that only a conversion uses
 };
+
+constexpr int kDefaultMapWidth = 1600;
+constexpr int kDefaultMapHeight = 1000;
+constexpr int kLargestMapSide = 16384;
 
 [[noreturn]] void UsageHint() {
   std::fputs("Try 'poiconv --help' for more information.\n", stderr);
@@ -196,12 +215,14 @@ CommandLine ParseOptions(int argc, char** argv) {
         break;
       case 't':
         line.to = KindOption(optarg);
+        line.output_options.push_back("--to");
         break;
       case kInNumbers:
         settings.InputNumbers = NumberFormOption(optarg);
         break;
       case kOutNumbers:
         settings.OutputNumbers = NumberFormOption(optarg);
+        line.output_options.push_back("--out-numbers");
         break;
       case kRegion:
         settings.Region = RegionOption(optarg);
@@ -211,15 +232,24 @@ CommandLine ParseOptions(int argc, char** argv) {
         break;
       case kView:
         settings.Mode = TRunMode::rmView;
+        line.output_options.push_back("--view");
         break;
       case kInEncoding:
         settings.InputEncoding = EncodingOption(optarg);
         break;
       case kOutEncoding:
         settings.OutputEncoding = EncodingOption(optarg);
+        line.output_options.push_back("--out-encoding");
         break;
       case kOutputDir:
         line.output_dir = optarg;
+        line.output_options.push_back("--output-dir");
+        break;
+      case kMap:
+        line.map = optarg;
+        break;
+      case kMapSize:
+        line.map_size = optarg;
         break;
       case 'q':
         line.quiet = true;
@@ -242,7 +272,14 @@ CommandLine ParseOptions(int argc, char** argv) {
 
 void CheckFileCount(const CommandLine& line) {
   const auto given = line.files.size();
-  if (line.output_dir) {
+  if (line.map) {
+    if (!line.output_options.empty()) {
+      UsageError(line.output_options.front() + " does not apply to --map, which draws INPUT");
+    }
+    if (given != 1) UsageError("--map takes one file: INPUT");
+  } else if (line.map_size) {
+    UsageError("--map-size needs --map PICTURE");
+  } else if (line.output_dir) {
     if (line.settings.Mode == TRunMode::rmView)
       UsageError("--view and --output-dir exclude each other");
     if (!line.to) UsageError("--output-dir needs --to KIND: the kind of the outputs");
@@ -307,7 +344,7 @@ std::string OutputPathIn(const std::string& folder, const std::string& input, TF
 std::vector<TRunSettings> PlanPasses(const CommandLine& line) {
   std::vector<TRunSettings> passes;
   int wrong_names = 0;
-  const bool converting = line.settings.Mode == TRunMode::rmConvert;
+  const bool converting = line.settings.Mode == TRunMode::rmConvert && !line.map;
   const std::size_t inputs = line.output_dir ? line.files.size() : 1;
   for (std::size_t i = 0; i < inputs; ++i) {
     TRunSettings settings = line.settings;
@@ -403,6 +440,112 @@ int RunMany(const std::string& folder, const std::vector<TRunSettings>& passes,
   return status;
 }
 
+// --- Pictures of the POIs ------------------------------------------------------
+
+PictureKind PictureOption(const std::string& path) {
+  if (std::optional<PictureKind> kind = PictureKindOfName(path)) return *kind;
+  UsageError("--map " + path + ": the name names no picture kind; use .png, .svg or .pdf");
+}
+
+// "1600x1000" into 1600 and 1000, each from 1 to kLargestMapSide.
+std::pair<int, int> MapSizeOption(const std::optional<std::string>& given) {
+  if (!given) return {kDefaultMapWidth, kDefaultMapHeight};
+  const std::string& text = *given;
+  auto side = [&text](std::size_t from, std::size_t to) {
+    if (from == to || to - from > 5) return 0;
+    int value = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      if (text[i] < '0' || text[i] > '9') return 0;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value <= kLargestMapSide ? value : 0;
+  };
+  const auto cross = text.find_first_of("xX");
+  const int width = cross == std::string::npos ? 0 : side(0, cross);
+  const int height = cross == std::string::npos ? 0 : side(cross + 1, text.size());
+  if (width == 0 || height == 0) {
+    UsageError("--map-size " + text + ": give WIDTHxHEIGHT in pixels, each 1 to " +
+               std::to_string(kLargestMapSide));
+  }
+  return {width, height};
+}
+
+// A UTF-8 reason as the 8-bit text of a message.
+std::string MessageText(const std::string& utf8) {
+  std::string text;
+  AppendUtf8AsWindows1252(text, utf8, [](const Utf8Problem&) {});
+  return text;
+}
+
+PassMessage ReadFailureMessage(const MapReadResult& result, const std::string& path) {
+  switch (result.outcome) {
+    case MapReadOutcome::cannot_open:
+      return {std::string(kInputOpenMessage) + " (" + result.reason + ")", path, 0, true};
+    case MapReadOutcome::malformed:
+      return {std::string(kInputFormatMessage) + " (" + MessageText(result.reason) + ")", path,
+              result.line, false, result.column};
+    default:
+      return {std::string(kInputReadMessage) + " (" + result.reason + ")", path, 0, true};
+  }
+}
+
+// A file's name for the picture: as it is when it reads as UTF-8, else its
+// bytes as Windows-1252, the texts' own code page.
+std::string FileNameText(const std::string& name) {
+  const bool ascii = std::none_of(name.begin(), name.end(), [](char c) { return c & 0x80; });
+  return ascii || IsMultibyteUtf8(name) ? name : Windows1252ToUtf8(name);
+}
+
+// Reads INPUT as a conversion would and draws its POIs into the picture.
+int RunMap(const CommandLine& line, const TRunSettings& settings, ConsoleOptions options) {
+  const PictureKind kind = PictureOption(*line.map);
+  const auto [width, height] = MapSizeOption(line.map_size);
+  ConsoleHost host(settings, options, stdout, stderr);
+  const MapPoiSource source{settings.InputPath,     settings.InputKind, settings.InputNumbers,
+                            settings.InputEncoding, settings.Separator, settings.Region,
+                            TNumberForm::nfLongLat};
+  MapReadHooks hooks;
+  hooks.progress = [&host](std::uint64_t read, std::uint64_t total) {
+    host.SetProgress(0, read, total);
+  };
+  hooks.note = [&](const MapReadNote& note) {
+    if (note.coordinate) {
+      host.ShowMessage(
+          {std::string(kCoordinateMessage) + "\r\n" + note.text, source.path, note.line, false});
+    } else {
+      host.ShowNote({MessageText(note.text), source.path, note.line, false});
+    }
+  };
+  MapPois pois;
+  const MapReadResult result = ReadMapPois(source, hooks, pois);
+  host.SetPassRunning(false, TRunMode::rmView);
+  if (result.outcome != MapReadOutcome::read) {
+    host.ShowMessage(ReadFailureMessage(result, source.path));
+    return kExitIncomplete;
+  }
+
+  MapScene scene;
+  scene.basemap = &BuiltInBasemap();
+  scene.pois = &pois;
+  scene.title = FileNameText(BaseName(source.path));
+  scene.region_box = settings.Region == TRegion::rgGermany;
+  constexpr int kMargin = 40;
+  const MapView view = Fit(pois.box, width, height, kMargin);
+  std::string error;
+  if (!WriteMapPicture(*line.map, kind, view, scene, error)) {
+    std::fprintf(stderr, "poiconv: %s: the picture cannot be written (%s)\n", line.map->c_str(),
+                 error.c_str());
+    return kExitIncomplete;
+  }
+  if (!options.quiet) {
+    TPassCounters counters;
+    counters.RecordCount = pois.Count();
+    counters.DeletedCount = pois.dropped_count;
+    std::fprintf(stderr, "%s\n", SummaryLine(counters).c_str());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -413,6 +556,7 @@ int main(int argc, char** argv) {
   ConsoleOptions options;
   options.quiet = line.quiet;
   options.progress_bar = ::isatty(STDERR_FILENO) == 1;
+  if (line.map) return RunMap(line, passes.front(), options);
   if (line.output_dir) return RunMany(*line.output_dir, passes, options);
   return RunSingle(passes.front(), options);
 }

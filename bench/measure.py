@@ -123,6 +123,40 @@ def geojson_rows(a, out, poiconv, csv1, csv5, floor):
     return rows
 
 
+def run_map_window(program, csv, env):
+    """One run of the map window benchmark: its name=value figures, or why there are none."""
+    result = subprocess.run([program, csv], env=env, capture_output=True, text=True)
+    if result.returncode != 0:
+        return f"map_window_benchmark failed: {result.stderr.strip()[-200:]}"
+    try:
+        return {k: float(v.split("x")[0]) for k, v in
+                (pair.split("=") for pair in result.stdout.split())}
+    except ValueError:
+        return f"map_window_benchmark gave no figures: {result.stdout.strip()[-200:]}"
+
+
+def print_map_window(runs, note, csv_to_dat):
+    """The map window's figures over the rounds, against the same run's CSV → DAT."""
+    if note or not runs:
+        print(f"Map window: not measured ({note or 'no map_window_benchmark'}).")
+        return
+    median = statistics.median
+    read = median(r["read_and_drawn_s"] for r in runs)
+    settled = median(r["settled_s"] for r in runs)
+    print(f"Map window, 1280×800, the 1M file ({len(runs)} runs, medians): read and drawn "
+          f"{read:.3f} s, {read / csv_to_dat:.2f} × CSV → DAT (target at most 1.5); settled "
+          f"(POIs in drawing order and named, basemap drawn for the view) {settled:.3f} s, "
+          f"{settled / csv_to_dat:.2f} ×; longest wait "
+          f"of its event loop meanwhile {median(r['longest_wait_ms'] for r in runs):.1f} ms "
+          f"(worst run {max(r['longest_wait_ms'] for r in runs):.1f} ms; target at most 50), of "
+          f"which its own thread was busy at most "
+          f"{max(r['longest_busy_ms'] for r in runs):.1f} ms; "
+          f"redraw over {int(runs[0]['views'])} zooms and places: median "
+          f"{median(r['redraw_median_ms'] for r in runs):.1f} ms (target at most 16), 90th "
+          f"percentile {median(r['redraw_p90_ms'] for r in runs):.1f} ms, longest "
+          f"{max(r['redraw_max_ms'] for r in runs):.1f} ms.")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--poiconv", required=True)
@@ -131,6 +165,7 @@ def main():
     ap.add_argument("--gui-note", default="", help="why the window row is skipped")
     ap.add_argument("--probe", help="the window probe, or nothing to skip its figure")
     ap.add_argument("--display", help="the X display the window runs on")
+    ap.add_argument("--map-window", help="map_window_benchmark, or nothing to skip the map window")
     ap.add_argument("--data", required=True, help="folder of cities-1M.csv and cities-5M.csv")
     ap.add_argument("--scratch", required=True, help="folder for the outputs")
     ap.add_argument("--rounds", type=int, default=5)
@@ -158,6 +193,11 @@ def main():
             out("3.csv"), out("4.dat")], out("3.csv"), out("4.dat"), million, floor=FLOOR),
         Row("CSV → ASC, Germany filter", poiconv + ["--region", "germany", csv1, out("5.asc")],
             csv1, out("5.asc"), million, floor=FLOOR),
+        Row("map: poiconv --map, 1600×1000 PNG", poiconv + ["--map", out("world.png"), csv1],
+            csv1, out("world.png"), million, floor=FLOOR, versus="CSV → DAT, degrees"),
+        Row("map: --map --region germany", poiconv + ["--map", out("germany.png"), "--region",
+            "germany", csv1], csv1, out("germany.png"), million, floor=FLOOR,
+            versus="CSV → DAT, degrees"),
         Row("5M floor: split_rewrite", [a.floor, csv5, out("floor5.csv")], csv5,
             out("floor5.csv"), 5 * million, floor="5M floor: split_rewrite"),
         Row("5M CSV → DAT, degrees", poiconv + [csv5, out("6.dat")], csv5, out("6.dat"),
@@ -174,9 +214,17 @@ def main():
 
     env = dict(os.environ)
     by_name = {row.name: row for row in rows}
+    map_window_runs = []
+    map_window_note = None
     for round_number in range(a.rounds):
         for row in rows:
             run_once(row, gui_env if row is gui_row else env, a.scratch)
+        if a.map_window and map_window_note is None:
+            figures = run_map_window(a.map_window, csv1, gui_env)
+            if isinstance(figures, str):
+                map_window_note = figures
+            else:
+                map_window_runs.append(figures)
         print(f"round {round_number + 1} of {a.rounds} done", file=sys.stderr)
 
     same_output = None
@@ -202,11 +250,12 @@ def main():
               f"{max(row.peak_kib) / 1024:.1f} |")
     print()
     print("× floor: to split_rewrite on the same file in the same run (1M rows: the 1M file).")
-    print("× other: the 5M row to the 1M CSV → DAT row; the window's row to poiconv's CSV → DAT.")
+    print("× other: the 5M row to the 1M CSV → DAT row; the map rows and the window's row to "
+          "poiconv's CSV → DAT.")
     print(GEOJSON_NOTE)
     print("Runs per row (s): " + "; ".join(
         f"{row.name}: " + " ".join(f"{s:.2f}" for s in row.seconds) for row in rows
-        if row.name.startswith(("floor", "CSV → DAT", "window"))))
+        if row.name.startswith(("floor", "CSV → DAT", "window", "map"))))
     if gui_row:
         print(f"Window output identical to poiconv's: {'yes' if same_output else 'NO'}.")
         if gui_row.gaps:
@@ -219,6 +268,7 @@ def main():
             print(f"Window answering: not measured ({probe_note}).")
     else:
         print(f"Window row skipped: {a.gui_note or 'no poiconv-gui'}.")
+    print_map_window(map_window_runs, map_window_note, median(by_name["CSV → DAT, degrees"].seconds))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-file benchmark: builds a release build, makes the 1M-POI file (and a
 # 5M one from it) when missing, builds the floor program, and times the floor,
-# poiconv and the window side by side, printing one table (bench/measure.py).
+# poiconv, its map picture, the window and its map side by side, printing one
+# table (bench/measure.py).
 #
 #   bench/run.sh [ROUNDS]          default 5 rounds; the table shows medians
 #
@@ -46,6 +47,11 @@ fi
 probe=""
 if cmake --build "$build" -j "$jobs" --target window_probe >/dev/null 2>&1; then
   probe=$build/window_probe
+fi
+map_window=""
+if [ -n "$gui" ] &&
+  cmake --build "$build" -j "$jobs" --target map_window_benchmark >/dev/null 2>&1; then
+  map_window=$build/map_window_benchmark
 fi
 
 # 2. The data: the 1M-POI file, and the 5M file as five copies of it.
@@ -100,6 +106,7 @@ args=(--poiconv "$build/poiconv" --floor "$floor" --data "$data" --scratch "$scr
 if [ -n "$gui" ]; then
   args+=(--gui "$gui" --display "$display")
   [ -n "$probe" ] && args+=(--probe "$probe")
+  [ -n "$map_window" ] && args+=(--map-window "$map_window")
 else
   args+=(--gui-note "$gui_note")
 fi

@@ -10,7 +10,7 @@ apt-get update -q
 apt-get install -y -q --no-install-recommends \
   build-essential cmake ninja-build pkg-config \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  qt6-base-dev libgl-dev \
+  qt6-base-dev libgl-dev libcairo2-dev \
   xvfb xauth x11-apps imagemagick \
   clang libclang-rt-14-dev \
   rapidjson-dev gdal-bin \

@@ -1,16 +1,21 @@
 // Takes pictures of the window: at rest as it starts, or in a view pass over
-// a sample file with its second record on show (the README's picture). From
-// the top folder, under a real X server:
+// a sample file with its second record on show (the README's picture), or
+// the whole screen with the map open beside it, in a view pass at record
+// RECORD. From the top folder, under a real X server:
 //   snapshot=build/tools/window_snapshot
 //   xvfb-run -s "-screen 0 800x600x24" $snapshot samples/cities.csv docs/window.png
 //   xvfb-run -s "-screen 0 800x600x24" $snapshot start.png
+//   xvfb-run -s "-screen 0 1570x660x24" $snapshot --map INPUT.csv RECORD docs/map-window.png
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include "window/about.h"
 #include "window/form_font.h"
 #include "window/main.h"
+#include "window/map_window.h"
 
 namespace {
 
@@ -25,11 +30,54 @@ void TakeLater(TForm1& form, const QString& picture, bool& saved,
 
 }  // namespace
 
+// The main window at the screen's top left, the map beside it, in a view pass
+// over input until record is on show; then the whole screen.
+int SnapshotWithMap(QApplication& application, TForm1& form, const QString& input, int record,
+                    const QString& picture) {
+  auto click = [&form](const char* name) { form.findChild<QAbstractButton*>(name)->click(); };
+  form.move(0, 0);
+  form.findChild<QWidget*>("input")->setProperty("text", input);
+  for (const char* name : {"RadioButton1", "RadioButton2", "RadioButton5"}) click(name);
+  form.findChild<QAction*>("Karte1")->trigger();
+  auto* map = form.findChild<MapWindow*>("map_form");
+  bool saved = false;
+  int shown = 0;
+  bool started = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!started) {
+      if (map->Reading()) return;
+      started = true;
+      QTimer::singleShot(0, [&] {
+        click("StartBtn");
+        form.close();
+      });
+      return;
+    }
+    if (!form.WaitingForNext()) return;
+    if (++shown < record) {
+      click("BitBtn5");
+      return;
+    }
+    poll.stop();
+    QTimer::singleShot(500, [&] {
+      saved = QGuiApplication::primaryScreen()->grabWindow(0).save(picture);
+      click("BitBtn6");
+    });
+  });
+  poll.start(10);
+  application.exec();
+  return saved ? 0 : 1;
+}
+
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   const QStringList arguments = application.arguments();
-  if (arguments.size() != 2 && arguments.size() != 3) {
-    qWarning("usage: window_snapshot [INPUT.csv] PICTURE.png");
+  const bool with_map = arguments.size() == 5 && arguments[1] == "--map";
+  if (arguments.size() != 2 && arguments.size() != 3 && !with_map) {
+    qWarning(
+        "usage: window_snapshot [INPUT.csv] PICTURE.png\n"
+        "       window_snapshot --map INPUT.csv RECORD PICTURE.png");
     return 2;
   }
   LoadFormFonts();
@@ -38,6 +86,9 @@ int main(int argc, char* argv[]) {
   form.SetArguments({});
   form.show();
   bool saved = false;
+  if (with_map) {
+    return SnapshotWithMap(application, form, arguments[2], arguments[3].toInt(), arguments[4]);
+  }
 
   if (arguments.size() == 2) {
     TakeLater(form, arguments[1], saved, [&form] { form.close(); });

@@ -18,6 +18,7 @@
 #include "window/about.h"
 #include "window/file_naming.h"
 #include "window/form_font.h"
+#include "window/map_window.h"
 
 namespace {
 
@@ -223,6 +224,7 @@ PassOutcome TForm1::RunPassInWindow() {
 
 void TForm1::SetPassRunning(bool running, TRunMode mode) {
   if (!running) PaintPendingDisplay();
+  if (!running && map_window_) map_window_->PassEnded();
   pass_running_ = running;
   pass_mode_ = mode;
   pacing_.Start();
@@ -237,6 +239,10 @@ bool TForm1::Paced() const { return pass_running_ && pass_mode_ == TRunMode::rmC
 
 void TForm1::ShowRecord(const TPoiRecord& record) {
   unpainted_record_ = &record;
+  if (map_window_ && !Paced()) {
+    map_window_->ShowRecord(
+        record, RadioButton15->isChecked() ? TNumberForm::nfMercator : TNumberForm::nfLongLat);
+  }
   if (!Paced()) {
     PaintPendingDisplay();
     QCoreApplication::processEvents();
@@ -389,6 +395,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     return;
   }
   if (about_form_) about_form_->hide();
+  if (map_window_) map_window_->hide();
   event->accept();
 }
 
@@ -399,4 +406,20 @@ void TForm1::about2Click() {
   about_form_->move(398, 194);
   about_form_->show();
   about_form_->raise();
+}
+
+void TForm1::Karte1Click() {
+  if (!map_window_) {
+    map_window_ = new MapWindow([this] { return Settings(); }, this);
+    // The map reads the input file as a pass would: it follows every choice that decides how.
+    connect(input, &QLineEdit::textChanged, map_window_, &MapWindow::ChoicesChanged);
+    for (QRadioButton* choice :
+         {RadioButton1, RadioButton2, RadioButton9, RadioButton11, RadioButton12, RadioButton14,
+          RadioButton15, RadioButton16, RadioButton17, RadioButton7, RadioButton8}) {
+      connect(choice, &QRadioButton::toggled, map_window_, &MapWindow::ChoicesChanged);
+    }
+    map_window_->move(frameGeometry().topRight() + QPoint(1, 0));
+  }
+  map_window_->show();
+  map_window_->raise();
 }

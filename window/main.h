@@ -26,6 +26,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
+class MapWindow;
 class Tabout_form;
 struct DeviceKind;
 
@@ -80,6 +81,7 @@ class TForm1 : public QMainWindow, public PassHost {
   void BitBtn4Click();        // Ziel and menu "output file": choose the output file
   void beenden1Click();       // menu "beenden" and Schließen: close the window
   void about2Click();         // menu "About": show the about window
+  void Karte1Click();         // menu "Karte": show the map of the input file
   void FormShow();            // the first show: the batch start
 
   // Shows or hides every panel field but the position, which is always shown.
@@ -209,6 +211,9 @@ class TForm1 : public QMainWindow, public PassHost {
   QAction* Inputfile1;         // menu Bearbeiten, "Input file"
   QAction* outputfile1;        // menu Bearbeiten, "output file"
   QAction* about2;             // menu "About"
+  QAction* Karte1;             // menu "Karte"
+
+  MapWindow* map_window_ = nullptr;  // made when first shown
 
   QFileDialog* OpenDialog1;  // chooses the input file
   QFileDialog* SaveDialog1;  // chooses the output file

@@ -281,6 +281,8 @@ void TForm1::BuildMenu() {
   Inputfile1->setObjectName("Inputfile1");
   outputfile1 = edit_menu->addAction("output file");
   outputfile1->setObjectName("outputfile1");
+  Karte1 = menu_bar->addAction("Karte");
+  Karte1->setObjectName("Karte1");
   about2 = menu_bar->addAction("About");
   about2->setObjectName("about2");
 }
@@ -311,4 +313,5 @@ void TForm1::ConnectHandlers() {
   connect(Inputfile1, &QAction::triggered, this, &TForm1::BitBtn3Click);
   connect(outputfile1, &QAction::triggered, this, &TForm1::BitBtn4Click);
   connect(about2, &QAction::triggered, this, &TForm1::about2Click);
+  connect(Karte1, &QAction::triggered, this, &TForm1::Karte1Click);
 }

@@ -229,3 +229,76 @@ TEST_F(PoiconvTest, SamplesConvertBetweenAllKinds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The width and height a PNG's header gives.
+std::pair<int, int> PngSize(const std::string& bytes) {
+  if (bytes.size() < 24 || !bytes.starts_with("\x89PNG")) return {0, 0};
+  auto big_endian = [&bytes](std::size_t at) {
+    int value = 0;
+    for (std::size_t i = at; i < at + 4; ++i)
+      value = value * 256 + static_cast<unsigned char>(bytes[i]);
+    return value;
+  };
+  return {big_endian(16), big_endian(20)};
+}
+
+TEST_F(PoiconvTest, MapDrawsAPictureOfTheKindItsNameGives) {
+  Write("in.csv", kCity + "Paris,Eiffel,2.294481,48.858370,75007,Paris,Champ de Mars,5\r\n");
+  Result result = Run("--map world.PNG in.csv");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "records 2, deleted 0\n");
+  EXPECT_EQ(PngSize(Read(Path("world.PNG"))), std::make_pair(1600, 1000));
+
+  result = Run("--map=box.png --map-size 320X200 --region germany in.csv");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "records 2, deleted 1\n");
+  EXPECT_EQ(PngSize(Read(Path("box.png"))), std::make_pair(320, 200));
+
+  ASSERT_EQ(Run("-q --map map.svg in.csv").status, 0);
+  ASSERT_EQ(Run("-q --map map.pdf --from csv in.csv").status, 0);
+  EXPECT_TRUE(Read(Path("map.svg")).starts_with("<?xml"));
+  EXPECT_TRUE(Read(Path("map.pdf")).starts_with("%PDF-"));
+
+  // The input is read as a conversion reads it: metres, and a bad coordinate told.
+  Write("metres.txt", "Berlin,Mitte,1490566,6887001,,,,\r\nBad,Row,east,52,,,,\r\n");
+  result = Run("--map m.png --from csv --in-numbers mercator metres.txt");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "poiconv: metres.txt:2: Fehler in Kordinate im Datensatz : Bad,Row,east,52,,,,\n"
+            "records 2, deleted 0\n");
+}
+
+TEST_F(PoiconvTest, MapFailuresSayWhyAndLeaveAnOldPictureAlone) {
+  Write("in.csv", kCity);
+  Write("old.png", "an old picture");
+  const struct {
+    const char* arguments;
+    int status;
+    const char* message;  // the start of standard error
+  } cases[] = {
+      {"--map old.gif in.csv", 2, "poiconv: --map old.gif: the name names no picture kind"},
+      {"--map old.png --map-size 1600 in.csv", 2, "poiconv: --map-size 1600: give WIDTHxHEIGHT"},
+      {"--map old.png --map-size 0x10 in.csv", 2, "poiconv: --map-size 0x10: give"},
+      {"--map old.png --map-size 99999x10 in.csv", 2, "poiconv: --map-size 99999x10: give"},
+      {"--map old.png --map-size 10x-5 in.csv", 2, "poiconv: --map-size 10x-5: give"},
+      {"--map-size 10x10 in.csv out.dat", 2, "poiconv: --map-size needs --map PICTURE"},
+      {"--map old.png in.csv out.dat", 2, "poiconv: --map takes one file: INPUT"},
+      {"--map old.png --to dat in.csv", 2, "poiconv: --to does not apply to --map"},
+      {"--map old.png --view in.csv", 2, "poiconv: --view does not apply to --map"},
+      {"--map old.png in.txt", 2, "poiconv: falscher Inputfilename in.txt"},
+      {"--map old.png missing.csv", 1,
+       "poiconv: missing.csv: Eingabefile kann nicht ge\xC3\xB6"
+       "ffnet werden ("},
+      {"--map no/folder/new.png in.csv", 1, "poiconv: no/folder/new.png: the picture cannot be"},
+  };
+  for (const auto& c : cases) {
+    const Result result = Run(c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.arguments;
+    EXPECT_TRUE(result.err.starts_with(c.message)) << c.arguments << ": " << result.err;
+  }
+  EXPECT_EQ(Read(Path("old.png")), "an old picture");
+}
+
+}  // namespace

@@ -202,7 +202,7 @@ void MainWindowTest::startState() {
     }
   }
   QCOMPARE(menu, QStringList({"Datei", "  beenden", "Bearbeiten", "  Input file", "  output file",
-                              "About"}));
+                              "Karte", "About"}));
   QVERIFY(window.form.findChild<QAction*>("beenden1"));
   QVERIFY(window.form.findChild<QAction*>("about2"));
   QVERIFY(window.form.findChild<QWidget*>("StatusBar1"));

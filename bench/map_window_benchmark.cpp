@@ -1,0 +1,133 @@
+// The map window on a large file: how long from "Karte" until the file is read
+// and its POIs drawn, and until the map has settled (the POIs in drawing
+// order and named, the basemap drawn for the view on show), how long the window's event
+// loop ever waits meanwhile, and how
+// long one redraw of the map takes at many zooms and places, at 1280 x 800.
+// A redraw shows the basemap drawn last, moved and scaled, while the basemap
+// for the new view is drawn beside the window's thread.
+//
+//   map_window_benchmark INPUT.csv
+//
+// prints one line of name=value pairs (seconds and milliseconds). Run it on
+// the X server the window would use, or with QT_QPA_PLATFORM=offscreen.
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "window/about.h"
+#include "window/form_font.h"
+#include "window/main.h"
+#include "window/map_window.h"
+
+namespace {
+
+// The processor time the calling thread has used, in nanoseconds.
+qint64 ThreadTime() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+double Percentile(std::vector<double> values, double share) {
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, std::size_t(share * values.size()))];
+}
+
+// The views a user visits: the whole file, then closing in on Europe, each
+// zoom also moved a little to each side.
+std::vector<MapView> Views(const MapView& fitted) {
+  std::vector<MapView> views;
+  MapView view = fitted;
+  const MapPoint europe = MetresOfDegrees(10, 50);
+  for (int zoom = 0; zoom < 16; ++zoom) {
+    views.push_back(view);
+    for (const auto& [right, down] : {std::pair{300, 0}, {0, 200}, {-300, -200}}) {
+      views.push_back(Pan(view, right, down));
+    }
+    view.centre = europe;
+    view = ZoomAbout(view, {view.width / 2.0, view.height / 2.0}, 2);
+  }
+  return views;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  if (application.arguments().size() != 2) {
+    std::fprintf(stderr, "usage: map_window_benchmark INPUT.csv\n");
+    return 2;
+  }
+  LoadFormFonts();
+  Tabout_form about_form;
+  TForm1 form(&about_form);
+  form.SetArguments({});
+  form.show();
+  form.findChild<QLineEdit*>("input")->setText(application.arguments()[1]);
+  QCoreApplication::processEvents();
+
+  // The event loop's longest wait: a tick every 5 ms, and the longest gap
+  // between two; and how much of a gap the window's thread itself was busy,
+  // which on a loaded machine can be much less than the gap.
+  QElapsedTimer ticking;
+  qint64 last_tick = 0;
+  qint64 longest_gap = 0;
+  qint64 last_busy = ThreadTime();
+  qint64 longest_busy = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const qint64 now = ticking.nsecsElapsed();
+    const qint64 busy = ThreadTime();
+    longest_gap = std::max(longest_gap, now - last_tick);
+    longest_busy = std::max(longest_busy, busy - last_busy);
+    last_tick = now;
+    last_busy = busy;
+  });
+
+  QElapsedTimer clock;
+  clock.start();
+  ticking.start();
+  last_busy = ThreadTime();
+  ticker.start(5);
+  form.findChild<QAction*>("Karte1")->trigger();
+  auto* map = form.findChild<MapWindow*>("map_form");
+  MapCanvas* canvas = map->Canvas();
+  canvas->setFixedSize(1280, 800);
+  map->adjustSize();
+  // Read and drawn: the POIs on the map, over the basemap drawn last.
+  while (map->Reading() || !map->Pois()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  }
+  canvas->repaint();
+  const double read_and_drawn = clock.nsecsElapsed() / 1e9;
+  // Settled: the POIs in drawing order and named, the basemap drawn for the view on show.
+  while (!map->InDrawingOrder() || !map->HasNames() || !canvas->BasemapCurrent()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  }
+  canvas->repaint();
+  const double settled = clock.nsecsElapsed() / 1e9;
+  ticker.stop();
+
+  std::vector<double> redraws;
+  for (const MapView& view : Views(canvas->View())) {
+    canvas->SetView(view);
+    QElapsedTimer one;
+    one.start();
+    canvas->repaint();
+    redraws.push_back(one.nsecsElapsed() / 1e6);
+  }
+  std::printf(
+      "read_and_drawn_s=%.3f settled_s=%.3f longest_wait_ms=%.1f longest_busy_ms=%.1f "
+      "redraw_median_ms=%.1f redraw_p90_ms=%.1f redraw_max_ms=%.1f views=%zu pois=%lld "
+      "size=%dx%d\n",
+      read_and_drawn, settled, longest_gap / 1e6, longest_busy / 1e6, Percentile(redraws, 0.5),
+      Percentile(redraws, 0.9), Percentile(redraws, 1.0), redraws.size(),
+      static_cast<long long>(map->Pois()->Count()), canvas->View().width, canvas->View().height);
+  return 0;
+}

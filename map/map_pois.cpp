@@ -1,0 +1,207 @@
+#include "map/map_pois.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "formats/byte_stream.h"
+#include "formats/file_kinds.h"
+#include "record/mercator.h"
+#include "record/region.h"
+
+namespace {
+
+constexpr std::int64_t kRecordsBetweenProgress = 16384;
+
+// Stores each record read, in the ways the map needs it.
+class PoiCollector {
+ public:
+  PoiCollector(const MapPoiSource& source, bool keep_details, MapPois& pois)
+      : source_(source), keep_details_(keep_details), pois_(pois) {
+    pois_ = MapPois{};
+  }
+
+  // Room for as many records as a file of this size can hold, reserved but
+  // not touched: memory is only taken as records fill it, and no array is
+  // copied to a larger one on the way, which on a large file costs more
+  // than reading it. Beyond the limits the arrays grow as they need.
+  void ReserveFor(std::uint64_t file_size) {
+    constexpr std::uint64_t kSmallestRecord = 16;  // bytes; "a,b,1,2,,,,\r\n" has 13
+    constexpr std::uint64_t kMostRecords = std::uint64_t{1} << 26;
+    constexpr std::uint64_t kMostTextBytes = std::uint64_t{1} << 30;
+    const auto records =
+        static_cast<std::size_t>(std::min(file_size / kSmallestRecord + 1, kMostRecords));
+    pois_.places.reserve(records);
+    if (source_.region != TRegion::rgAll) pois_.dropped.reserve(records);
+    if (!keep_details_) return;
+    pois_.texts.reserve(static_cast<std::size_t>(std::min(file_size, kMostTextBytes)));
+    pois_.text_ends.reserve(records);
+    pois_.read_as.reserve(records);
+  }
+
+  void Add(const TPoiRecord& record) {
+    const MapPoint place = MetresOfRecord(record.X, record.Y, source_.numbers);
+    if (std::isfinite(place.x) && std::isfinite(place.y)) {
+      pois_.box.Add(place);
+    } else {
+      ++pois_.unplaced_count;
+    }
+    pois_.places.push_back({static_cast<float>(place.x), static_cast<float>(place.y)});
+    if (source_.region != TRegion::rgAll) AddFilterResult(record);
+    if (keep_details_) AddDetails(record);
+  }
+
+ private:
+  void AddFilterResult(const TPoiRecord& record) {
+    scratch_.X = record.X;
+    scratch_.Y = record.Y;
+    ConvertCoordinates(scratch_, source_.numbers, source_.filtered_numbers);
+    TPassCounters counters;
+    const bool kept = InRegion(scratch_.X, scratch_.Y, source_.region, counters);
+    pois_.dropped.push_back(kept ? 0 : 1);
+    pois_.dropped_count += kept ? 0 : 1;
+  }
+
+  void AddDetails(const TPoiRecord& record) {
+    pois_.texts += record.Name;
+    pois_.texts += '\0';
+    pois_.texts += record.Remark;
+    pois_.text_ends.push_back(pois_.texts.size());
+    pois_.read_as.push_back({record.X, record.Y});
+  }
+
+  const MapPoiSource& source_;
+  bool keep_details_;
+  MapPois& pois_;
+  TPoiRecord scratch_;
+};
+
+MapReadResult Failed(MapReadOutcome outcome, std::string reason, std::int64_t line = 0,
+                     std::int64_t column = 0) {
+  return {outcome, std::move(reason), line, column};
+}
+
+}  // namespace
+
+std::string_view MapPois::Name(std::size_t record) const {
+  const std::size_t start = record == 0 ? 0 : text_ends[record - 1];
+  const std::string_view both(texts.data() + start, text_ends[record] - start);
+  return both.substr(0, both.find('\0'));
+}
+
+std::string_view MapPois::Remark(std::size_t record) const {
+  const std::size_t start = record == 0 ? 0 : text_ends[record - 1];
+  const std::string_view both(texts.data() + start, text_ends[record] - start);
+  return both.substr(both.find('\0') + 1);
+}
+
+namespace {
+
+// The bits of value spread to the even bit positions of the result.
+std::uint32_t Spread(std::uint32_t value) {
+  value = (value | (value << 8)) & 0x00FF00FFu;
+  value = (value | (value << 4)) & 0x0F0F0F0Fu;
+  value = (value | (value << 2)) & 0x33333333u;
+  value = (value | (value << 1)) & 0x55555555u;
+  return value;
+}
+
+// The place's position on a Z curve over a 65536 x 65536 grid of the world;
+// a place outside the world or without one goes to a corner.
+std::uint32_t ZOrder(const MapPlace& place) {
+  auto cell = [](double metres) {
+    const double share = (metres + kHalfWorld) / (2 * kHalfWorld);
+    return share > 0 ? static_cast<std::uint32_t>(std::min(share, 1.0) * 65535) : 0u;
+  };
+  return Spread(cell(place.x)) | (Spread(cell(-place.y)) << 1);
+}
+
+}  // namespace
+
+MapDrawingOrder DrawingOrderOf(const MapPois& pois) {
+  MapDrawingOrder order;
+  const std::size_t count = pois.places.size();
+  if (count > std::numeric_limits<std::uint32_t>::max() || !pois.records.empty()) return order;
+  // Radix sort on the Z order, 16 bits at a time, low half first: stable, so
+  // the second pass keeps the first's order within equal high halves.
+  std::vector<std::uint32_t> keys(count);
+  for (std::size_t i = 0; i < count; ++i) keys[i] = ZOrder(pois.places[i]);
+  std::vector<std::uint32_t> records(count);
+  std::vector<std::uint32_t> sorted(count);
+  for (std::size_t i = 0; i < count; ++i) records[i] = static_cast<std::uint32_t>(i);
+  for (const int shift : {0, 16}) {
+    std::vector<std::size_t> starts(65537, 0);
+    for (const std::uint32_t record : records) ++starts[((keys[record] >> shift) & 0xFFFF) + 1];
+    for (std::size_t digit = 1; digit < starts.size(); ++digit) starts[digit] += starts[digit - 1];
+    for (const std::uint32_t record : records) {
+      sorted[starts[(keys[record] >> shift) & 0xFFFF]++] = record;
+    }
+    records.swap(sorted);
+  }
+  order.places.resize(count);
+  order.dropped.resize(pois.dropped.empty() ? 0 : count);
+  for (std::size_t i = 0; i < count; ++i) {
+    order.places[i] = pois.places[records[i]];
+    if (!order.dropped.empty()) order.dropped[i] = pois.dropped[records[i]];
+  }
+  order.records = std::move(records);
+  return order;
+}
+
+void UseDrawingOrder(MapPois& pois, MapDrawingOrder order) {
+  if (order.records.size() != pois.places.size() || !pois.records.empty()) return;
+  pois.places = std::move(order.places);
+  pois.dropped = std::move(order.dropped);
+  pois.records = std::move(order.records);
+}
+
+void SortForDrawing(MapPois& pois) { UseDrawingOrder(pois, DrawingOrderOf(pois)); }
+
+MapPoint MetresOfRecord(double x, double y, TNumberForm numbers) {
+  if (numbers == TNumberForm::nfMercator) return {x, y};
+  return MetresOfDegrees(x, y);
+}
+
+MapReadResult ReadMapPois(const MapPoiSource& source, const MapReadHooks& hooks, MapPois& pois) {
+  PoiCollector collector(source, hooks.keep_details, pois);
+  ByteReader input;
+  std::string error;
+  if (!input.Open(source.path, error)) return Failed(MapReadOutcome::cannot_open, error);
+  collector.ReserveFor(input.Size());
+
+  FormatNotes notes([&hooks](std::int64_t line, const std::string& text) {
+    if (hooks.note) hooks.note({line, false, text});
+  });
+  const FileKindInfo& kind = KindInfo(source.kind);
+  const std::unique_ptr<RecordReader> reader =
+      kind.open_reader({input, source.path, source.encoding, notes});
+  TRunSettings choices;
+  choices.InputKind = source.kind;
+  choices.InputNumbers = source.numbers;
+  choices.InputEncoding = source.encoding;
+  choices.Separator = source.separator;
+  choices.Region = source.region;
+  choices.InputPath = source.path;
+
+  TPoiRecord record;
+  std::int64_t count = 0;
+  for (bool more = kind.device || !reader->AtEnd(); more; more = !reader->AtEnd()) {
+    ClearRecord(record);
+    const ReadReport report = reader->Read(record, choices);
+    // As in a pass, a read error ends the reading and the record it cut short is dropped.
+    if (!input.Error().empty() || reader->Failure()) break;
+    if (report.x_unparsed && hooks.note) hooks.note({report.line, true, record.SourceLine});
+    collector.Add(record);
+    if (++count % kRecordsBetweenProgress != 0) continue;
+    if (hooks.progress) hooks.progress(input.Position(), input.Size());
+    if (hooks.cancelled && hooks.cancelled()) return Failed(MapReadOutcome::cancelled, "");
+  }
+  if (const std::optional<FormatError> failure = reader->Failure()) {
+    return Failed(MapReadOutcome::malformed, failure->text, failure->line, failure->column);
+  }
+  if (!input.Error().empty()) return Failed(MapReadOutcome::cannot_read, input.Error());
+  if (hooks.progress) hooks.progress(input.Position(), input.Size());
+  return {};
+}

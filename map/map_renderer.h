@@ -1,0 +1,94 @@
+// Draws a map into any Cairo context: an image for the window or a PNG, an
+// SVG or PDF document. The renderer does not know which; it draws in the
+// context's units, one unit a pixel of the view.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "map/basemap.h"
+#include "map/map_pois.h"
+#include "map/map_view.h"
+
+// The basemap drawn once for a view, to be shown again under another: a
+// window draws the basemap beside its thread and shows the last picture of it,
+// moved and scaled, until the picture for the view on show is there.
+struct BasemapPicture {
+  cairo_surface_t* image = nullptr;  // an image surface of view's size
+  MapView view;
+};
+
+// What a map shows besides the view.
+struct MapScene {
+  const Basemap* basemap = nullptr;                 // drawn in full, or else
+  const BasemapPicture* basemap_picture = nullptr;  // shown as it is, or else only the sea
+  const MapPois* pois = nullptr;                    // no POIs drawn while there are none
+  std::string title;                                // UTF-8: the file's name
+  bool region_box = false;                 // the Germany box, dropped POIs in grey, both counts
+  std::optional<MapPoint> marked;          // the record a view pass shows
+  std::optional<std::size_t> highlighted;  // a POI the pointer points at
+};
+
+// Up to this many POIs in view are dots; more are a density layer.
+inline constexpr std::int64_t kMostDots = 4000;
+
+// The Germany box in degrees, as the region filter has it.
+inline constexpr double kGermanyWest = 6.0677;
+inline constexpr double kGermanyEast = 14.9646;
+inline constexpr double kGermanySouth = 47.5226;
+inline constexpr double kGermanyNorth = 54.9001;
+
+// The colours a test or a reader of the pictures may look for, as 0xRRGGBB.
+inline constexpr std::uint32_t kOceanColour = 0xd4e3ee;
+inline constexpr std::uint32_t kLandColour = 0xf2efe9;
+inline constexpr std::uint32_t kDotColour = 0xd7301f;
+inline constexpr std::uint32_t kDroppedColour = 0x9a9a9a;
+inline constexpr std::uint32_t kRegionBoxColour = 0x1f4e99;
+
+// The 256 colours of the density scale, viridis, from few to many, as 0xRRGGBB.
+const std::vector<std::uint32_t>& DensityColours();
+
+// The sea, the land and the borders for view, the bottom layer of every map.
+void DrawBasemap(cairo_t* cairo, const MapView& view, const Basemap& basemap);
+
+class MapRenderer {
+ public:
+  MapRenderer() = default;
+  ~MapRenderer();
+  MapRenderer(const MapRenderer&) = delete;
+  MapRenderer& operator=(const MapRenderer&) = delete;
+
+  // Draws the whole map for view into cairo, over whatever is there.
+  void Draw(cairo_t* cairo, const MapView& view, const MapScene& scene);
+  // Makes the memory of a view of this size ready beforehand, so that the
+  // first Draw with many POIs need not wait for it.
+  void Reserve(int width, int height);
+
+  // How the last Draw showed the POIs.
+  std::int64_t VisibleCount() const { return visible_; }
+  bool DrewDensity() const { return density_drawn_; }
+
+ private:
+  void CountVisible(const MapView& view, const MapPois& pois);
+  void DrawDots(cairo_t* cairo, const MapView& view, const MapPois& pois);
+  void DrawDensity(cairo_t* cairo, const MapView& view);
+  cairo_surface_t* DotImage(bool dropped);
+  cairo_surface_t* DensityImage(int width, int height);
+
+  // Per pixel of the view, the POIs in it that the filter keeps and drops.
+  std::vector<std::uint32_t> kept_counts_;
+  std::vector<std::uint32_t> dropped_counts_;
+  std::uint32_t most_kept_ = 0;
+  std::uint32_t most_dropped_ = 0;
+  // Which POIs are in view, while they are few enough for dots.
+  std::vector<std::uint32_t> few_visible_;
+  std::int64_t visible_ = 0;
+  bool density_drawn_ = false;
+  cairo_surface_t* density_image_ = nullptr;
+  cairo_surface_t* dot_images_[2] = {nullptr, nullptr};  // kept, dropped
+};

@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Turns Natural Earth's 1:50m countries, as the npm package world-atlas ships
+them (TopoJSON, countries-50m.json), into map/basemap-50m.bin, the compact
+basemap that map/basemap.cpp reads and the build compiles into the programs.
+
+    mkdir -p /tmp/atlas && cd /tmp/atlas && npm pack world-atlas && tar xzf world-atlas-*.tgz
+    python3 scripts/make-basemap.py /tmp/atlas/package/countries-50m.json map/basemap-50m.bin
+
+The layout is described at the top of map/basemap.cpp. In short: the
+TopoJSON's integer grid and arcs are kept exactly as they are (the arcs are
+already delta-encoded there), written as zigzag LEB128 varints instead of JSON
+text; each country is its name and its rings, each ring a list of arc
+references. The output is the same bytes for the same input.
+"""
+import json
+import struct
+import sys
+
+MAGIC = b"POIBASE1"
+
+
+def varint(value):
+    assert value >= 0
+    out = bytearray()
+    while True:
+        byte = value & 0x7F
+        value >>= 7
+        if value:
+            out.append(byte | 0x80)
+        else:
+            out.append(byte)
+            return bytes(out)
+
+
+def zigzag(value):
+    return varint(value * 2 if value >= 0 else -value * 2 - 1)
+
+
+def rings_of(geometry):
+    if geometry["type"] == "Polygon":
+        return list(geometry["arcs"])
+    if geometry["type"] == "MultiPolygon":
+        return [ring for polygon in geometry["arcs"] for ring in polygon]
+    return []
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit("usage: make-basemap.py countries-50m.json basemap-50m.bin")
+    with open(sys.argv[1], encoding="utf-8") as f:
+        topology = json.load(f)
+    transform = topology["transform"]
+    arcs = topology["arcs"]
+    countries = topology["objects"]["countries"]["geometries"]
+
+    out = bytearray(MAGIC)
+    # lon = translate_x + x * scale_x, lat = translate_y + y * scale_y
+    out += struct.pack("<4d", transform["translate"][0], transform["translate"][1],
+                       transform["scale"][0], transform["scale"][1])
+    out += varint(len(arcs))
+    for arc in arcs:
+        out += varint(len(arc))
+        for x, y in arc:
+            out += zigzag(x) + zigzag(y)
+    out += varint(len(countries))
+    ring_count = 0
+    for country in countries:
+        name = country["properties"]["name"].encode("utf-8")
+        out += varint(len(name)) + name
+        out += varint(int(country.get("id", "0")))
+        rings = rings_of(country)
+        ring_count += len(rings)
+        out += varint(len(rings))
+        for ring in rings:
+            out += varint(len(ring))
+            for reference in ring:
+                out += zigzag(reference)
+    with open(sys.argv[2], "wb") as f:
+        f.write(out)
+    print(f"{sys.argv[2]}: {len(out)} bytes, {len(arcs)} arcs, {len(countries)} countries, "
+          f"{ring_count} rings")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,187 @@
+// Pictures of known POIs, read back with Cairo: every dot, the box's edges and
+// the grey of what the filter drops where the view transform puts them.
+#include "map/map_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "record/number_text.h"
+#include "record/region.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+std::string FormatCoordinate(double degrees) { return FormatFixed(degrees, 17, 12); }
+
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+// The colour of a pixel as 0xRRGGBB.
+std::uint32_t PixelAt(cairo_surface_t* image, MapPoint pixel) {
+  const auto* row =
+      cairo_image_surface_get_data(image) +
+      static_cast<std::size_t>(std::floor(pixel.y)) * cairo_image_surface_get_stride(image);
+  return reinterpret_cast<const std::uint32_t*>(row)[static_cast<int>(std::floor(pixel.x))] &
+         0xffffff;
+}
+
+constexpr int kWidth = 600;
+constexpr int kHeight = 500;
+
+class MapPictureTest : public TempFolderTest {
+ protected:
+  void SetUp() override {
+    // Berlin and Munich inside the Germany box, Liege west of it.
+    source_.path = Write("three.csv",
+                         "Berlin,Mitte,13.404954,52.520007,,,,\r\n"
+                         "M\xFCnchen,Marienplatz,11.575448,48.137393,,,,\r\n"
+                         "Li\xE8ge,Gare,5.5667,50.6333,,,,\r\n");
+    source_.region = TRegion::rgGermany;
+    ASSERT_EQ(ReadMapPois(source_, {}, pois_).outcome, MapReadOutcome::read);
+    scene_.basemap = &BuiltInBasemap();
+    scene_.pois = &pois_;
+    scene_.title = "three.csv";
+    scene_.region_box = true;
+    MapBox germany;
+    germany.Add(MetresOfDegrees(kGermanyWest, kGermanySouth));
+    germany.Add(MetresOfDegrees(kGermanyEast, kGermanyNorth));
+    view_ = Fit(germany, kWidth, kHeight, 60);
+  }
+
+  Surface DrawPng() {
+    std::string error;
+    EXPECT_TRUE(WriteMapPicture(Path("map.png"), PictureKind::png, view_, scene_, error)) << error;
+    return Surface(cairo_image_surface_create_from_png(Path("map.png").c_str()));
+  }
+
+  MapPoint PixelOf(double longitude, double latitude) const {
+    return ToPixel(view_, MetresOfDegrees(longitude, latitude));
+  }
+
+  MapPoiSource source_;
+  MapPois pois_;
+  MapScene scene_;
+  MapView view_;
+};
+
+TEST_F(MapPictureTest, DotsBoxAndDroppedGreyWhereTheTransformPutsThem) {
+  const Surface image = DrawPng();
+  ASSERT_EQ(cairo_surface_status(image.get()), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(image.get()), kWidth);
+  EXPECT_EQ(cairo_image_surface_get_height(image.get()), kHeight);
+
+  EXPECT_EQ(PixelAt(image.get(), PixelOf(13.404954, 52.520007)), kDotColour);
+  EXPECT_EQ(PixelAt(image.get(), PixelOf(11.575448, 48.137393)), kDotColour);
+  EXPECT_EQ(PixelAt(image.get(), PixelOf(5.5667, 50.6333)), kDroppedColour);
+
+  // Each edge of the box, halfway along it, and clear of it a few pixels outside.
+  const MapPoint west = PixelOf(kGermanyWest, 51);
+  const MapPoint east = PixelOf(kGermanyEast, 51);
+  const MapPoint south = PixelOf(10, kGermanySouth);
+  const MapPoint north = PixelOf(10, kGermanyNorth);
+  for (const MapPoint& edge : {west, east, south, north}) {
+    EXPECT_EQ(PixelAt(image.get(), edge), kRegionBoxColour) << edge.x << ", " << edge.y;
+  }
+  EXPECT_NE(PixelAt(image.get(), {west.x - 4, west.y}), kRegionBoxColour);
+  EXPECT_NE(PixelAt(image.get(), {east.x + 4, east.y}), kRegionBoxColour);
+  EXPECT_NE(PixelAt(image.get(), {south.x, south.y + 4}), kRegionBoxColour);
+  EXPECT_NE(PixelAt(image.get(), {north.x, north.y - 4}), kRegionBoxColour);
+}
+
+TEST_F(MapPictureTest, WithoutTheFilterNoBoxAndNoGrey) {
+  source_.region = TRegion::rgAll;
+  ASSERT_EQ(ReadMapPois(source_, {}, pois_).outcome, MapReadOutcome::read);
+  scene_.region_box = false;
+  const Surface image = DrawPng();
+  EXPECT_EQ(PixelAt(image.get(), PixelOf(5.5667, 50.6333)), kDotColour);
+  EXPECT_NE(PixelAt(image.get(), PixelOf(kGermanyWest, 51)), kRegionBoxColour);
+}
+
+TEST_F(MapPictureTest, ManyPoisBecomeCountsPerPixel) {
+  // 5,000 POIs a pixel apart around Berlin, and one pixel of them twice.
+  std::string bytes;
+  const MapPoint berlin = PixelOf(13.4, 52.5);
+  for (int i = 0; i < 5000; ++i) {
+    const MapPoint place =
+        DegreesOfMetres(ToMetres(view_, {std::floor(berlin.x) - 50 + i % 100 + 0.5,
+                                         std::floor(berlin.y) - 25 + i / 100 + 0.5}));
+    bytes += "P,," + FormatCoordinate(place.x) + "," + FormatCoordinate(place.y) + ",,,,\r\n";
+  }
+  bytes += "P,," + FormatCoordinate(13.4) + "," + FormatCoordinate(52.5) + ",,,,\r\n";
+  source_.path = Write("many.csv", bytes);
+  source_.region = TRegion::rgAll;
+  ASSERT_EQ(ReadMapPois(source_, {}, pois_).outcome, MapReadOutcome::read);
+  scene_.region_box = false;
+
+  MapRenderer renderer;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+  cairo_t* cairo = cairo_create(surface);
+  renderer.Draw(cairo, view_, scene_);
+  cairo_destroy(cairo);
+  EXPECT_TRUE(renderer.DrewDensity());
+  EXPECT_EQ(renderer.VisibleCount(), 5001);
+  // One POI: the scale's first colour; the doubled pixel: its last.
+  EXPECT_EQ(PixelAt(surface, {berlin.x + 10, berlin.y + 10}), DensityColours().front());
+  EXPECT_EQ(PixelAt(surface, berlin), DensityColours().back());
+  cairo_surface_destroy(surface);
+}
+
+TEST_F(MapPictureTest, SvgAndPdfAreDocumentsOfTheirKind) {
+  std::string error;
+  ASSERT_TRUE(WriteMapPicture(Path("map.svg"), PictureKind::svg, view_, scene_, error)) << error;
+  ASSERT_TRUE(WriteMapPicture(Path("map.pdf"), PictureKind::pdf, view_, scene_, error)) << error;
+  EXPECT_TRUE(Read(Path("map.svg")).starts_with("<?xml"));
+  EXPECT_NE(Read(Path("map.svg")).find("width=\"600pt\""), std::string::npos);
+  EXPECT_TRUE(Read(Path("map.pdf")).starts_with("%PDF-"));
+}
+
+TEST_F(MapPictureTest, AFailedPictureLeavesNoFileBehind) {
+  std::string error;
+  EXPECT_FALSE(
+      WriteMapPicture(Path("no/such/folder/map.png"), PictureKind::png, view_, scene_, error));
+  EXPECT_NE(error, "");
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"three.csv"}));
+}
+
+TEST(PictureKind, TheExtensionNamesItInAnyLetterCase) {
+  const struct {
+    const char* path;
+    std::optional<PictureKind> kind;
+  } cases[] = {
+      {"a.png", PictureKind::png}, {"b.PNG", PictureKind::png}, {"c.Svg", PictureKind::svg},
+      {"d.pdf", PictureKind::pdf}, {"e.gif", std::nullopt},     {"png", std::nullopt},
+      {"f.png/g", std::nullopt},   {"h.", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PictureKindOfName(c.path), c.kind) << c.path;
+}
+
+}  // namespace
+
+namespace {
+
+// The box the map draws is the box the filter keeps: just inside each edge
+// passes, just outside does not. (The edges themselves are exact decimals,
+// which no double is; the filter's own tests cover them.)
+TEST(GermanyBox, IsTheRegionFiltersBox) {
+  const struct {
+    double longitude, latitude;
+    bool inside;
+  } cases[] = {
+      {kGermanyWest - 1e-9, 50, false},  {kGermanyWest + 1e-9, 50, true},
+      {kGermanyEast + 1e-9, 50, false},  {kGermanyEast - 1e-9, 50, true},
+      {10, kGermanySouth - 1e-9, false}, {10, kGermanySouth + 1e-9, true},
+      {10, kGermanyNorth + 1e-9, false}, {10, kGermanyNorth - 1e-9, true},
+  };
+  for (const auto& c : cases) {
+    TPassCounters counters;
+    EXPECT_EQ(InRegion(c.longitude, c.latitude, TRegion::rgGermany, counters), c.inside)
+        << c.longitude << ", " << c.latitude;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// Reading a file's POIs for the map: through the table of kinds, in either
+// number form, with the region filter's verdict, and what a pass would say.
+#include "map/map_pois.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_folder.h"
+
+namespace {
+
+const std::string kBerlin = "Berlin,Mitte,13.404954,52.520007,10117,Berlin,Unter den Linden,1\r\n";
+const std::string kMunich = "M\xFCnchen,Marienplatz,11.575448,48.137393,80331,M\xFCnchen,,8\r\n";
+const std::string kParis = "Paris,Tour Eiffel,2.294481,48.858370,75007,Paris,Champ de Mars,5\r\n";
+
+class MapPoisTest : public TempFolderTest {
+ protected:
+  MapReadResult ReadCsv(const std::string& bytes, MapPoiSource source = {},
+                        MapReadHooks hooks = {}) {
+    source.path = Write("pois.csv", bytes);
+    source.kind = TFileKind::fkCsv;
+    return ReadMapPois(source, hooks, pois_);
+  }
+
+  MapPois pois_;
+};
+
+void ExpectPlace(const MapPlace& place, MapPoint metres) {
+  EXPECT_EQ(place.x, static_cast<float>(metres.x));
+  EXPECT_EQ(place.y, static_cast<float>(metres.y));
+}
+
+TEST_F(MapPoisTest, DegreesAreProjected) {
+  ASSERT_EQ(ReadCsv(kBerlin + kMunich + kParis).outcome, MapReadOutcome::read);
+  ASSERT_EQ(pois_.Count(), 3);
+  ExpectPlace(pois_.places[0], MetresOfDegrees(13.404954, 52.520007));
+  ExpectPlace(pois_.places[2], MetresOfDegrees(2.294481, 48.858370));
+  EXPECT_DOUBLE_EQ(pois_.box.left, MetresOfDegrees(2.294481, 0).x);
+  EXPECT_DOUBLE_EQ(pois_.box.top, MetresOfDegrees(0, 52.520007).y);
+  EXPECT_TRUE(pois_.dropped.empty());
+  EXPECT_FALSE(pois_.HasDetails());
+}
+
+TEST_F(MapPoisTest, MercatorMetresAreTakenAsTheyAre) {
+  MapPoiSource source;
+  source.numbers = TNumberForm::nfMercator;
+  ASSERT_EQ(ReadCsv("Berlin,Mitte,1490566,6887001,,,,\r\n", source).outcome, MapReadOutcome::read);
+  ExpectPlace(pois_.places[0], {1490566, 6887001});
+}
+
+TEST_F(MapPoisTest, TheRegionFilterDropsWhatAPassWouldDrop) {
+  MapPoiSource source;
+  source.region = TRegion::rgGermany;
+  ASSERT_EQ(ReadCsv(kBerlin + kMunich + kParis, source).outcome, MapReadOutcome::read);
+  EXPECT_EQ(pois_.dropped, (std::vector<std::uint8_t>{0, 0, 1}));
+  EXPECT_EQ(pois_.dropped_count, 1);
+
+  // A pass tests the coordinates in the output's form: metres are never inside.
+  source.filtered_numbers = TNumberForm::nfMercator;
+  ASSERT_EQ(ReadCsv(kBerlin + kMunich + kParis, source).outcome, MapReadOutcome::read);
+  EXPECT_EQ(pois_.dropped_count, 3);
+
+  // Metres read, degrees tested: converted first, as a pass converts.
+  source.numbers = TNumberForm::nfMercator;
+  source.filtered_numbers = TNumberForm::nfLongLat;
+  ASSERT_EQ(ReadCsv("Berlin,Mitte,1490566,6887001,,,,\r\n", source).outcome, MapReadOutcome::read);
+  EXPECT_EQ(pois_.dropped_count, 0);
+}
+
+TEST_F(MapPoisTest, DetailsKeepTheTextsAndTheCoordinatesAsRead) {
+  MapReadHooks hooks;
+  hooks.keep_details = true;
+  ASSERT_EQ(ReadCsv(kBerlin + kMunich, {}, hooks).outcome, MapReadOutcome::read);
+  ASSERT_TRUE(pois_.HasDetails());
+  EXPECT_EQ(pois_.Name(0), "Berlin");
+  EXPECT_EQ(pois_.Remark(0), "Mitte");
+  EXPECT_EQ(pois_.Name(1),
+            "M\xFC"
+            "nchen");  // the 8-bit bytes, undecoded
+  EXPECT_EQ(pois_.Remark(1), "Marienplatz");
+  EXPECT_DOUBLE_EQ(pois_.read_as[1].x, 11.575448);
+  EXPECT_DOUBLE_EQ(pois_.read_as[1].y, 48.137393);
+}
+
+TEST_F(MapPoisTest, ABadCoordinateIsToldAndTheRecordKept) {
+  std::vector<MapReadNote> notes;
+  MapReadHooks hooks;
+  hooks.note = [&notes](const MapReadNote& note) { notes.push_back(note); };
+  ASSERT_EQ(ReadCsv(kBerlin + "Bad,Row,east,52,,,,\r\n", {}, hooks).outcome, MapReadOutcome::read);
+  EXPECT_EQ(pois_.Count(), 2);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_TRUE(notes[0].coordinate);
+  EXPECT_EQ(notes[0].line, 2);
+  EXPECT_EQ(notes[0].text, "Bad,Row,east,52,,,,");
+}
+
+TEST_F(MapPoisTest, AnEmptyDeviceFileStillHoldsOneRecordAsInAPass) {
+  MapPoiSource source;
+  source.path = Write("empty.dat", "");
+  source.kind = TFileKind::fkDat;
+  ASSERT_EQ(ReadMapPois(source, {}, pois_).outcome, MapReadOutcome::read);
+  EXPECT_EQ(pois_.Count(), 1);
+}
+
+TEST_F(MapPoisTest, AFileThatCannotBeReadSaysWhy) {
+  MapPoiSource source;
+  source.path = Path("missing.csv");
+  MapReadResult result = ReadMapPois(source, {}, pois_);
+  EXPECT_EQ(result.outcome, MapReadOutcome::cannot_open);
+  EXPECT_NE(result.reason, "");
+
+  source.path = folder_.Path().string();  // a folder
+  result = ReadMapPois(source, {}, pois_);
+  EXPECT_NE(result.outcome, MapReadOutcome::read);
+  EXPECT_NE(result.reason, "");
+}
+
+TEST_F(MapPoisTest, ProgressIsToldAndReadingCanBeCancelled) {
+  std::string many;
+  for (int i = 0; i < 40000; ++i) many += kBerlin;
+  int told = 0;
+  MapReadHooks hooks;
+  hooks.progress = [&told](std::uint64_t read, std::uint64_t total) {
+    EXPECT_LE(read, total);
+    ++told;
+  };
+  ASSERT_EQ(ReadCsv(many, {}, hooks).outcome, MapReadOutcome::read);
+  EXPECT_EQ(pois_.Count(), 40000);
+  EXPECT_GE(told, 2);
+
+  hooks.cancelled = [] { return true; };
+  EXPECT_EQ(ReadCsv(many, {}, hooks).outcome, MapReadOutcome::cancelled);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MapPoisTest, SortingForDrawingKeepsEachPlaceWithItsRecord) {
+  MapPoiSource source;
+  source.region = TRegion::rgGermany;
+  MapReadHooks hooks;
+  hooks.keep_details = true;
+  ASSERT_EQ(ReadCsv(kParis + kBerlin + kMunich + kParis + kBerlin, source, hooks).outcome,
+            MapReadOutcome::read);
+  const MapPois unsorted = pois_;
+  SortForDrawing(pois_);
+  ASSERT_EQ(pois_.records.size(), 5u);
+  std::vector<bool> seen(5, false);
+  for (std::size_t place = 0; place < 5; ++place) {
+    const std::size_t record = pois_.Record(place);
+    ASSERT_LT(record, 5u);
+    seen[record] = true;
+    EXPECT_EQ(pois_.places[place].x, unsorted.places[record].x);
+    EXPECT_EQ(pois_.places[place].y, unsorted.places[record].y);
+    EXPECT_EQ(pois_.Dropped(place), unsorted.Dropped(record));
+  }
+  EXPECT_EQ(seen, std::vector<bool>(5, true));
+  // Like places together: the two Parises, then the Berlins, apart from Munich.
+  EXPECT_EQ(pois_.Name(pois_.Record(0)), pois_.Name(pois_.Record(1)));
+  EXPECT_EQ(pois_.Remark(pois_.Record(4)), unsorted.Remark(pois_.Record(4)));
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+// The map window: opened from the menu beside the main window, showing the
+// chosen input as the choices say to read it, answering zoom, drag, keys and
+// pointing, and marking the record a view pass shows.
+#include "window/map_window.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "tests/window/window_fixture.h"
+#include "window/form_font.h"
+
+namespace {
+
+const QByteArray kThreeCities =
+    "Berlin,Mitte,13.404954,52.520007,10117,Berlin,Unter den Linden,1\r\n"
+    "M\xFCnchen,Marienplatz,11.575448,48.137393,80331,M\xFCnchen,,8\r\n"
+    "Paris,Tour Eiffel,2.294481,48.858370,75007,Paris,Champ de Mars,5\r\n";
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+// The window keeps the places in drawing order: where a record's place went.
+std::size_t PlaceOf(const MapPois& pois, std::size_t record) {
+  for (std::size_t place = 0; place < pois.places.size(); ++place) {
+    if (pois.Record(place) == record) return place;
+  }
+  return pois.places.size();
+}
+
+bool Near(const MapPoint& a, const MapPoint& b) {
+  return std::abs(a.x - b.x) < 1e-3 && std::abs(a.y - b.y) < 1e-3;
+}
+
+}  // namespace
+
+class MapWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QVERIFY(LoadFormFonts()); }
+  void init();
+  void karteOpensTheMapBesideTheMainWindow();
+  void theMapFollowsTheChoices();
+  void zoomDragKeysAndFit();
+  void pointingAtAPoiShowsItsTexts();
+  void theMarkFollowsAViewPass();
+
+ private:
+  MapWindow* OpenMap(Window& window);
+  std::unique_ptr<QTemporaryDir> folder_;
+};
+
+void MapWindowTest::init() {
+  folder_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(folder_->isValid());
+  WriteFile(folder_->filePath("cities.csv"), kThreeCities);
+}
+
+MapWindow* MapWindowTest::OpenMap(Window& window) {
+  window.form.show();
+  window.form.findChild<QAction*>("Karte1")->trigger();
+  auto* map = window.form.findChild<MapWindow*>("map_form");
+  auto settled = [map] {
+    return !map->Reading() && (!map->Pois() || (map->InDrawingOrder() && map->HasNames()));
+  };
+  if (map && !QTest::qWaitFor(settled, 10000)) return nullptr;
+  return map;
+}
+
+void MapWindowTest::karteOpensTheMapBesideTheMainWindow() {
+  Window window;
+  window.setText("input", folder_->filePath("cities.csv"));
+  MapWindow* map = OpenMap(window);
+  QVERIFY(map);
+  QVERIFY(map->isVisible());
+  QVERIFY(!map->isModal());
+  QVERIFY(window.form.isEnabled());
+  QVERIFY(map->geometry().left() > window.form.geometry().right());
+  QCOMPARE(map->windowTitle(), QString("Karte - cities.csv"));
+
+  QVERIFY(map->Pois());
+  QCOMPARE(map->Pois()->Count(), 3);
+  QCOMPARE(map->findChild<QLabel*>("map_status")->text(), QString("3 POIs"));
+  // Fitted: every POI in view, and drawn as dots.
+  MapCanvas* canvas = map->Canvas();
+  const MapView view = canvas->View();
+  for (const MapPlace& place : map->Pois()->places) {
+    QVERIFY(VisibleBox(view).Contains({place.x, place.y}));
+  }
+  QTRY_COMPARE(canvas->Renderer().VisibleCount(), 3);
+  QVERIFY(!canvas->Renderer().DrewDensity());
+
+  // Closing the main window takes the map with it; nothing else of the main window changed.
+  window.click({"BitBtn1"});
+  QVERIFY(!map->isVisible());
+}
+
+void MapWindowTest::theMapFollowsTheChoices() {
+  Window window;
+  window.setText("input", folder_->filePath("cities.csv"));
+  MapWindow* map = OpenMap(window);
+  QVERIFY(map);
+  auto berlin = [map] { return map->Pois()->places[PlaceOf(*map->Pois(), 0)]; };
+  QCOMPARE(berlin().x, float(MetresOfDegrees(13.404954, 52.520007).x));
+
+  // Mercator: the same numbers read as metres, a few metres from the origin.
+  window.click({"RadioButton15"});
+  QTRY_VERIFY(!map->Reading() && berlin().x == 13.404954f);
+
+  // The Germany filter (which chooses Long/Lat again): Paris dropped, the box drawn.
+  window.click({"RadioButton8"});
+  QTRY_VERIFY(!map->Reading() && map->Pois()->dropped_count == 1);
+  QVERIFY(map->Pois()->Dropped(PlaceOf(*map->Pois(), 2)));
+  QVERIFY(map->Canvas()->Scene().region_box);
+
+  // Another file, and another kind.
+  WriteFile(folder_->filePath("one.asc"), "13.4  , 52.5  , \"Berlin;Mitte\"\r\n");
+  window.setText("input", folder_->filePath("one.asc"));
+  window.click({"RadioButton9"});
+  QTRY_VERIFY(!map->Reading() && map->Pois()->Count() == 1 && map->HasNames());
+  QCOMPARE(map->Pois()->Name(0), std::string_view("Berlin"));
+  QCOMPARE(map->windowTitle(), QString("Karte - one.asc"));
+
+  // A file that is not there: said in the window, nothing drawn.
+  window.setText("input", folder_->filePath("gone.asc"));
+  QTRY_VERIFY(!map->Reading() && !map->Pois());
+  QVERIFY(map->findChild<QLabel*>("map_status")
+              ->text()
+              .startsWith("Eingabefile kann nicht ge\u00f6ffnet werden ("));
+}
+
+void MapWindowTest::zoomDragKeysAndFit() {
+  Window window;
+  window.setText("input", folder_->filePath("cities.csv"));
+  MapWindow* map = OpenMap(window);
+  QVERIFY(map);
+  MapCanvas* canvas = map->Canvas();
+  const MapView fitted = canvas->View();
+  canvas->setFocus();
+
+  QTest::keyClick(canvas, Qt::Key_Plus);
+  QCOMPARE(canvas->View().metres_per_pixel, fitted.metres_per_pixel / 2);
+  QTest::keyClick(canvas, Qt::Key_Minus);
+  QTest::keyClick(canvas, Qt::Key_Minus);
+  QCOMPARE(canvas->View().metres_per_pixel, fitted.metres_per_pixel * 2);
+  QTest::keyClick(canvas, Qt::Key_Right);  // the map moves left: the east comes into view
+  QVERIFY(canvas->View().centre.x > fitted.centre.x);
+
+  // A drag moves the map with the pointer.
+  const MapView before = canvas->View();
+  const QPoint from(200, 200);
+  QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+  QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(40, 30)),
+                   canvas->mapToGlobal(QPointF(from + QPoint(40, 30))), Qt::NoButton,
+                   Qt::LeftButton, {});
+  QCoreApplication::sendEvent(canvas, &move);
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, from + QPoint(40, 30));
+  const MapPoint under = ToMetres(before, {200, 200});
+  const MapPoint now = ToPixel(canvas->View(), under);
+  QCOMPARE(now.x, 240.0);
+  QCOMPARE(now.y, 230.0);
+
+  // The wheel zooms about the pointer.
+  const MapPoint pointed = ToMetres(canvas->View(), {300, 100});
+  QWheelEvent wheel(QPointF(300, 100), canvas->mapToGlobal(QPointF(300, 100)), {}, {0, 120},
+                    Qt::NoButton, {}, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(canvas, &wheel);
+  QVERIFY(canvas->View().metres_per_pixel < before.metres_per_pixel);
+  QVERIFY(Near(ToMetres(canvas->View(), {300, 100}), pointed));
+
+  // Home, and the button, fit again.
+  QTest::keyClick(canvas, Qt::Key_Home);
+  QCOMPARE(canvas->View().metres_per_pixel, fitted.metres_per_pixel);
+  QTest::keyClick(canvas, Qt::Key_Plus);
+  map->findChild<QToolButton*>("map_fit")->click();
+  QCOMPARE(canvas->View().metres_per_pixel, fitted.metres_per_pixel);
+  QCOMPARE(canvas->View().centre.x, fitted.centre.x);
+}
+
+void MapWindowTest::pointingAtAPoiShowsItsTexts() {
+  Window window;
+  window.setText("input", folder_->filePath("cities.csv"));
+  MapWindow* map = OpenMap(window);
+  QVERIFY(map);
+  MapCanvas* canvas = map->Canvas();
+  const std::size_t munich = PlaceOf(*map->Pois(), 1);
+  const MapPlace place = map->Pois()->places[munich];
+  const MapPoint pixel = ToPixel(canvas->View(), {place.x, place.y});
+  const QPoint near(qRound(pixel.x) + 3, qRound(pixel.y) - 2);
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, near);
+  QCOMPARE(canvas->Scene().highlighted, std::optional<std::size_t>(munich));
+  // The 8-bit text decoded as the window decodes it.
+  QCOMPARE(map->findChild<QLabel*>("map_info")->text(),
+           QString("M\u00fcnchen \u2013 Marienplatz   Lat./E 11.57545  Long./N 48.13739"));
+
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(2, canvas->height() - 2));
+  QVERIFY(!canvas->Scene().highlighted);
+  QCOMPARE(map->findChild<QLabel*>("map_info")->text(), QString());
+}
+
+void MapWindowTest::theMarkFollowsAViewPass() {
+  Window window;
+  window.setText("input", folder_->filePath("cities.csv"));
+  MapWindow* map = OpenMap(window);
+  QVERIFY(map);
+  MapCanvas* canvas = map->Canvas();
+  // Close in on Paris, so that Berlin and Munich are far out of sight.
+  MapView close = canvas->View();
+  close.centre = MetresOfDegrees(2.294481, 48.858370);
+  close.metres_per_pixel = 50;
+  canvas->SetView(close);
+  window.click({"RadioButton5"});
+
+  auto in_sight = [canvas](double longitude, double latitude) {
+    const MapPoint pixel = ToPixel(canvas->View(), MetresOfDegrees(longitude, latitude));
+    return pixel.x >= 0 && pixel.x < canvas->View().width && pixel.y >= 0 &&
+           pixel.y < canvas->View().height;
+  };
+  std::deque<std::function<void()>> steps = {
+      [&] {
+        QVERIFY(canvas->Scene().marked);
+        QVERIFY(Near(*canvas->Scene().marked, MetresOfDegrees(13.404954, 52.520007)));
+        QVERIFY(in_sight(13.404954, 52.520007));
+        QCOMPARE(canvas->View().metres_per_pixel, 50.0);  // moved, not zoomed
+        window.click({"BitBtn5"});
+      },
+      [&] {
+        QVERIFY(Near(*canvas->Scene().marked, MetresOfDegrees(11.575448, 48.137393)));
+        QVERIFY(in_sight(11.575448, 48.137393));
+        window.click({"BitBtn6"});
+      }};
+  int steps_run = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (!window.form.WaitingForNext() || steps.empty()) return;
+    const auto step = std::move(steps.front());
+    steps.pop_front();
+    ++steps_run;
+    step();
+  });
+  timer.start(1);
+  window.click({"StartBtn"});
+  QCOMPARE(steps_run, 2);
+  // The pass has ended: no mark, and the file read again.
+  QVERIFY(!canvas->Scene().marked);
+  QTRY_VERIFY(!map->Reading());
+  QCOMPARE(map->Pois()->Count(), 3);
+}
+
+QTEST_MAIN(MapWindowTest)
+#include "map_window_test.moc"

@@ -1,0 +1,140 @@
+// The map window: the POIs of the main window's input file on a world map,
+// beside the main window and without blocking it. It reads the file beside
+// the window's thread, follows the choices that decide how the file reads,
+// and marks the record a view pass shows.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "map/map_renderer.h"
+#include "record/poi_record.h"
+
+class QLabel;
+class QProgressBar;
+class QTimer;
+class QToolButton;
+
+// Where the map is drawn, and where it is zoomed, dragged and pointed at.
+class MapCanvas : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit MapCanvas(QWidget* parent = nullptr);
+
+  // The POIs to draw (the canvas does not own them) and what else the map shows.
+  void SetScene(const MapScene& scene);
+  const MapScene& Scene() const { return scene_; }
+  // The record on show in a view pass, kept in sight; nothing for none.
+  void SetMarked(std::optional<MapPoint> marked);
+
+  const MapView& View() const { return view_; }
+  void SetView(const MapView& view);
+  // Shows every POI, or the world when there are none.
+  void Fit();
+  // Whether the view is still the last fit, unmoved.
+  bool Fitted() const { return fitted_; }
+  // The POI nearest a pixel of the widget within a few pixels, if any.
+  std::optional<std::size_t> PoiAt(QPoint position) const;
+
+  const MapRenderer& Renderer() const { return renderer_; }
+  // Whether the basemap on show was drawn for the view on show, not moved or scaled from another.
+  bool BasemapCurrent() const;
+
+ signals:
+  // The POI the pointer is on or was clicked, or none.
+  void PoiPointedAt(std::optional<std::size_t> index, QPoint global_position);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  // A widget position in the view's pixels, which are the device's.
+  MapPoint ViewPixel(QPointF position) const;
+  void Highlight(std::optional<std::size_t> index, QPoint global_position);
+  // The basemap is drawn beside the window's thread, for the latest view asked for.
+  void RequestBasemap();
+  void BasemapDrawn(std::shared_ptr<cairo_surface_t> image, const MapView& view);
+
+  MapScene scene_;
+  MapView view_;
+  bool fitted_ = true;  // the view is a fit no one has moved since: a new size fits again
+  MapRenderer renderer_;
+  QImage image_;
+  bool image_current_ = false;
+  std::optional<QPointF> drag_from_;
+  MapView drag_view_;
+  bool dragged_ = false;
+
+  std::shared_ptr<cairo_surface_t> basemap_image_;  // the last basemap drawn
+  BasemapPicture basemap_picture_;                  // it, and the view it is for
+  bool basemap_drawing_ = false;
+  std::jthread basemap_drawer_;  // last, so that it is joined before the rest goes
+};
+
+class MapWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  using SettingsSource = std::function<TRunSettings()>;
+  // settings gives the main window's choices whenever the map needs them.
+  MapWindow(SettingsSource settings, QWidget* parent = nullptr);
+  ~MapWindow() override;
+
+  // The main window's choices changed: the file is read again shortly.
+  void ChoicesChanged();
+  // A pass ended: the file is read again, and a view pass's mark goes.
+  void PassEnded();
+  // A view pass shows record: it is marked and kept in sight.
+  void ShowRecord(const TPoiRecord& record, TNumberForm numbers);
+
+  // True from the start of a reading until its POIs are on the map.
+  bool Reading() const { return job_ != nullptr; }
+  const MapPois* Pois() const { return pois_.get(); }
+  // Whether the POIs on show are in drawing order yet (see SortForDrawing),
+  // and have their names: both come after the POIs are on the map.
+  bool InDrawingOrder() const { return pois_ && !pois_->records.empty(); }
+  bool HasNames() const { return pois_ && pois_->HasDetails(); }
+  MapCanvas* Canvas() const { return canvas_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  struct ReadJob;
+  void StartReading();
+  void ReadingDone(std::shared_ptr<ReadJob> job);
+  void OrderDone(std::shared_ptr<ReadJob> job, std::shared_ptr<MapDrawingOrder> order);
+  void DetailsDone(std::shared_ptr<ReadJob> job, std::shared_ptr<MapPois> details);
+  void ShowProgress();
+  void ShowPoi(std::optional<std::size_t> index, QPoint global_position);
+
+  SettingsSource settings_;
+  MapCanvas* canvas_;
+  QToolButton* fit_button_;
+  QLabel* info_;
+  QLabel* status_;
+  QProgressBar* progress_;
+  QTimer* reread_timer_;
+  QTimer* progress_timer_;
+
+  // Shared with the reading that made them, which puts them in drawing order
+  // while the window already shows them.
+  std::shared_ptr<MapPois> pois_;
+  MapPoiSource shown_source_;     // what pois_ was read from
+  std::shared_ptr<ReadJob> job_;  // the reading under way, if any
+  bool stale_ = true;             // the choices changed since the last reading began
+  // Last, so that it is stopped and joined before anything it reports to goes.
+  std::jthread reader_;
+};
