@@ -78,6 +78,51 @@ def probe_window(row, probe, env, rounds):
     return None
 
 
+# --- The GeoJSON kinds ---------------------------------------------------------
+GEOJSON_NOTE = ("GeoJSON rows: × other is poiconv to ogr2ogr doing the same conversion (the target "
+                "is at most 0.10), and a 5M row to its 1M row.")
+
+
+def geojson_rows(a, out, poiconv, csv1, csv5, floor):
+    """CSV to GeoJSON and GeoJSONSeq and back, 1M and 5M, and ogr2ogr doing the
+    same on the 1M file when it is installed (from the CSV with a header line)."""
+    import shutil
+    million = 1_000_000
+    floor5 = "5M floor: split_rewrite"
+    csv_with_header = os.path.join(a.data, "cities-1M-hdr.csv")
+    peer = shutil.which("ogr2ogr") if os.path.exists(csv_with_header) else None
+    rows = []
+    for kind, extension, driver in (("GeoJSON", "geojson", "GeoJSON"),
+                                    ("GeoJSONSeq", "geojsonl", "GeoJSONSeq")):
+        ours, back = out(f"g1.{extension}"), out(f"g1-{extension}.csv")
+        ours5, back5 = out(f"g5.{extension}"), out(f"g5-{extension}.csv")
+        to_kind, from_kind = f"CSV → {kind}", f"{kind} → CSV"
+        if peer:
+            peer_to, peer_from = f"ogr2ogr CSV → {kind}", f"ogr2ogr {kind} → CSV"
+            rows += [
+                Row(peer_to, [peer, "-f", driver, out(f"peer.{extension}"), csv_with_header,
+                              "-oo", "X_POSSIBLE_NAMES=X", "-oo", "Y_POSSIBLE_NAMES=Y"],
+                    csv_with_header, out(f"peer.{extension}"), million, floor=floor),
+            ]
+        rows += [
+            Row(to_kind, poiconv + [csv1, ours], csv1, ours, million, floor=floor,
+                versus=peer_to if peer else None),
+        ]
+        if peer:
+            rows.append(Row(peer_from, [peer, "-f", "CSV", "-lco", "GEOMETRY=AS_XY",
+                                        out(f"peer-{extension}.csv"), ours],
+                            ours, out(f"peer-{extension}.csv"), million, floor=floor))
+        rows += [
+            Row(from_kind, poiconv + [ours, back], ours, back, million, floor=floor,
+                versus=peer_from if peer else None),
+            Row(f"5M {to_kind}", poiconv + [csv5, ours5], csv5, ours5, 5 * million,
+                floor=floor5, versus=to_kind),
+            Row(f"5M {from_kind}", poiconv + [ours5, back5], ours5, back5, 5 * million,
+                floor=floor5, versus=from_kind),
+        ]
+    return rows
+
+
 def run_map_window(program, csv, env):
     """One run of the map window benchmark: its name=value figures, or why there are none."""
     result = subprocess.run([program, csv], env=env, capture_output=True, text=True)
@@ -158,6 +203,7 @@ def main():
         Row("5M CSV → DAT, degrees", poiconv + [csv5, out("6.dat")], csv5, out("6.dat"),
             5 * million, floor="5M floor: split_rewrite", versus="CSV → DAT, degrees"),
     ]
+    rows += geojson_rows(a, out, poiconv, csv1, csv5, FLOOR)
     gui_row = None
     gui_env = dict(os.environ)
     if a.gui:
@@ -206,6 +252,7 @@ def main():
     print("× floor: to split_rewrite on the same file in the same run (1M rows: the 1M file).")
     print("× other: the 5M row to the 1M CSV → DAT row; the map rows and the window's row to "
           "poiconv's CSV → DAT.")
+    print(GEOJSON_NOTE)
     print("Runs per row (s): " + "; ".join(
         f"{row.name}: " + " ".join(f"{s:.2f}" for s in row.seconds) for row in rows
         if row.name.startswith(("floor", "CSV → DAT", "window", "map"))))

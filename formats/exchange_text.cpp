@@ -1,8 +1,10 @@
 #include "formats/exchange_text.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "record/windows1252.h"
 
@@ -60,12 +62,15 @@ void Utf8Input::Append(std::string_view bytes, bool at_end) {
   piece_.reserve(piece_.size() + bytes.size());
   std::size_t at = 0;
   while (at < bytes.size()) {
-    // ASCII runs, the common case, go in one piece.
+    // ASCII runs, the common case, go in one piece, found eight bytes at a time.
     std::size_t run = at;
-    while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) {
-      if (bytes[run] == '\n') ++line_;
-      ++run;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    for (std::uint64_t word; run + 8 <= bytes.size(); run += 8) {
+      std::memcpy(&word, bytes.data() + run, 8);
+      if (word & kHighBits) break;
     }
+    while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
+    line_ += std::count(bytes.begin() + at, bytes.begin() + run, '\n');
     piece_.append(bytes.substr(at, run - at));
     offset_ += run - at;
     at = run;

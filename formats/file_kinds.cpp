@@ -6,6 +6,7 @@
 #include "formats/asc_format.h"
 #include "formats/csv_format.h"
 #include "formats/dat_format.h"
+#include "formats/geojson_format.h"
 #include "formats/text_lines.h"
 #include "record/windows1252.h"
 
@@ -206,6 +207,26 @@ const FileKindInfo kFileKinds[] = {
      false,
      Open<LineReader<ReadAsc>>,
      Create<LineWriter<WriteAsc>>},
+    {TFileKind::fkGeoJson,
+     "geojson",
+     {"geojson", "json"},
+     "",
+     "GeoJSON: a FeatureCollection of Point Features, or a lone Feature",
+     false,
+     false,
+     true,
+     OpenGeoJsonReader,
+     OpenGeoJsonWriter},
+    {TFileKind::fkGeoJsonSeq,
+     "geojsonseq",
+     {"geojsons", "geojsonl"},
+     "",
+     "GeoJSON text sequence: one Point Feature a line, RS-led (RFC 8142) or not",
+     false,
+     false,
+     true,
+     OpenGeoJsonSeqReader,
+     OpenGeoJsonSeqWriter},
 };
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

@@ -23,27 +23,29 @@ struct RecordPanelField {
   bool shaded;  // drawn in the menu colour: a DAT field without a caption
 };
 
-inline constexpr unsigned kDatKinds = KindBit(TFileKind::fkDat);
 inline constexpr unsigned kLineKinds = KindBit(TFileKind::fkCsv) | KindBit(TFileKind::fkAsc);
+// DAT and the exchange kinds carry every field of the record.
+inline constexpr unsigned kWholeRecordKinds = ~kLineKinds;
 inline constexpr unsigned kEveryKind = ~0u;
 
 inline constexpr std::array<RecordPanelField, 14> kRecordPanel = {{
     {"Edit16", "Zeile", "Zeile", &TPoiRecord::SourceLine, nullptr, kLineKinds, false},
-    {"Edit1", "Varno Header", "Varno Header", &TPoiRecord::Header, nullptr, kDatKinds, false},
+    {"Edit1", "Varno Header", "Varno Header", &TPoiRecord::Header, nullptr, kWholeRecordKinds,
+     false},
     {"Edit2", "Name", "Name", &TPoiRecord::Name, nullptr, kEveryKind, false},
     {"Edit3", "Bemerkung", "Bemerkung", &TPoiRecord::Remark, nullptr, kEveryKind, false},
     {"edit4", "Hausnummer", "Hausnummer", &TPoiRecord::HouseNumber, nullptr,
      ~KindBit(TFileKind::fkAsc), false},
     {"Edit5", "Strasse", "Strasse", &TPoiRecord::Street, nullptr, kEveryKind, false},
     {"Edit6", "Stadt", "Stadt", &TPoiRecord::City, nullptr, kEveryKind, false},
-    {"Edit7", "", "Text7", &TPoiRecord::Text7, nullptr, kDatKinds, true},
+    {"Edit7", "", "Text7", &TPoiRecord::Text7, nullptr, kWholeRecordKinds, true},
     {"Edit8", "Postleitzahl", "Postleitzahl", &TPoiRecord::PostCode, nullptr,
      ~KindBit(TFileKind::fkAsc), false},
-    {"Edit9", "", "Text9", &TPoiRecord::Text9, nullptr, kDatKinds, true},
+    {"Edit9", "", "Text9", &TPoiRecord::Text9, nullptr, kWholeRecordKinds, true},
     {"Edit10", "Lat./E", "Lat./E", nullptr, &TPoiRecord::ShownX, kEveryKind, false},
     {"Edit11", "Long./N", "Long./N", nullptr, &TPoiRecord::ShownY, kEveryKind, false},
-    {"Edit12", "", "X2", nullptr, &TPoiRecord::ShownX2, kDatKinds, true},
-    {"Edit13", "", "Y2", nullptr, &TPoiRecord::ShownY2, kDatKinds, true},
+    {"Edit12", "", "X2", nullptr, &TPoiRecord::ShownX2, kWholeRecordKinds, true},
+    {"Edit13", "", "Y2", nullptr, &TPoiRecord::ShownY2, kWholeRecordKinds, true},
 }};
 
 inline bool ShowsField(const RecordPanelField& field, TFileKind input_kind) {

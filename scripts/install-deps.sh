@@ -13,6 +13,7 @@ apt-get install -y -q --no-install-recommends \
   qt6-base-dev libgl-dev libcairo2-dev \
   xvfb xauth x11-apps imagemagick \
   clang libclang-rt-14-dev \
+  rapidjson-dev gdal-bin \
   python3 hyperfine time locales \
   dpkg-dev file lintian man-db bash-completion
 

@@ -21,7 +21,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 work=$root/fuzz/corpus-work
 all_targets=(parse_number_fuzzer format_fixed_fuzzer csv_reader_fuzzer dat_reader_fuzzer
-  asc_reader_fuzzer pass_csv_fuzzer pass_dat_fuzzer pass_asc_fuzzer)
+  asc_reader_fuzzer pass_csv_fuzzer pass_dat_fuzzer pass_asc_fuzzer
+  geojson_reader_fuzzer geojsonseq_reader_fuzzer)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
@@ -40,10 +41,16 @@ rm -rf "$seeds"
 fixtures() {
   find "$root/samples" "$root/tests" -type f -iname "*.$1" 2>/dev/null | sort
 }
-for kind in csv dat asc; do
-  mkdir -p "$seeds/$kind"
+for kind in csv dat asc geojson geojsonl geojsons json; do
+  # The GeoJSON files and the sequences each have two extensions.
+  case $kind in
+    json) folder=geojson ;;
+    geojsonl | geojsons) folder=geojsonseq ;;
+    *) folder=$kind ;;
+  esac
+  mkdir -p "$seeds/$folder"
   fixtures "$kind" | while read -r file; do
-    cp "$file" "$seeds/$kind/$(echo "$file" | cksum | cut -d' ' -f1).$kind"
+    cp "$file" "$seeds/$folder/$(echo "$file" | cksum | cut -d' ' -f1).$kind"
   done
 done
 mkdir -p "$seeds/number_text" "$seeds/format_fixed"
@@ -68,6 +75,8 @@ seeds_of() {
   case $1 in
     parse_number_fuzzer) echo "$seeds/number_text" ;;
     format_fixed_fuzzer) echo "$seeds/format_fixed" ;;
+    geojson_*) echo "$seeds/geojson" ;;
+    geojsonseq_*) echo "$seeds/geojsonseq" ;;
     *csv*) echo "$seeds/csv" ;;
     *dat*) echo "$seeds/dat" ;;
     *asc*) echo "$seeds/asc" ;;

@@ -1,0 +1,376 @@
+#include "formats/geojson_format.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+
+namespace {
+
+struct Told {
+  std::int64_t line;
+  std::string text;
+};
+
+struct ReadResult {
+  std::vector<TPoiRecord> records;
+  std::vector<std::int64_t> lines;  // where each record's Feature ends
+  std::vector<Told> told;
+  std::vector<std::pair<std::string, std::int64_t>> skipped;
+  std::int64_t replaced = 0;
+  std::optional<FormatError> failure;
+};
+
+// Reads bytes the way the pass does: asks AtEnd before each record.
+ReadResult ReadAll(std::string_view bytes, bool sequence = false) {
+  ReadResult result;
+  ByteReader input(bytes);
+  FormatNotes notes([&](std::int64_t line, const std::string& text) {
+    result.told.push_back({line, text});
+  });
+  const std::string path = "in";
+  const ReaderSource source{input, path, TextEncoding::utf8, notes};
+  auto reader = sequence ? OpenGeoJsonSeqReader(source) : OpenGeoJsonReader(source);
+  const TRunSettings settings;
+  while (!reader->AtEnd()) {
+    TPoiRecord record;
+    result.lines.push_back(reader->Read(record, settings).line);
+    result.records.push_back(record);
+  }
+  result.failure = reader->Failure();
+  result.skipped = notes.SkippedCounts();
+  result.replaced = notes.ReplacedCount();
+  return result;
+}
+
+std::string WriteAll(const std::vector<TPoiRecord>& records, bool sequence = false,
+                     std::vector<Told>* told = nullptr) {
+  std::string bytes;
+  {
+    ByteWriter output(&bytes);
+    FormatNotes notes([&](std::int64_t line, const std::string& text) {
+      if (told != nullptr) told->push_back({line, text});
+    });
+    auto writer = sequence ? OpenGeoJsonSeqWriter({output, TextEncoding::utf8, notes})
+                           : OpenGeoJsonWriter({output, TextEncoding::utf8, notes});
+    writer->Begin();
+    for (const TPoiRecord& record : records) writer->Write(record, TRunSettings{});
+    writer->End();
+    output.Flush();
+  }
+  return bytes;
+}
+
+std::string Fixture(const std::string& name) {
+  return ReadWholeFile(std::string(POICONV_GEOJSON_FIXTURES "/") + name);
+}
+
+// A record as a text reader leaves it: the default header, X2 and Y2 as X and Y.
+TPoiRecord Poi(std::string name, double x, double y) {
+  TPoiRecord record;
+  record.Header = "Dynamic POI";
+  record.Name = std::move(name);
+  record.X = record.X2 = x;
+  record.Y = record.Y2 = y;
+  return record;
+}
+
+void ExpectSameRecord(const TPoiRecord& expected, const TPoiRecord& actual) {
+  EXPECT_EQ(actual.Header, expected.Header);
+  EXPECT_EQ(actual.Name, expected.Name);
+  EXPECT_EQ(actual.Remark, expected.Remark);
+  EXPECT_EQ(actual.HouseNumber, expected.HouseNumber);
+  EXPECT_EQ(actual.Street, expected.Street);
+  EXPECT_EQ(actual.City, expected.City);
+  EXPECT_EQ(actual.Text7, expected.Text7);
+  EXPECT_EQ(actual.PostCode, expected.PostCode);
+  EXPECT_EQ(actual.Text9, expected.Text9);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(actual.X), std::bit_cast<std::uint64_t>(expected.X));
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(actual.Y), std::bit_cast<std::uint64_t>(expected.Y));
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(actual.X2), std::bit_cast<std::uint64_t>(expected.X2));
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(actual.Y2), std::bit_cast<std::uint64_t>(expected.Y2));
+}
+
+// --- Writing -------------------------------------------------------------------
+
+TEST(GeoJsonWriterTest, WritesOneFeatureALineWithTheTextsThatAreThere) {
+  TPoiRecord berlin = Poi("Berlin", 13.40495, 52.52001);
+  berlin.Remark = "Mitte";
+  berlin.Street = "Unter den Linden";
+  berlin.HouseNumber = "1";
+  berlin.PostCode = "10117";
+  berlin.City = "K\xF6ln \"Dom\"";  // Windows-1252 text becomes UTF-8, escaped
+  TPoiRecord dat = Poi(" ", -0.5, 1e-7);
+  dat.Header = "Camping";
+  dat.Text7 = " ";
+  dat.X2 = 6.9501;
+  const std::string feature_1 =
+      R"({"type":"Feature","geometry":{"type":"Point","coordinates":[13.40495,52.52001]},)"
+      R"("properties":{"name":"Berlin","description":"Mitte","addr:street":"Unter den Linden",)"
+      R"("addr:housenumber":"1","addr:postcode":"10117","addr:city":"K)"
+      "\xC3\xB6"
+      R"(ln \"Dom\""}})";
+  const std::string feature_2 =
+      R"({"type":"Feature","geometry":{"type":"Point","coordinates":[-0.5,1e-07]},)"
+      R"("properties":{"name":" ","poiconv:header":"Camping","poiconv:text7":" ",)"
+      R"("poiconv:x2":6.9501}})";
+  EXPECT_EQ(WriteAll({berlin, dat}), "{\"type\":\"FeatureCollection\",\"features\":[\n" +
+                                         feature_1 + ",\n" + feature_2 + "\n]}\n");
+  EXPECT_EQ(WriteAll({berlin, dat}, true), feature_1 + "\n" + feature_2 + "\n");
+}
+
+TEST(GeoJsonWriterTest, NoRecordsGiveAValidEmptyOutput) {
+  EXPECT_EQ(WriteAll({}), "{\"type\":\"FeatureCollection\",\"features\":[\n]}\n");
+  EXPECT_EQ(WriteAll({}, true), "");
+  EXPECT_TRUE(ReadAll(WriteAll({})).records.empty());
+  EXPECT_FALSE(ReadAll(WriteAll({})).failure);
+  for (const char* empty : {"", " \n", "\xEF\xBB\xBF"}) {
+    const ReadResult read = ReadAll(empty);
+    EXPECT_TRUE(read.records.empty());
+    EXPECT_FALSE(read.failure) << empty;
+  }
+}
+
+TEST(GeoJsonWriterTest, CoordinatesThatAreNoDegreesAreToldWithTheirLine) {
+  TPoiRecord nan = Poi("a", std::numeric_limits<double>::quiet_NaN(), 1);
+  TPoiRecord metres = Poi("b", 1490566, 6887001);
+  std::vector<Told> told;
+  const std::string written = WriteAll({nan, metres, metres}, false, &told);
+  EXPECT_NE(written.find(R"("coordinates":[0,1]},"properties":{"name":"a"}})"), std::string::npos);
+  ASSERT_EQ(told.size(), 2u);  // the range is told once
+  EXPECT_EQ(told[0].line, 2);
+  EXPECT_EQ(told[0].text, "X is not a finite number, written as 0");
+  EXPECT_EQ(told[1].line, 3);
+  EXPECT_EQ(told[1].text,
+            "coordinates outside -180..180, -90..90 degrees, written as they are: "
+            "--in-numbers mercator may be meant");
+}
+
+// --- Round trips -----------------------------------------------------------------
+
+TEST(GeoJsonRoundTripTest, EveryByteOfEveryTextComesBack) {
+  std::vector<TPoiRecord> records;
+  for (int byte = 1; byte < 256; ++byte) {
+    TPoiRecord record = Poi("", 1, 2);
+    const std::string text = "<" + std::string(1, static_cast<char>(byte)) + ">&'";
+    for (std::string* field :
+         {&record.Header, &record.Name, &record.Remark, &record.HouseNumber, &record.Street,
+          &record.City, &record.Text7, &record.PostCode, &record.Text9}) {
+      *field = text;
+    }
+    records.push_back(record);
+  }
+  for (bool sequence : {false, true}) {
+    const ReadResult read = ReadAll(WriteAll(records, sequence), sequence);
+    ASSERT_EQ(read.records.size(), records.size());
+    for (std::size_t at = 0; at < records.size(); ++at) {
+      ExpectSameRecord(records[at], read.records[at]);
+    }
+    EXPECT_EQ(read.replaced, 0);
+  }
+}
+
+TEST(GeoJsonRoundTripTest, EveryDoubleComesBackBitForBit) {
+  std::mt19937_64 random(7);
+  std::vector<TPoiRecord> records;
+  for (int at = 0; at < 2000; ++at) {
+    double values[4];
+    for (double& value : values) {
+      do {
+        value = std::bit_cast<double>(random());
+      } while (!std::isfinite(value));
+    }
+    TPoiRecord record = Poi("p", values[0], values[1]);
+    if (at % 2 == 0) {
+      record.X2 = values[2];
+      record.Y2 = values[3];
+    }
+    records.push_back(record);
+  }
+  records.push_back(Poi("signed zero", -0.0, 0.0));
+  const ReadResult read = ReadAll(WriteAll(records));
+  ASSERT_EQ(read.records.size(), records.size());
+  for (std::size_t at = 0; at < records.size(); ++at) {
+    ExpectSameRecord(records[at], read.records[at]);
+  }
+}
+
+TEST(GeoJsonRoundTripTest, HeaderAndSecondCoordinatesFollowTheirDefaults) {
+  TPoiRecord empty_header = Poi("a", 1, 2);
+  empty_header.Header.clear();  // a DAT text can be empty; only the default is left out
+  const ReadResult read = ReadAll(WriteAll({empty_header, Poi("b", 3, 4)}));
+  ASSERT_EQ(read.records.size(), 2u);
+  EXPECT_EQ(read.records[0].Header, "");
+  EXPECT_EQ(read.records[1].Header, "Dynamic POI");
+  EXPECT_EQ(read.records[1].X2, 3);
+  EXPECT_TRUE(read.records[1].ShownX2.shown);
+  EXPECT_EQ(read.records[1].ShownY.value, 4);
+}
+
+// --- Reading what others write ---------------------------------------------------
+
+TEST(GeoJsonReaderTest, AnExportFromAMapDatabaseGivesItsPoints) {
+  // The form a conversion of an OpenStreetMap query writes: foreign members
+  // first, properties before the geometry, numbers and nested values among
+  // the properties, an id beside them.
+  const std::string document = Fixture("osm_export.geojson");
+  const ReadResult read = ReadAll(document);
+  ASSERT_FALSE(read.failure) << read.failure->text;
+  ASSERT_EQ(read.records.size(), 2u);
+  TPoiRecord cafe = Poi("Caf\xE9 Einstein", 13.3889, 52.5170);
+  cafe.Street = "Unter den Linden";
+  cafe.HouseNumber = "42";
+  cafe.PostCode = "10117";
+  cafe.City = "Berlin";
+  ExpectSameRecord(cafe, read.records[0]);
+  TPoiRecord dom = Poi("Dom", 6.9583, 50.9413);
+  dom.HouseNumber = "1.50";  // a number keeps its text
+  dom.Street = "Domkloster";
+  ExpectSameRecord(dom, read.records[1]);
+  EXPECT_EQ(read.lines, (std::vector<std::int64_t>{24, 34}));
+  EXPECT_EQ(read.skipped, (std::vector<std::pair<std::string, std::int64_t>>{{"Polygon", 1}}));
+}
+
+TEST(GeoJsonReaderTest, FeaturesWithoutAPointAreSkippedAndCounted) {
+  const std::string document = Fixture("skipped_features.geojson");
+  const ReadResult read = ReadAll(document);
+  ASSERT_FALSE(read.failure) << read.failure->text;
+  ASSERT_EQ(read.records.size(), 3u);
+  ExpectSameRecord(Poi("m", 1, 2), read.records[0]);  // one record per point of a MultiPoint
+  ExpectSameRecord(Poi("m", 5, 6), read.records[1]);
+  ExpectSameRecord(Poi("", 8, 9), read.records[2]);
+  EXPECT_EQ(read.skipped,
+            (std::vector<std::pair<std::string, std::int64_t>>{{"point without coordinates", 3},
+                                                               {"feature without geometry", 2},
+                                                               {"LineString", 1},
+                                                               {"GeometryCollection", 1},
+                                                               {"unknown geometry", 1},
+                                                               {"object that is no Feature", 1}}));
+  ASSERT_EQ(read.told.size(), 3u);
+  EXPECT_EQ(read.told[0].line, 2);
+  EXPECT_EQ(read.told[0].text, "a point without coordinates, skipped");
+  EXPECT_EQ(read.told[2].line, 7);
+}
+
+TEST(GeoJsonReaderTest, ALoneFeatureIsOneRecordWhateverItsMemberOrder) {
+  const ReadResult read = ReadAll(Fixture("lone_feature.json"));
+  ASSERT_EQ(read.records.size(), 1u);
+  TPoiRecord expected = Poi("", 1.5, -2.5);
+  expected.Street = "Neu";  // the address key wins over the plain one, before or after it
+  expected.City = "C";
+  ExpectSameRecord(expected, read.records[0]);
+}
+
+TEST(GeoJsonReaderTest, SequencesAreReadWithOrWithoutRecordSeparators) {
+  const std::string feature =
+      R"({"type":"Feature","geometry":{"type":"Point","coordinates":[1,2]},"properties":{"name":"a"}})";
+  for (const std::string& sequence :
+       {feature + "\n" + feature + "\n", "\x1E" + feature + "\n\x1E" + feature + "\n",
+        "\x1E" + feature + "\x1E" + feature, feature + "\r\n\r\n" + feature}) {
+    const ReadResult read = ReadAll(sequence, true);
+    EXPECT_FALSE(read.failure) << read.failure->text;
+    EXPECT_EQ(read.records.size(), 2u) << sequence;
+  }
+  const ReadResult fixture = ReadAll(Fixture("rs_sequence.geojsons"), true);
+  EXPECT_EQ(fixture.records.size(), 3u);
+  EXPECT_EQ(fixture.lines, (std::vector<std::int64_t>{1, 2, 3}));
+  const ReadResult lines = ReadAll(Fixture("lines.geojsonl"), true);
+  ASSERT_EQ(lines.records.size(), 3u);
+  EXPECT_EQ(lines.records[1].Name, "Tor \"A\" & <B>");
+  EXPECT_EQ(lines.records[1].Remark, "tab\there\x01");
+  EXPECT_EQ(lines.records[1].Header, "");
+  EXPECT_EQ(lines.records[1].X2, 1e-7);
+  EXPECT_EQ(lines.records[2].Name, "false");
+  EXPECT_EQ(lines.records[2].HouseNumber, "12");
+  EXPECT_EQ(lines.records[2].Y, 100);
+  EXPECT_TRUE(ReadAll("", true).records.empty());
+  EXPECT_TRUE(ReadAll("\n\x1E\n", true).records.empty());
+}
+
+TEST(GeoJsonReaderTest, TextsTheCodePageCannotHoldAreReplacedAndTold) {
+  const std::string document =
+      "\xEF\xBB\xBF{\"type\":\"FeatureCollection\",\"features\":[\n"
+      R"({"type":"Feature","geometry":{"type":"Point","coordinates":[1,2]},)"
+      "\"properties\":{\"name\":\"\xE4\xB8\xAD \\u20ac\",\"description\":\"a\xFFz\"}}\n]}";
+  const ReadResult read = ReadAll(document);
+  ASSERT_EQ(read.records.size(), 1u);
+  EXPECT_EQ(read.records[0].Name, "? \x80");
+  EXPECT_EQ(read.records[0].Remark, "a?z");
+  EXPECT_EQ(read.replaced, 2);
+  ASSERT_EQ(read.told.size(), 2u);
+  EXPECT_EQ(read.told[0].line, 2);
+  EXPECT_EQ(read.told[0].text, "invalid UTF-8 at byte 161 of the file, read as '?'");
+  EXPECT_EQ(read.told[1].line, 2);
+  EXPECT_EQ(read.told[1].text, "U+4E2D has no Windows-1252 character, read as '?'");
+}
+
+TEST(GeoJsonReaderTest, MalformedDocumentsFailWithLineAndColumn) {
+  struct Case {
+    std::string_view document;
+    std::int64_t line;
+    std::int64_t column;
+    std::string_view text;
+    std::size_t records;  // read before the failure
+  };
+  const Case cases[] = {
+      // A comma missing between two Features.
+      {"{\"features\":[\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[1,"
+       "2]}}\n"
+       "{\"type\":\"Feature\"}]}",
+       3, 1, "Missing a comma or ']' after an array element", 1},
+      // Cut off inside a Feature.
+      {"{\"features\":[{\"type\":\"Feature\",\"geometry\":{\"type\":\"Poi", 1, 55,
+       "Missing a closing quotation mark in string", 0},
+      // Cut off between Features.
+      {"{\"features\":[", 1, 14, "the document ends before it is complete", 0},
+      {"{\"features\":[{}", 1, 16, "Missing a comma or ']' after an array element", 0},
+      {"{\"type\":\"FeatureCollection\" \"features\":[]}", 1, 29,
+       "Missing a comma or '}' after an object member", 0},
+      {"{\"type\" \"Feature\"}", 1, 9, "Missing a colon after a name of object member", 0},
+      {"{\"type\":\"Feature\",}", 1, 19, "Missing a name for object member", 0},
+      {"{\"features\":[1]}", 1, 15, "a Feature is an object", 0},
+      {"[{\"type\":\"Feature\"}]", 1, 1, "a GeoJSON text is an object", 0},
+      {"{\"type\":\"FeatureCollection\",\"features\":[]}\n{\"type\":\"Feature\"}", 2, 1,
+       "a second JSON text after the first: --from geojsonseq may be meant", 0},
+      {"{\"features\":[]} x", 1, 17, "The document root must not be followed by other values", 0},
+      {"{\"features\":[{\"properties\":{\"a\":\"\\x\"}}]}", 1, 34,
+       "Invalid escape character in string", 0},
+      {std::string_view("{\"features\":[\0]}", 16), 1, 14, "Invalid value", 0},
+      {"{\"features\":[{\"properties\":{\"a\":1e999}}]}", 1, 33,
+       "Number too big to be stored in double", 0},
+  };
+  for (const Case& c : cases) {
+    const ReadResult read = ReadAll(c.document);
+    ASSERT_TRUE(read.failure) << c.document;
+    EXPECT_EQ(read.failure->text, c.text) << c.document;
+    EXPECT_EQ(read.failure->line, c.line) << c.document;
+    EXPECT_EQ(read.failure->column, c.column) << c.document;
+    EXPECT_EQ(read.records.size(), c.records) << c.document;
+  }
+}
+
+TEST(GeoJsonReaderTest, DeepNestingIsPassedOverWithoutRecursion) {
+  const int depth = 100000;
+  const std::string nested = std::string(depth, '[') + std::string(depth, ']');
+  const ReadResult deep = ReadAll(
+      R"({"type":"Feature","geometry":{"type":"Point","coordinates":[1,2]},"properties":{"x":)" +
+      nested + "}}");
+  EXPECT_FALSE(deep.failure);
+  EXPECT_EQ(deep.records.size(), 1u);
+  const ReadResult deep_in_collection = ReadAll(
+      R"({"features":[{"type":"Feature","properties":{"x":)" + nested +
+      R"(},"geometry":{"type":"Point","coordinates":[1,2]}},{"type":"Feature","properties":{},)"
+      R"("geometry":{"type":"Point","coordinates":[3,4]}}]})");
+  EXPECT_FALSE(deep_in_collection.failure);
+  EXPECT_EQ(deep_in_collection.records.size(), 2u);
+  const ReadResult unclosed = ReadAll("{\"features\":" + std::string(depth, '['));
+  ASSERT_TRUE(unclosed.failure);
+  EXPECT_EQ(unclosed.failure->column, depth + 13);
+}
+
+}  // namespace
