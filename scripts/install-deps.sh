@@ -13,7 +13,8 @@ apt-get install -y -q --no-install-recommends \
   qt6-base-dev libgl-dev \
   xvfb xauth x11-apps imagemagick \
   clang libclang-rt-14-dev \
-  python3 hyperfine time locales
+  python3 hyperfine time locales \
+  libexpat1-dev libzip-dev gpsbabel gdal-bin
 
 # The number tests run once more under a locale whose decimal mark is a comma.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
