@@ -1,28 +1,37 @@
 #include "formats/xml_writing.h"
 
 #include <array>
+#include <bit>
+#include <cmath>
 
+#include "formats/exchange_text.h"
 #include "record/windows1252.h"
 
 namespace {
 
-// What a byte needs in element content or in an attribute value.
+// What a byte needs in one of the forms the writers write.
 enum class ByteNeed : unsigned char {
   kNothing,    // written as it is
   kReference,  // written as an entity or character reference
   kHigh,       // 0x80 and above: two or three bytes of UTF-8
   kForbidden,  // no way to write it in XML 1.0: U+FFFD
+  kPercent,    // in an escaped copy: '%' and two hex digits
 };
 
 constexpr bool CannotCarry(unsigned byte) {
   return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
 }
 
-constexpr std::array<ByteNeed, 256> NeedsOf(bool attribute) {
+enum class Form { kText, kAttribute, kEscapedCopy };
+
+constexpr std::array<ByteNeed, 256> NeedsOf(Form form) {
   std::array<ByteNeed, 256> needs{};
+  const bool attribute = form == Form::kAttribute;
   for (unsigned byte = 0; byte < 256; ++byte) {
     if (byte >= 0x80) {
       needs[byte] = ByteNeed::kHigh;
+    } else if (form == Form::kEscapedCopy && (byte == '%' || CannotCarry(byte))) {
+      needs[byte] = ByteNeed::kPercent;
     } else if (CannotCarry(byte)) {
       needs[byte] = ByteNeed::kForbidden;
     } else if (byte == '&' || byte == '<' || byte == '>' || byte == '"' || byte == '\r' ||
@@ -33,8 +42,9 @@ constexpr std::array<ByteNeed, 256> NeedsOf(bool attribute) {
   return needs;
 }
 
-constexpr auto kTextNeeds = NeedsOf(false);
-constexpr auto kAttributeNeeds = NeedsOf(true);
+constexpr auto kTextNeeds = NeedsOf(Form::kText);
+constexpr auto kAttributeNeeds = NeedsOf(Form::kAttribute);
+constexpr auto kEscapedCopyNeeds = NeedsOf(Form::kEscapedCopy);
 
 std::string_view ReferenceOf(char byte) {
   switch (byte) {
@@ -57,34 +67,56 @@ std::string_view ReferenceOf(char byte) {
   }
 }
 
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-
-void AppendEscaped(std::string& out, std::string_view bytes,
-                   const std::array<ByteNeed, 256>& needs) {
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    // Runs of bytes that need nothing, the common case, go in one append.
-    std::size_t run = at;
-    while (run < bytes.size() &&
-           needs[static_cast<unsigned char>(bytes[run])] == ByteNeed::kNothing) {
-      ++run;
-    }
-    out.append(bytes.substr(at, run - at));
-    if (run == bytes.size()) return;
-    const char byte = bytes[run];
-    switch (needs[static_cast<unsigned char>(byte)]) {
-      case ByteNeed::kReference:
-        out.append(ReferenceOf(byte));
-        break;
-      case ByteNeed::kHigh:
-        AppendWindows1252AsUtf8(out, bytes.substr(run, 1));
-        break;
-      default:
-        out.append(kReplacementCharacter);
-        break;
-    }
-    at = run + 1;
+// The UTF-8 of each byte from 0x80 on: its length, then its bytes.
+using HighUtf8 = std::array<std::array<char, 4>, 128>;
+const HighUtf8 kHighUtf8 = [] {
+  HighUtf8 table{};
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    const std::string utf8 = Windows1252ToUtf8(std::string(1, static_cast<char>(byte)));
+    table[byte - 0x80][0] = static_cast<char>(utf8.size());
+    utf8.copy(&table[byte - 0x80][1], utf8.size());
   }
+  return table;
+}();
+
+constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Writes the bytes in one form at at; returns whether one became U+FFFD.
+bool Escape(char*& at, std::string_view bytes, const std::array<ByteNeed, 256>& needs) {
+  bool forbidden = false;
+  for (const char byte : bytes) {
+    const auto code = static_cast<unsigned char>(byte);
+    switch (needs[code]) {
+      case ByteNeed::kNothing:
+        *at++ = byte;
+        break;
+      case ByteNeed::kReference: {
+        const std::string_view reference = ReferenceOf(byte);
+        std::memcpy(at, reference.data(), reference.size());
+        at += reference.size();
+        break;
+      }
+      case ByteNeed::kHigh: {
+        const auto& utf8 = kHighUtf8[code - 0x80];
+        std::memcpy(at, &utf8[1], 3);
+        at += utf8[0];
+        break;
+      }
+      case ByteNeed::kForbidden:
+        std::memcpy(at, kReplacementCharacter, 3);
+        at += 3;
+        forbidden = true;
+        break;
+      case ByteNeed::kPercent:
+        at[0] = '%';
+        at[1] = kHexDigits[code >> 4];
+        at[2] = kHexDigits[code & 0xF];
+        at += 3;
+        break;
+    }
+  }
+  return forbidden;
 }
 
 int HexValue(char digit) {
@@ -96,32 +128,41 @@ int HexValue(char digit) {
 
 }  // namespace
 
-void AppendXmlText(std::string& out, std::string_view bytes) {
-  AppendEscaped(out, bytes, kTextNeeds);
+bool XmlRoom::Text(std::string_view bytes) { return Escape(at_, bytes, kTextNeeds); }
+
+bool XmlRoom::Attribute(std::string_view bytes) { return Escape(at_, bytes, kAttributeNeeds); }
+
+void XmlRoom::EscapedCopy(std::string_view bytes) { Escape(at_, bytes, kEscapedCopyNeeds); }
+
+void XmlRoom::Coordinate(double value) {
+  thread_local std::string text;
+  text.clear();
+  AppendShortestNumber(text, value);
+  Bytes(text);
 }
 
-void AppendXmlAttribute(std::string& out, std::string_view bytes) {
-  AppendEscaped(out, bytes, kAttributeNeeds);
-}
-
-bool HoldsBytesXmlCannotCarry(std::string_view bytes) {
-  for (const char byte : bytes) {
-    if (kTextNeeds[static_cast<unsigned char>(byte)] == ByteNeed::kForbidden) return true;
+XmlRecordRoom::XmlRecordRoom(ByteWriter& output, std::string& spare, const TPoiRecord& record,
+                             std::size_t fixed)
+    : output_(output), spare_(spare), start_(nullptr), in_output_(false), room_(nullptr) {
+  std::size_t texts = 0;
+  for (const XmlTextField& field : kXmlTextFields) texts += (record.*field.member).size();
+  const std::size_t most = fixed + kTextCopies * XmlRoom::kMostPerByte * texts;
+  in_output_ = most <= ByteWriter::kRoomLimit;
+  if (in_output_) {
+    start_ = output_.Room(most);
+  } else {
+    spare_.resize(most);
+    start_ = spare_.data();
   }
-  return false;
+  room_ = XmlRoom(start_);
 }
 
-void AppendPercentEscaped(std::string& out, std::string_view bytes) {
-  constexpr char kHexDigits[] = "0123456789ABCDEF";
-  for (const char byte : bytes) {
-    const auto code = static_cast<unsigned char>(byte);
-    if (byte == '%' || CannotCarry(code)) {
-      out += '%';
-      out += kHexDigits[code >> 4];
-      out += kHexDigits[code & 0xF];
-    } else {
-      out += byte;
-    }
+void XmlRecordRoom::Finish() {
+  const auto size = static_cast<std::size_t>(room_.At() - start_);
+  if (in_output_) {
+    output_.Advance(size);
+  } else {
+    output_.Write(start_, size);
   }
 }
 
@@ -141,4 +182,85 @@ std::string PercentUnescaped(std::string_view text) {
     bytes += text[at];
   }
   return bytes;
+}
+
+WrittenCoordinates CoordinateCheck::Take(const TPoiRecord& record) {
+  ++records_;
+  WrittenCoordinates written{};
+  written.x = Finite(record.X, "X");
+  written.y = Finite(record.Y, "Y");
+  written.with_x2 =
+      std::bit_cast<std::uint64_t>(record.X2) != std::bit_cast<std::uint64_t>(record.X);
+  written.with_y2 =
+      std::bit_cast<std::uint64_t>(record.Y2) != std::bit_cast<std::uint64_t>(record.Y);
+  if (written.with_x2) written.x2 = Finite(record.X2, "X2");
+  if (written.with_y2) written.y2 = Finite(record.Y2, "Y2");
+  if (!told_range_ && (std::fabs(written.x) > 180 || std::fabs(written.y) > 90)) {
+    told_range_ = true;
+    std::string text = "record " + std::to_string(records_) + ": the coordinates ";
+    AppendShortestNumber(text, written.x);
+    text += ", ";
+    AppendShortestNumber(text, written.y);
+    text +=
+        " lie outside -180..180, -90..90 degrees; written as they are "
+        "(--in-numbers mercator may be meant)";
+    notes_.Tell(0, text);
+  }
+  return written;
+}
+
+double CoordinateCheck::Finite(double value, const char* name) {
+  if (std::isfinite(value)) return value;
+  notes_.Tell(0, "record " + std::to_string(records_) + ": " + name + " is " +
+                     (std::isnan(value) ? "not a number" : "infinite") + ", written as 0");
+  return 0;
+}
+
+namespace {
+
+template <std::size_t Open, std::size_t Close>
+bool OurText(XmlRoom& room, const char (&open)[Open], std::string_view bytes,
+             const char (&close)[Close], bool even_empty) {
+  if (bytes.empty() && !even_empty) return false;
+  room.Literal(open);
+  const bool forbidden = room.Text(bytes);
+  room.Literal(close);
+  return forbidden;
+}
+
+}  // namespace
+
+void WriteOurElements(XmlRoom& room, const TPoiRecord& record,
+                      const WrittenCoordinates& coordinates, unsigned escaped) {
+  if (record.Header != kDynamicPoiHeader &&
+      OurText(room, "<poiconv:header>", record.Header, "</poiconv:header>", true)) {
+    escaped |= TextBit(kHeaderText);
+  }
+  if (OurText(room, "<poiconv:text7>", record.Text7, "</poiconv:text7>", false)) {
+    escaped |= TextBit(kText7Text);
+  }
+  if (OurText(room, "<poiconv:text9>", record.Text9, "</poiconv:text9>", false)) {
+    escaped |= TextBit(kText9Text);
+  }
+  if (coordinates.with_x2) {
+    room.Literal("<poiconv:x2>");
+    room.Coordinate(coordinates.x2);
+    room.Literal("</poiconv:x2>");
+  }
+  if (coordinates.with_y2) {
+    room.Literal("<poiconv:y2>");
+    room.Coordinate(coordinates.y2);
+    room.Literal("</poiconv:y2>");
+  }
+  for (unsigned field = 0; escaped != 0; ++field, escaped >>= 1) {
+    if ((escaped & 1u) == 0) continue;
+    const std::string_view name = kXmlTextFields[field].name;
+    room.Literal("<poiconv:");
+    room.Bytes(name);
+    room.Literal("-escaped>");
+    room.EscapedCopy(record.*kXmlTextFields[field].member);
+    room.Literal("</poiconv:");
+    room.Bytes(name);
+    room.Literal("-escaped>");
+  }
 }

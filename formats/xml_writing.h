@@ -1,5 +1,6 @@
-// The record's 8-bit texts as XML: escaped UTF-8 for element content and
-// attribute values, for the GPX and KML writers.
+// The record as XML for the GPX and KML writers: its 8-bit texts as escaped
+// UTF-8 in element content and attribute values, written straight into the
+// output's buffer.
 //
 // XML 1.0 cannot carry the control bytes 0x01-0x08, 0x0B, 0x0C and 0x0E-0x1F at
 // all, not even as character references. Such a byte is written as U+FFFD, so
@@ -7,28 +8,152 @@
 // exact text in an element of our own namespace (poiconv:name-escaped for the
 // name, and so on), escaped this way: '%' becomes "%25" and each byte XML
 // cannot carry becomes '%' and two upper-case hex digits ("%1B"); every other
-// byte stays as it is. Our reader restores the text from that element.
+// byte stays as it is (and is then escaped as any text). Our reader restores
+// the text from that element.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
-// Appends the Windows-1252 bytes as UTF-8 element content: & < > " as entity
-// references, CR as "&#13;" (a parser reads a raw CR as LF), and a byte XML
-// cannot carry as U+FFFD.
-void AppendXmlText(std::string& out, std::string_view bytes);
+#include "formats/byte_stream.h"
+#include "formats/record_io.h"
+#include "record/poi_record.h"
 
-// The same for an attribute value in double or single quotes: ' as "&apos;"
-// too, and tab, LF and CR as character references (a parser reads them raw as blanks).
-void AppendXmlAttribute(std::string& out, std::string_view bytes);
+// The texts of a record with their names in our namespace, in the order the
+// writers write their escaped copies: poiconv:name-escaped...
+struct XmlTextField {
+  std::string TPoiRecord::*member;
+  std::string_view name;
+};
+inline constexpr XmlTextField kXmlTextFields[] = {
+    {&TPoiRecord::Name, "name"},         {&TPoiRecord::Remark, "remark"},
+    {&TPoiRecord::Street, "street"},     {&TPoiRecord::HouseNumber, "housenumber"},
+    {&TPoiRecord::PostCode, "postcode"}, {&TPoiRecord::City, "city"},
+    {&TPoiRecord::Header, "header"},     {&TPoiRecord::Text7, "text7"},
+    {&TPoiRecord::Text9, "text9"},
+};
+// Their places in kXmlTextFields, and as bits of a set of fields.
+enum XmlTextIndex : unsigned {
+  kNameText,
+  kRemarkText,
+  kStreetText,
+  kHouseNumberText,
+  kPostCodeText,
+  kCityText,
+  kHeaderText,
+  kText7Text,
+  kText9Text,
+};
+constexpr unsigned TextBit(XmlTextIndex index) { return 1u << index; }
 
-// Whether the bytes hold one that XML cannot carry, so that the text needs its escaped copy.
-bool HoldsBytesXmlCannotCarry(std::string_view bytes);
+inline constexpr std::string_view kPoiconvNamespace = "urn:poiconv:poi:1";
+inline constexpr std::string_view kEscapedSuffix = "-escaped";
 
-// Appends the escaped copy of the bytes described above, still 8-bit: it is
-// written with AppendXmlText like any text.
-void AppendPercentEscaped(std::string& out, std::string_view bytes);
+// Writes XML into room made for it beforehand (see XmlRecordRoom), with no
+// further check of space: a record is a few hundred small pieces.
+class XmlRoom {
+ public:
+  // The most bytes one byte of text becomes, in any of these forms: "&quot;".
+  static constexpr std::size_t kMostPerByte = 6;
+
+  explicit XmlRoom(char* at) : at_(at) {}
+  char* At() const { return at_; }
+
+  template <std::size_t N>
+  void Literal(const char (&text)[N]) {
+    std::memcpy(at_, text, N - 1);
+    at_ += N - 1;
+  }
+  void Bytes(std::string_view bytes) {
+    std::memcpy(at_, bytes.data(), bytes.size());
+    at_ += bytes.size();
+  }
+  // Windows-1252 bytes as UTF-8 element content: & < > " as entity
+  // references, CR as "&#13;" (a parser reads a raw CR as LF), and a byte XML
+  // cannot carry as U+FFFD. Returns whether there was such a byte, so that the
+  // text needs its escaped copy.
+  bool Text(std::string_view bytes);
+  // The same for an attribute value in double or single quotes: ' as
+  // "&apos;" too, and tab, LF and CR as character references (a parser reads
+  // them raw as blanks).
+  bool Attribute(std::string_view bytes);
+  // The escaped copy described above, as element content.
+  void EscapedCopy(std::string_view bytes);
+  // The shortest text that reads back to the same double.
+  void Coordinate(double value);
+
+ private:
+  char* at_;
+};
+
+// Room in the output for one record, as much as it can take: in the output's
+// own buffer when it fits there (nearly always), else in a buffer of its own
+// that Finish writes out.
+class XmlRecordRoom {
+ public:
+  // fixed: the most the tags of a record take; texts are counted kTextCopies
+  // times, as each may appear itself, in an escaped copy and in an address.
+  static constexpr std::size_t kTextCopies = 3;
+  XmlRecordRoom(ByteWriter& output, std::string& spare, const TPoiRecord& record,
+                std::size_t fixed);
+  XmlRoom& Room() { return room_; }
+  void Finish();
+
+ private:
+  ByteWriter& output_;
+  std::string& spare_;
+  char* start_;
+  bool in_output_;
+  XmlRoom room_;
+};
+
+// <tag>text</tag> when the text is not empty; nothing otherwise. Returns
+// whether the text held a byte XML cannot carry.
+template <std::size_t Open, std::size_t Close>
+bool TextElement(XmlRoom& room, const char (&open)[Open], std::string_view bytes,
+                 const char (&close)[Close]) {
+  if (bytes.empty()) return false;
+  room.Literal(open);
+  const bool forbidden = room.Text(bytes);
+  room.Literal(close);
+  return forbidden;
+}
 
 // The bytes of an escaped copy: "%HH" back to its byte; anything else, "%00"
 // and a '%' without two hex digits after it included, stays as it is.
 std::string PercentUnescaped(std::string_view text);
+
+// The coordinates a record is written with, in degrees.
+struct WrittenCoordinates {
+  double x, y;
+  bool with_x2, with_y2;  // X2 or Y2 differs from X or Y in its bits, so it is written
+  double x2, y2;
+};
+
+// Takes the coordinates of each record written and tells what cannot be
+// written as it is: a coordinate that is not finite (only a DAT file holds
+// one) is written as 0, each time told; coordinates outside the range of
+// degrees are written as they are, told once, since they are likely metres.
+class CoordinateCheck {
+ public:
+  explicit CoordinateCheck(FormatNotes& notes) : notes_(notes) {}
+  WrittenCoordinates Take(const TPoiRecord& record);
+
+ private:
+  double Finite(double value, const char* name);
+
+  FormatNotes& notes_;
+  std::int64_t records_ = 0;
+  bool told_range_ = false;
+};
+
+// What both kinds keep in elements of our namespace, in this order:
+// poiconv:header (unless "Dynamic POI"; an empty one too), poiconv:text7,
+// poiconv:text9, poiconv:x2 and poiconv:y2 (when they differ from X and Y),
+// then the escaped copy of each text in escaped (a set of TextBit) and of each
+// of these that needs one. Writes nothing when there is nothing to keep.
+inline constexpr std::size_t kOurElementsRoom = 1024;
+void WriteOurElements(XmlRoom& room, const TPoiRecord& record,
+                      const WrittenCoordinates& coordinates, unsigned escaped);

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-enum class TFileKind { fkDat, fkCsv, fkAsc };
+enum class TFileKind { fkDat, fkCsv, fkAsc, fkGpx, fkKml };
 enum class TRunMode { rmView, rmConvert };
 enum class TNumberForm { nfLongLat, nfMercator };
 enum class TRegion { rgAll, rgGermany };

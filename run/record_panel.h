@@ -23,8 +23,9 @@ struct RecordPanelField {
   bool shaded;  // drawn in the menu colour: a DAT field without a caption
 };
 
-inline constexpr unsigned kDatKinds = KindBit(TFileKind::fkDat);
 inline constexpr unsigned kLineKinds = KindBit(TFileKind::fkCsv) | KindBit(TFileKind::fkAsc);
+// DAT, and the exchange kinds, which carry every field of a DAT record too.
+inline constexpr unsigned kDatKinds = ~kLineKinds;
 inline constexpr unsigned kEveryKind = ~0u;
 
 inline constexpr std::array<RecordPanelField, 14> kRecordPanel = {{

@@ -20,8 +20,8 @@
 #include <QStyle>
 #include <limits>
 
-#include "record/windows1252.h"
 #include "formats/file_kinds.h"
+#include "record/windows1252.h"
 #include "window/about.h"
 #include "window/form_font.h"
 #include "window/pictures.h"
@@ -688,6 +688,8 @@ void TForm1::ChooseInputKind(TFileKind kind) {
     case TFileKind::fkAsc:
       RadioButton9->setChecked(true);
       break;
+    default:  // the window offers the device kinds only
+      break;
   }
 }
 
@@ -701,6 +703,8 @@ void TForm1::ChooseOutputKind(TFileKind kind) {
       break;
     case TFileKind::fkAsc:
       RadioButton3->setChecked(true);
+      break;
+    default:  // the window offers the device kinds only
       break;
   }
 }
