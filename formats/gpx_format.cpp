@@ -145,7 +145,7 @@ class GpxReader : public RecordReader, public XmlHandler {
   }
 
   void Text(std::string_view text) override {
-    if (target_ != nullptr) target_->append(text);
+    if (target_ != nullptr) gathered_.Append(target_, text, stream_.Line(), notes_);
   }
 
   void StartWaypoint(const char** attributes) {
@@ -189,64 +189,47 @@ class GpxReader : public RecordReader, public XmlHandler {
 
 // --- Writing -----------------------------------------------------------------
 
-// The most the tags and numbers of a waypoint take, besides our own elements.
-constexpr std::size_t kWaypointRoom = 512;
-
 class GpxWriter : public RecordWriter {
  public:
   explicit GpxWriter(const WriterTarget& target)
-      : output_(target.output), coordinates_(target.notes) {}
+      : output_(target.output), xml_(target.output), coordinates_(target.notes) {}
 
   void Begin() override { output_.Write(kDocumentStart); }
   void End() override { output_.Write(kDocumentEnd); }
 
   void Write(const TPoiRecord& record, const TRunSettings&) override {
     const WrittenCoordinates coordinates = coordinates_.Take(record);
-    XmlRecordRoom record_room(output_, spare_, record, kWaypointRoom + kOurElementsRoom);
-    XmlRoom& room = record_room.Room();
-    room.Literal("<wpt lat=\"");
-    room.Coordinate(coordinates.y);
-    room.Literal("\" lon=\"");
-    room.Coordinate(coordinates.x);
-    room.Literal("\">");
-    unsigned escaped = 0;
-    if (TextElement(room, "<name>", record.Name, "</name>")) escaped |= TextBit(kNameText);
-    if (TextElement(room, "<desc>", record.Remark, "</desc>")) escaped |= TextBit(kRemarkText);
-
-    // <extensions> only when something goes in it: its content is written
-    // after it, and the tag taken back when that is nothing.
-    room.Literal("<extensions>");
-    char* const content = room.At();
-    if (!record.Street.empty() || !record.City.empty() || !record.PostCode.empty()) {
-      room.Literal("<gpxx:WaypointExtension><gpxx:Address>");
-      if (TextElement(room, "<gpxx:StreetAddress>", record.Street, "</gpxx:StreetAddress>")) {
-        escaped |= TextBit(kStreetText);
+    const unsigned escaped = TextsNeedingEscapedCopies(record);
+    xml_.Literal("<wpt lat=\"");
+    xml_.Coordinate(coordinates.y);
+    xml_.Literal("\" lon=\"");
+    xml_.Coordinate(coordinates.x);
+    xml_.Literal("\">");
+    TextElement(xml_, "<name>", record.Name, "</name>");
+    TextElement(xml_, "<desc>", record.Remark, "</desc>");
+    const bool with_address =
+        !record.Street.empty() || !record.City.empty() || !record.PostCode.empty();
+    if (with_address || !record.HouseNumber.empty() ||
+        HasOurElements(record, coordinates, escaped)) {
+      xml_.Literal("<extensions>");
+      if (with_address) {
+        xml_.Literal("<gpxx:WaypointExtension><gpxx:Address>");
+        TextElement(xml_, "<gpxx:StreetAddress>", record.Street, "</gpxx:StreetAddress>");
+        TextElement(xml_, "<gpxx:City>", record.City, "</gpxx:City>");
+        TextElement(xml_, "<gpxx:PostalCode>", record.PostCode, "</gpxx:PostalCode>");
+        xml_.Literal("</gpxx:Address></gpxx:WaypointExtension>");
       }
-      if (TextElement(room, "<gpxx:City>", record.City, "</gpxx:City>")) {
-        escaped |= TextBit(kCityText);
-      }
-      if (TextElement(room, "<gpxx:PostalCode>", record.PostCode, "</gpxx:PostalCode>")) {
-        escaped |= TextBit(kPostCodeText);
-      }
-      room.Literal("</gpxx:Address></gpxx:WaypointExtension>");
+      TextElement(xml_, "<poiconv:housenumber>", record.HouseNumber, "</poiconv:housenumber>");
+      WriteOurElements(xml_, record, coordinates, escaped);
+      xml_.Literal("</extensions>");
     }
-    if (TextElement(room, "<poiconv:housenumber>", record.HouseNumber, "</poiconv:housenumber>")) {
-      escaped |= TextBit(kHouseNumberText);
-    }
-    WriteOurElements(room, record, coordinates, escaped);
-    if (room.At() == content) {
-      room = XmlRoom(content - (sizeof "<extensions>" - 1));
-    } else {
-      room.Literal("</extensions>");
-    }
-    room.Literal("</wpt>\n");
-    record_room.Finish();
+    xml_.Literal("</wpt>\n");
   }
 
  private:
   ByteWriter& output_;
+  XmlOutput xml_;
   CoordinateCheck coordinates_;
-  std::string spare_;
 };
 
 }  // namespace

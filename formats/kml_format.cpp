@@ -270,6 +270,7 @@ class KmlReader : public RecordReader, public XmlHandler {
       case kPlacemark:
         gathered_.Clear();
         address_.clear();
+        address_replacements_ = 0;
         points_.clear();
         has_geometry_ = false;
         break;
@@ -330,7 +331,12 @@ class KmlReader : public RecordReader, public XmlHandler {
   }
 
   void Text(std::string_view text) override {
-    if (target_ != nullptr) target_->append(text);
+    if (target_ == &address_) {
+      // Told only if the address is taken for the street.
+      AppendUtf8Text(address_, text, stream_->Line(), notes_, &address_replacements_);
+    } else if (target_ != nullptr) {
+      gathered_.Append(target_, text, stream_->Line(), notes_);
+    }
   }
 
   void EndPoint() {
@@ -353,6 +359,9 @@ class KmlReader : public RecordReader, public XmlHandler {
     }
     if (!gathered_.Present(kStreetText) && !address_.empty()) {
       gathered_.Text(kStreetText) = address_;
+      for (std::int64_t i = 0; i < address_replacements_; ++i) {
+        notes_.Replaced(stream_->Line(), "U+FFFD has no Windows-1252 character, read as '?'");
+      }
     }
     if (points_.size() == 1) {
       TPoiRecord& record = queue_.Add(points_.front().line);
@@ -380,6 +389,7 @@ class KmlReader : public RecordReader, public XmlHandler {
   std::string* target_ = nullptr;  // where the text of the innermost element goes, if anywhere
   GatheredRecord gathered_;
   std::string address_;
+  std::int64_t address_replacements_ = 0;
   std::string coordinates_;
   std::optional<XmlTextIndex> data_field_;
   bool has_geometry_ = false;
@@ -396,77 +406,64 @@ class KmlReader : public RecordReader, public XmlHandler {
 // --- Writing ------------------------------------------------------------------
 
 // "Street HouseNumber, PostCode City", the empty parts left out.
-void WriteAddress(XmlRoom& room, const TPoiRecord& record) {
-  auto line = [&room](std::string_view first, std::string_view second) {
-    room.Text(first);
-    if (!first.empty() && !second.empty()) room.Literal(" ");
-    room.Text(second);
+void WriteAddress(XmlOutput& xml, const TPoiRecord& record) {
+  auto line = [&xml](std::string_view first, std::string_view second) {
+    xml.Text(first);
+    if (!first.empty() && !second.empty()) xml.Literal(" ");
+    xml.Text(second);
   };
-  room.Literal("<address>");
+  xml.Literal("<address>");
   line(record.Street, record.HouseNumber);
   const bool street_line = !record.Street.empty() || !record.HouseNumber.empty();
   const bool city_line = !record.PostCode.empty() || !record.City.empty();
-  if (street_line && city_line) room.Literal(", ");
+  if (street_line && city_line) xml.Literal(", ");
   line(record.PostCode, record.City);
-  room.Literal("</address>");
+  xml.Literal("</address>");
 }
-
-// The most the tags and numbers of a placemark take, besides our own elements.
-constexpr std::size_t kPlacemarkRoom = 1024;
 
 class KmlWriter : public RecordWriter {
  public:
   explicit KmlWriter(const WriterTarget& target)
-      : output_(target.output), coordinates_(target.notes) {}
+      : output_(target.output), xml_(target.output), coordinates_(target.notes) {}
 
   void Begin() override { output_.Write(kDocumentStart); }
   void End() override { output_.Write(kDocumentEnd); }
 
   void Write(const TPoiRecord& record, const TRunSettings&) override {
     const WrittenCoordinates coordinates = coordinates_.Take(record);
-    XmlRecordRoom record_room(output_, spare_, record, kPlacemarkRoom + kOurElementsRoom);
-    XmlRoom& room = record_room.Room();
-    room.Literal("<Placemark>");
-    unsigned escaped = 0;
-    if (TextElement(room, "<name>", record.Name, "</name>")) escaped |= TextBit(kNameText);
+    const unsigned escaped = TextsNeedingEscapedCopies(record);
+    xml_.Literal("<Placemark>");
+    TextElement(xml_, "<name>", record.Name, "</name>");
     const bool with_address = !record.Street.empty() || !record.HouseNumber.empty() ||
                               !record.PostCode.empty() || !record.City.empty();
-    if (with_address) WriteAddress(room, record);
-    if (TextElement(room, "<description>", record.Remark, "</description>")) {
-      escaped |= TextBit(kRemarkText);
+    if (with_address) WriteAddress(xml_, record);
+    TextElement(xml_, "<description>", record.Remark, "</description>");
+    if (with_address || HasOurElements(record, coordinates, escaped)) {
+      xml_.Literal("<ExtendedData>");
+      for (const auto& data : kDataFields) {
+        const std::string& text = record.*kXmlTextFields[data.field].member;
+        // The street even empty, so that no reader takes the address for it.
+        if (text.empty() && !(data.field == kStreetText && with_address)) continue;
+        xml_.Literal("<Data name=\"");
+        xml_.Attribute(data.name);
+        xml_.Literal("\"><value>");
+        xml_.Text(text);
+        xml_.Literal("</value></Data>");
+      }
+      WriteOurElements(xml_, record, coordinates, escaped);
+      xml_.Literal("</ExtendedData>");
     }
-
-    // <ExtendedData> only when something goes in it, as <extensions> in GPX.
-    room.Literal("<ExtendedData>");
-    char* const content = room.At();
-    for (const auto& data : kDataFields) {
-      const std::string& text = record.*kXmlTextFields[data.field].member;
-      // The street even empty, so that no reader takes the address for it.
-      if (text.empty() && !(data.field == kStreetText && with_address)) continue;
-      room.Literal("<Data name=\"");
-      room.Attribute(data.name);
-      room.Literal("\"><value>");
-      if (room.Text(text)) escaped |= TextBit(data.field);
-      room.Literal("</value></Data>");
-    }
-    WriteOurElements(room, record, coordinates, escaped);
-    if (room.At() == content) {
-      room = XmlRoom(content - (sizeof "<ExtendedData>" - 1));
-    } else {
-      room.Literal("</ExtendedData>");
-    }
-    room.Literal("<Point><coordinates>");
-    room.Coordinate(coordinates.x);
-    room.Literal(",");
-    room.Coordinate(coordinates.y);
-    room.Literal("</coordinates></Point></Placemark>\n");
-    record_room.Finish();
+    xml_.Literal("<Point><coordinates>");
+    xml_.Coordinate(coordinates.x);
+    xml_.Literal(",");
+    xml_.Coordinate(coordinates.y);
+    xml_.Literal("</coordinates></Point></Placemark>\n");
   }
 
  private:
   ByteWriter& output_;
+  XmlOutput xml_;
   CoordinateCheck coordinates_;
-  std::string spare_;
 };
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
 XML_Parser Parser(void* parser) { return static_cast<XML_Parser>(parser); }
 
 XmlName SplitName(const XML_Char* name) {
@@ -35,8 +37,11 @@ char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 struct XmlStream::Callbacks {
   static XmlStream& Of(void* user_data) { return *static_cast<XmlStream*>(user_data); }
 
+  // After a refusal expat may still report the end of an empty element; the
+  // handler hears nothing more.
   static void Start(void* user_data, const XML_Char* name, const XML_Char** attributes) {
     XmlStream& stream = Of(user_data);
+    if (stream.failure_) return;
     if (++stream.depth_ > kDeepestNesting) {
       stream.Refuse("elements nested deeper than " + std::to_string(kDeepestNesting) + " levels");
       return;
@@ -46,12 +51,15 @@ struct XmlStream::Callbacks {
 
   static void End(void* user_data, const XML_Char*) {
     XmlStream& stream = Of(user_data);
+    if (stream.failure_) return;
     --stream.depth_;
     stream.handler_.EndElement();
   }
 
   static void Text(void* user_data, const XML_Char* text, int length) {
-    Of(user_data).handler_.Text({text, static_cast<std::size_t>(length)});
+    XmlStream& stream = Of(user_data);
+    if (stream.failure_) return;
+    stream.handler_.Text({text, static_cast<std::size_t>(length)});
   }
 
   static void EntityDeclaration(void* user_data, const XML_Char* name, int, const XML_Char*, int,
@@ -154,12 +162,26 @@ void XmlStream::FailAtParserPosition(const std::string& text) {
                          static_cast<std::int64_t>(XML_GetCurrentColumnNumber(parser)) + 1, text};
 }
 
-void StoreUtf8Text(std::string& field, std::string_view utf8, std::int64_t line,
-                   FormatNotes& notes) {
-  field.clear();
-  AppendUtf8AsWindows1252(field, utf8, [&](const Utf8Problem& problem) {
-    notes.Replaced(line, DescribeUtf8Problem(problem));
-  });
+void AppendUtf8Text(std::string& field, std::string_view utf8, std::int64_t line,
+                    FormatNotes& notes, std::int64_t* held_replacement_characters) {
+  while (!utf8.empty()) {
+    // ASCII runs, the common case, go in one append.
+    std::size_t run = 0;
+    while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) < 0x80) ++run;
+    field.append(utf8.substr(0, run));
+    utf8.remove_prefix(run);
+    run = 0;
+    while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) >= 0x80) ++run;
+    AppendUtf8AsWindows1252(field, utf8.substr(0, run), [&](const Utf8Problem& problem) {
+      if (held_replacement_characters != nullptr && problem.kind == Utf8Problem::kUnmappable &&
+          problem.code_point == kReplacementCharacter) {
+        ++*held_replacement_characters;
+      } else {
+        notes.Replaced(line, DescribeUtf8Problem(problem));
+      }
+    });
+    utf8.remove_prefix(run);
+  }
 }
 
 std::optional<std::string_view> XmlAttribute(const char** attributes, std::string_view name) {
@@ -210,7 +232,17 @@ std::string* GatheredRecord::CaptureOurs(std::string_view local) {
   return nullptr;
 }
 
+void GatheredRecord::Append(std::string* target, std::string_view utf8, std::int64_t line,
+                            FormatNotes& notes) {
+  std::int64_t* held = nullptr;
+  for (std::size_t i = 0; i < kFields; ++i) {
+    if (target == &texts_[i]) held = &held_[i];
+  }
+  AppendUtf8Text(*target, utf8, line, notes, held);
+}
+
 void GatheredRecord::Clear() {
+  for (std::int64_t& held : held_) held = 0;
   for (std::string& text : texts_) text.clear();
   for (std::string& text : escaped_) text.clear();
   present_ = escaped_present_ = 0;
@@ -225,10 +257,13 @@ void GatheredRecord::StoreTexts(TPoiRecord& record, std::int64_t line, FormatNot
   for (std::size_t i = 0; i < kFields; ++i) {
     std::string& field = record.*kXmlTextFields[i].member;
     if ((escaped_present_ >> i) & 1u) {
-      StoreUtf8Text(field, escaped_[i], line, notes);
-      field = PercentUnescaped(field);
+      field = PercentUnescaped(escaped_[i]);
     } else {
-      StoreUtf8Text(field, texts_[i], line, notes);
+      for (std::int64_t held = 0; held < held_[i]; ++held) {
+        notes.Replaced(line, "U+FFFD has no Windows-1252 character, read as '?'");
+      }
+      // The record's old text, emptied, is kept for the next feature.
+      field.swap(texts_[i]);
     }
   }
   const std::size_t header = *XmlTextFieldNamed("header");
@@ -239,8 +274,9 @@ void GatheredRecord::StoreTexts(TPoiRecord& record, std::int64_t line, FormatNot
     std::optional<double> value;
     if (present) value = ParseDecimal(text);
     if (present && !value) {
-      notes.Tell(line, std::string("poiconv:") + what + " \"" + text + "\" is no number; " +
-                           (what[0] == 'x' ? "X" : "Y") + " stands in for it");
+      notes.Tell(line, std::string("poiconv:") + what + " \"" + Windows1252ToUtf8(text) +
+                           "\" is no number; " + (what[0] == 'x' ? "X" : "Y") +
+                           " stands in for it");
     }
     return value;
   };

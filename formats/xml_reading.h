@@ -81,10 +81,11 @@ class XmlStream {
   std::optional<FormatError> failure_;
 };
 
-// Stores UTF-8 element text as 8-bit record text: a character Windows-1252
-// cannot hold becomes '?' and is told with the line.
-void StoreUtf8Text(std::string& field, std::string_view utf8, std::int64_t line,
-                   FormatNotes& notes);
+// Appends UTF-8 element text as 8-bit record text: a character Windows-1252
+// cannot hold becomes '?' and is told with the line; U+FFFD is only counted
+// in held_replacement_characters when that is given.
+void AppendUtf8Text(std::string& field, std::string_view utf8, std::int64_t line,
+                    FormatNotes& notes, std::int64_t* held_replacement_characters = nullptr);
 
 // The value of the attribute named name (no namespace) among expat's attributes, if any.
 std::optional<std::string_view> XmlAttribute(const char** attributes, std::string_view name);
@@ -93,7 +94,7 @@ std::optional<std::string_view> XmlAttribute(const char** attributes, std::strin
 bool SameWordIgnoringCase(std::string_view a, std::string_view b);
 
 // A record's fields as a reader gathers them from one feature: each text as
-// UTF-8 while its element is open, then stored in the record at the end.
+// it arrives (in 8 bits: see AppendUtf8Text), then stored in the record at the end.
 class GatheredRecord {
  public:
   // Where the characters of a text element go: the field's text, emptied and
@@ -103,6 +104,10 @@ class GatheredRecord {
   // y2; nullptr for a name we do not know.
   std::string* CaptureOurs(std::string_view local);
   std::string& Text(std::size_t field) { return texts_[field]; }
+  // Appends a piece of element text to target, one of the strings above or
+  // another. U+FFFD in a text is told only when the text has no escaped copy:
+  // our writer puts it where a control byte was.
+  void Append(std::string* target, std::string_view utf8, std::int64_t line, FormatNotes& notes);
   bool Present(std::size_t field) const { return (present_ >> field) & 1u; }
 
   void Clear();
@@ -117,6 +122,7 @@ class GatheredRecord {
   static constexpr std::size_t kFields = std::size(kXmlTextFields);
   std::string texts_[kFields];
   std::string escaped_[kFields];
+  std::int64_t held_[kFields] = {};
   unsigned present_ = 0;
   unsigned escaped_present_ = 0;
   // poiconv:x2 and poiconv:y2 as read, and as numbers once stored.

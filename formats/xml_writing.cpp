@@ -1,5 +1,6 @@
 #include "formats/xml_writing.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -82,9 +83,8 @@ const HighUtf8 kHighUtf8 = [] {
 constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-// Writes the bytes in one form at at; returns whether one became U+FFFD.
-bool Escape(char*& at, std::string_view bytes, const std::array<ByteNeed, 256>& needs) {
-  bool forbidden = false;
+// Writes the bytes in one form at at.
+void Escape(char*& at, std::string_view bytes, const std::array<ByteNeed, 256>& needs) {
   for (const char byte : bytes) {
     const auto code = static_cast<unsigned char>(byte);
     switch (needs[code]) {
@@ -106,7 +106,6 @@ bool Escape(char*& at, std::string_view bytes, const std::array<ByteNeed, 256>& 
       case ByteNeed::kForbidden:
         std::memcpy(at, kReplacementCharacter, 3);
         at += 3;
-        forbidden = true;
         break;
       case ByteNeed::kPercent:
         at[0] = '%';
@@ -116,7 +115,6 @@ bool Escape(char*& at, std::string_view bytes, const std::array<ByteNeed, 256>& 
         break;
     }
   }
-  return forbidden;
 }
 
 int HexValue(char digit) {
@@ -126,44 +124,48 @@ int HexValue(char digit) {
   return -1;
 }
 
+// Writes the bytes in one form, a slice at a time into the output's own buffer.
+void WriteEscaped(ByteWriter& output, std::string_view bytes,
+                  const std::array<ByteNeed, 256>& needs) {
+  constexpr std::size_t kSlice = ByteWriter::kRoomLimit / XmlOutput::kMostPerByte;
+  while (!bytes.empty()) {
+    const std::size_t size = std::min(bytes.size(), kSlice);
+    char* const start = output.Room(size * XmlOutput::kMostPerByte);
+    char* at = start;
+    Escape(at, bytes.substr(0, size), needs);
+    output.Advance(static_cast<std::size_t>(at - start));
+    bytes.remove_prefix(size);
+  }
+}
+
 }  // namespace
 
-bool XmlRoom::Text(std::string_view bytes) { return Escape(at_, bytes, kTextNeeds); }
+void XmlOutput::Text(std::string_view bytes) { WriteEscaped(output_, bytes, kTextNeeds); }
 
-bool XmlRoom::Attribute(std::string_view bytes) { return Escape(at_, bytes, kAttributeNeeds); }
+void XmlOutput::Attribute(std::string_view bytes) { WriteEscaped(output_, bytes, kAttributeNeeds); }
 
-void XmlRoom::EscapedCopy(std::string_view bytes) { Escape(at_, bytes, kEscapedCopyNeeds); }
+void XmlOutput::EscapedCopy(std::string_view bytes) {
+  WriteEscaped(output_, bytes, kEscapedCopyNeeds);
+}
 
-void XmlRoom::Coordinate(double value) {
+void XmlOutput::Coordinate(double value) {
   thread_local std::string text;
   text.clear();
   AppendShortestNumber(text, value);
-  Bytes(text);
+  output_.Write(text);
 }
 
-XmlRecordRoom::XmlRecordRoom(ByteWriter& output, std::string& spare, const TPoiRecord& record,
-                             std::size_t fixed)
-    : output_(output), spare_(spare), start_(nullptr), in_output_(false), room_(nullptr) {
-  std::size_t texts = 0;
-  for (const XmlTextField& field : kXmlTextFields) texts += (record.*field.member).size();
-  const std::size_t most = fixed + kTextCopies * XmlRoom::kMostPerByte * texts;
-  in_output_ = most <= ByteWriter::kRoomLimit;
-  if (in_output_) {
-    start_ = output_.Room(most);
-  } else {
-    spare_.resize(most);
-    start_ = spare_.data();
-  }
-  room_ = XmlRoom(start_);
+bool HoldsBytesXmlCannotCarry(std::string_view bytes) {
+  return std::any_of(bytes.begin(), bytes.end(),
+                     [](char byte) { return CannotCarry(static_cast<unsigned char>(byte)); });
 }
 
-void XmlRecordRoom::Finish() {
-  const auto size = static_cast<std::size_t>(room_.At() - start_);
-  if (in_output_) {
-    output_.Advance(size);
-  } else {
-    output_.Write(start_, size);
+unsigned TextsNeedingEscapedCopies(const TPoiRecord& record) {
+  unsigned escaped = 0;
+  for (unsigned field = 0; field < std::size(kXmlTextFields); ++field) {
+    if (HoldsBytesXmlCannotCarry(record.*kXmlTextFields[field].member)) escaped |= 1u << field;
   }
+  return escaped;
 }
 
 std::string PercentUnescaped(std::string_view text) {
@@ -216,51 +218,40 @@ double CoordinateCheck::Finite(double value, const char* name) {
   return 0;
 }
 
-namespace {
-
-template <std::size_t Open, std::size_t Close>
-bool OurText(XmlRoom& room, const char (&open)[Open], std::string_view bytes,
-             const char (&close)[Close], bool even_empty) {
-  if (bytes.empty() && !even_empty) return false;
-  room.Literal(open);
-  const bool forbidden = room.Text(bytes);
-  room.Literal(close);
-  return forbidden;
+bool HasOurElements(const TPoiRecord& record, const WrittenCoordinates& coordinates,
+                    unsigned escaped) {
+  return record.Header != kDynamicPoiHeader || !record.Text7.empty() || !record.Text9.empty() ||
+         coordinates.with_x2 || coordinates.with_y2 || escaped != 0;
 }
 
-}  // namespace
-
-void WriteOurElements(XmlRoom& room, const TPoiRecord& record,
+void WriteOurElements(XmlOutput& xml, const TPoiRecord& record,
                       const WrittenCoordinates& coordinates, unsigned escaped) {
-  if (record.Header != kDynamicPoiHeader &&
-      OurText(room, "<poiconv:header>", record.Header, "</poiconv:header>", true)) {
-    escaped |= TextBit(kHeaderText);
+  if (record.Header != kDynamicPoiHeader) {
+    xml.Literal("<poiconv:header>");
+    xml.Text(record.Header);
+    xml.Literal("</poiconv:header>");
   }
-  if (OurText(room, "<poiconv:text7>", record.Text7, "</poiconv:text7>", false)) {
-    escaped |= TextBit(kText7Text);
-  }
-  if (OurText(room, "<poiconv:text9>", record.Text9, "</poiconv:text9>", false)) {
-    escaped |= TextBit(kText9Text);
-  }
+  TextElement(xml, "<poiconv:text7>", record.Text7, "</poiconv:text7>");
+  TextElement(xml, "<poiconv:text9>", record.Text9, "</poiconv:text9>");
   if (coordinates.with_x2) {
-    room.Literal("<poiconv:x2>");
-    room.Coordinate(coordinates.x2);
-    room.Literal("</poiconv:x2>");
+    xml.Literal("<poiconv:x2>");
+    xml.Coordinate(coordinates.x2);
+    xml.Literal("</poiconv:x2>");
   }
   if (coordinates.with_y2) {
-    room.Literal("<poiconv:y2>");
-    room.Coordinate(coordinates.y2);
-    room.Literal("</poiconv:y2>");
+    xml.Literal("<poiconv:y2>");
+    xml.Coordinate(coordinates.y2);
+    xml.Literal("</poiconv:y2>");
   }
   for (unsigned field = 0; escaped != 0; ++field, escaped >>= 1) {
     if ((escaped & 1u) == 0) continue;
     const std::string_view name = kXmlTextFields[field].name;
-    room.Literal("<poiconv:");
-    room.Bytes(name);
-    room.Literal("-escaped>");
-    room.EscapedCopy(record.*kXmlTextFields[field].member);
-    room.Literal("</poiconv:");
-    room.Bytes(name);
-    room.Literal("-escaped>");
+    xml.Literal("<poiconv:");
+    xml.Bytes(name);
+    xml.Literal("-escaped>");
+    xml.EscapedCopy(record.*kXmlTextFields[field].member);
+    xml.Literal("</poiconv:");
+    xml.Bytes(name);
+    xml.Literal("-escaped>");
   }
 }

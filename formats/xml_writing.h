@@ -51,75 +51,53 @@ constexpr unsigned TextBit(XmlTextIndex index) { return 1u << index; }
 inline constexpr std::string_view kPoiconvNamespace = "urn:poiconv:poi:1";
 inline constexpr std::string_view kEscapedSuffix = "-escaped";
 
-// Writes XML into room made for it beforehand (see XmlRecordRoom), with no
-// further check of space: a record is a few hundred small pieces.
-class XmlRoom {
+// Writes XML to an output: the pieces of markup and the record's texts in
+// the forms below, each text in slices that fit the output's buffer, so that a
+// text of any length costs no memory of its own.
+class XmlOutput {
  public:
   // The most bytes one byte of text becomes, in any of these forms: "&quot;".
   static constexpr std::size_t kMostPerByte = 6;
 
-  explicit XmlRoom(char* at) : at_(at) {}
-  char* At() const { return at_; }
+  explicit XmlOutput(ByteWriter& output) : output_(output) {}
 
   template <std::size_t N>
   void Literal(const char (&text)[N]) {
-    std::memcpy(at_, text, N - 1);
-    at_ += N - 1;
+    output_.Write(text, N - 1);
   }
-  void Bytes(std::string_view bytes) {
-    std::memcpy(at_, bytes.data(), bytes.size());
-    at_ += bytes.size();
-  }
+  void Bytes(std::string_view bytes) { output_.Write(bytes); }
   // Windows-1252 bytes as UTF-8 element content: & < > " as entity
   // references, CR as "&#13;" (a parser reads a raw CR as LF), and a byte XML
-  // cannot carry as U+FFFD. Returns whether there was such a byte, so that the
-  // text needs its escaped copy.
-  bool Text(std::string_view bytes);
+  // cannot carry as U+FFFD.
+  void Text(std::string_view bytes);
   // The same for an attribute value in double or single quotes: ' as
   // "&apos;" too, and tab, LF and CR as character references (a parser reads
   // them raw as blanks).
-  bool Attribute(std::string_view bytes);
+  void Attribute(std::string_view bytes);
   // The escaped copy described above, as element content.
   void EscapedCopy(std::string_view bytes);
   // The shortest text that reads back to the same double.
   void Coordinate(double value);
 
  private:
-  char* at_;
-};
-
-// Room in the output for one record, as much as it can take: in the output's
-// own buffer when it fits there (nearly always), else in a buffer of its own
-// that Finish writes out.
-class XmlRecordRoom {
- public:
-  // fixed: the most the tags of a record take; texts are counted kTextCopies
-  // times, as each may appear itself, in an escaped copy and in an address.
-  static constexpr std::size_t kTextCopies = 3;
-  XmlRecordRoom(ByteWriter& output, std::string& spare, const TPoiRecord& record,
-                std::size_t fixed);
-  XmlRoom& Room() { return room_; }
-  void Finish();
-
- private:
   ByteWriter& output_;
-  std::string& spare_;
-  char* start_;
-  bool in_output_;
-  XmlRoom room_;
 };
 
-// <tag>text</tag> when the text is not empty; nothing otherwise. Returns
-// whether the text held a byte XML cannot carry.
+// <tag>text</tag> when the text is not empty; nothing otherwise.
 template <std::size_t Open, std::size_t Close>
-bool TextElement(XmlRoom& room, const char (&open)[Open], std::string_view bytes,
+void TextElement(XmlOutput& xml, const char (&open)[Open], std::string_view bytes,
                  const char (&close)[Close]) {
-  if (bytes.empty()) return false;
-  room.Literal(open);
-  const bool forbidden = room.Text(bytes);
-  room.Literal(close);
-  return forbidden;
+  if (bytes.empty()) return;
+  xml.Literal(open);
+  xml.Text(bytes);
+  xml.Literal(close);
 }
+
+// Whether the bytes hold one XML cannot carry, so that the text needs its escaped copy.
+bool HoldsBytesXmlCannotCarry(std::string_view bytes);
+
+// The texts of the record that need their escaped copy, as a set of TextBit.
+unsigned TextsNeedingEscapedCopies(const TPoiRecord& record);
 
 // The bytes of an escaped copy: "%HH" back to its byte; anything else, "%00"
 // and a '%' without two hex digits after it included, stays as it is.
@@ -152,8 +130,9 @@ class CoordinateCheck {
 // What both kinds keep in elements of our namespace, in this order:
 // poiconv:header (unless "Dynamic POI"; an empty one too), poiconv:text7,
 // poiconv:text9, poiconv:x2 and poiconv:y2 (when they differ from X and Y),
-// then the escaped copy of each text in escaped (a set of TextBit) and of each
-// of these that needs one. Writes nothing when there is nothing to keep.
-inline constexpr std::size_t kOurElementsRoom = 1024;
-void WriteOurElements(XmlRoom& room, const TPoiRecord& record,
+// then the escaped copy of each text in escaped (TextsNeedingEscapedCopies).
+// Writes nothing when there is nothing to keep, which HasOurElements tells first.
+bool HasOurElements(const TPoiRecord& record, const WrittenCoordinates& coordinates,
+                    unsigned escaped);
+void WriteOurElements(XmlOutput& xml, const TPoiRecord& record,
                       const WrittenCoordinates& coordinates, unsigned escaped);

@@ -20,8 +20,8 @@
 #include <QStyle>
 #include <limits>
 
-#include "formats/file_kinds.h"
 #include "record/windows1252.h"
+#include "formats/file_kinds.h"
 #include "window/about.h"
 #include "window/form_font.h"
 #include "window/pictures.h"

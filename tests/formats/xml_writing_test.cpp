@@ -8,25 +8,26 @@ namespace {
 
 enum class Form { kText, kAttribute, kEscapedCopy };
 
-// What XmlRoom writes of bytes in a form, and whether a byte became U+FFFD.
-std::string Written(Form form, std::string_view bytes, bool* forbidden = nullptr) {
-  std::string buffer(bytes.size() * XmlRoom::kMostPerByte, '\0');
-  XmlRoom room(buffer.data());
-  bool replaced = false;
-  switch (form) {
-    case Form::kText:
-      replaced = room.Text(bytes);
-      break;
-    case Form::kAttribute:
-      replaced = room.Attribute(bytes);
-      break;
-    case Form::kEscapedCopy:
-      room.EscapedCopy(bytes);
-      break;
+// What XmlOutput writes of bytes in a form.
+std::string Written(Form form, std::string_view bytes) {
+  std::string written;
+  {
+    ByteWriter output(&written);
+    XmlOutput xml(output);
+    switch (form) {
+      case Form::kText:
+        xml.Text(bytes);
+        break;
+      case Form::kAttribute:
+        xml.Attribute(bytes);
+        break;
+      case Form::kEscapedCopy:
+        xml.EscapedCopy(bytes);
+        break;
+    }
+    output.Flush();
   }
-  if (forbidden != nullptr) *forbidden = replaced;
-  buffer.resize(static_cast<std::size_t>(room.At() - buffer.data()));
-  return buffer;
+  return written;
 }
 
 // Every class of byte that needs something, in each form.
@@ -66,20 +67,22 @@ TEST(XmlWritingTest, EachClassOfByteInEachForm) {
 TEST(XmlWritingTest, OnlyControlsOtherThanTabLineFeedAndReturnNeedTheEscapedCopy) {
   for (int byte = 1; byte < 256; ++byte) {
     const bool expected = byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
-    const std::string bytes = std::string("a") + static_cast<char>(byte);
-    bool forbidden = false;
-    Written(Form::kText, bytes, &forbidden);
-    EXPECT_EQ(forbidden, expected) << byte;
-    Written(Form::kAttribute, bytes, &forbidden);
-    EXPECT_EQ(forbidden, expected) << byte;
+    EXPECT_EQ(HoldsBytesXmlCannotCarry(std::string("a") + static_cast<char>(byte)), expected)
+        << byte;
   }
+  TPoiRecord record;
+  ClearRecord(record);
+  record.Name = "a\x01";
+  record.Text9 = "\x1F";
+  record.City = "\t\r\n";
+  EXPECT_EQ(TextsNeedingEscapedCopies(record), TextBit(kNameText) | TextBit(kText9Text));
 }
 
 TEST(XmlWritingTest, NoByteTakesMoreRoomThanAllowed) {
   for (int byte = 1; byte < 256; ++byte) {
     const std::string bytes(1, static_cast<char>(byte));
     for (const Form form : {Form::kText, Form::kAttribute, Form::kEscapedCopy}) {
-      EXPECT_LE(Written(form, bytes).size(), XmlRoom::kMostPerByte) << byte;
+      EXPECT_LE(Written(form, bytes).size(), XmlOutput::kMostPerByte) << byte;
     }
   }
 }
