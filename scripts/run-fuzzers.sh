@@ -22,6 +22,7 @@ build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 work=$root/fuzz/corpus-work
 all_targets=(parse_number_fuzzer format_fixed_fuzzer csv_reader_fuzzer dat_reader_fuzzer
   asc_reader_fuzzer pass_csv_fuzzer pass_dat_fuzzer pass_asc_fuzzer)
+all_targets+=(gpx_reader_fuzzer kml_reader_fuzzer)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
@@ -40,7 +41,7 @@ rm -rf "$seeds"
 fixtures() {
   find "$root/samples" "$root/tests" -type f -iname "*.$1" 2>/dev/null | sort
 }
-for kind in csv dat asc; do
+for kind in csv dat asc gpx kml kmz; do
   mkdir -p "$seeds/$kind"
   fixtures "$kind" | while read -r file; do
     cp "$file" "$seeds/$kind/$(echo "$file" | cksum | cut -d' ' -f1).$kind"
@@ -71,6 +72,8 @@ seeds_of() {
     *csv*) echo "$seeds/csv" ;;
     *dat*) echo "$seeds/dat" ;;
     *asc*) echo "$seeds/asc" ;;
+    gpx*) echo "$seeds/gpx" ;;
+    kml*) echo "$seeds/kml $seeds/kmz" ;;
   esac
 }
 
@@ -84,7 +87,7 @@ for target in "${targets[@]}"; do
   echo "== $target: $seconds s" >&2
   # shellcheck disable=SC2086  # FUZZ_FLAGS is a list of options
   if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-    -artifact_prefix="$findings/" ${FUZZ_FLAGS:-} "$corpus" "$(seeds_of "$target")" >"$log" 2>&1; then
+    -artifact_prefix="$findings/" ${FUZZ_FLAGS:-} "$corpus" $(seeds_of "$target") >"$log" 2>&1; then
     result="no finding"
   else
     result="FINDING, see $log and $findings/"
