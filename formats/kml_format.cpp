@@ -83,8 +83,7 @@ class KmzEntry {
     if (!archive_) {
       zip_error_t zip_error;
       zip_error_init_with_code(&zip_error, code);
-      error =
-          std::string("the KMZ archive cannot be read (") + zip_error_strerror(&zip_error) + ")";
+      error = std::string("the KMZ archive cannot be read: ") + zip_error_strerror(&zip_error);
       zip_error_fini(&zip_error);
       return false;
     }
@@ -105,7 +104,7 @@ class KmzEntry {
     }
     entry_.reset(zip_fopen_index(archive_.get(), *chosen, 0));
     if (!entry_) {
-      error = std::string("the KMZ archive cannot be read (") + zip_strerror(archive_.get()) + ")";
+      error = std::string("the KMZ archive cannot be read: ") + zip_strerror(archive_.get());
       return false;
     }
     return true;
@@ -116,7 +115,7 @@ class KmzEntry {
     return [this](char* out, std::size_t size, std::string& error) -> std::ptrdiff_t {
       const zip_int64_t count = zip_fread(entry_.get(), out, size);
       if (count < 0) {
-        error = std::string("the KMZ archive is damaged (") + zip_file_strerror(entry_.get()) + ")";
+        error = std::string("the KMZ archive is damaged: ") + zip_file_strerror(entry_.get());
         return -1;
       }
       return static_cast<std::ptrdiff_t>(count);

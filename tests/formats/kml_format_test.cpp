@@ -173,7 +173,7 @@ TEST(KmlFormatTest, BadArchivesSayWhy) {
   WriteWholeFile(folder / "cut.kmz", cut);
   reading = ReadFile(folder / "cut.kmz");
   ASSERT_TRUE(reading.failure);
-  EXPECT_TRUE(reading.failure->text.starts_with("the KMZ archive cannot be read ("))
+  EXPECT_TRUE(reading.failure->text.starts_with("the KMZ archive cannot be read: "))
       << reading.failure->text;
 
   // A damaged entry: its compressed bytes overwritten.
@@ -183,7 +183,7 @@ TEST(KmlFormatTest, BadArchivesSayWhy) {
   WriteWholeFile(folder / "damaged.kmz", damaged);
   reading = ReadFile(folder / "damaged.kmz");
   ASSERT_TRUE(reading.failure);
-  EXPECT_TRUE(reading.failure->text.starts_with("the KMZ archive is damaged ("))
+  EXPECT_TRUE(reading.failure->text.starts_with("the KMZ archive is damaged: "))
       << reading.failure->text;
 }
 
