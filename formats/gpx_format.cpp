@@ -145,7 +145,7 @@ class GpxReader : public RecordReader, public XmlHandler {
   }
 
   void Text(std::string_view text) override {
-    if (target_ != nullptr) gathered_.Append(target_, text, stream_.Line(), notes_);
+    if (target_ != nullptr) gathered_.Append(target_, text, stream_, notes_);
   }
 
   void StartWaypoint(const char** attributes) {

@@ -332,9 +332,9 @@ class KmlReader : public RecordReader, public XmlHandler {
   void Text(std::string_view text) override {
     if (target_ == &address_) {
       // Told only if the address is taken for the street.
-      AppendUtf8Text(address_, text, stream_->Line(), notes_, &address_replacements_);
+      AppendUtf8Text(address_, text, *stream_, notes_, &address_replacements_);
     } else if (target_ != nullptr) {
-      gathered_.Append(target_, text, stream_->Line(), notes_);
+      gathered_.Append(target_, text, *stream_, notes_);
     }
   }
 

@@ -162,7 +162,7 @@ void XmlStream::FailAtParserPosition(const std::string& text) {
                          static_cast<std::int64_t>(XML_GetCurrentColumnNumber(parser)) + 1, text};
 }
 
-void AppendUtf8Text(std::string& field, std::string_view utf8, std::int64_t line,
+void AppendUtf8Text(std::string& field, std::string_view utf8, const XmlStream& stream,
                     FormatNotes& notes, std::int64_t* held_replacement_characters) {
   while (!utf8.empty()) {
     // ASCII runs, the common case, go in one append.
@@ -177,7 +177,7 @@ void AppendUtf8Text(std::string& field, std::string_view utf8, std::int64_t line
           problem.code_point == kReplacementCharacter) {
         ++*held_replacement_characters;
       } else {
-        notes.Replaced(line, DescribeUtf8Problem(problem));
+        notes.Replaced(stream.Line(), DescribeUtf8Problem(problem));
       }
     });
     utf8.remove_prefix(run);
@@ -232,13 +232,13 @@ std::string* GatheredRecord::CaptureOurs(std::string_view local) {
   return nullptr;
 }
 
-void GatheredRecord::Append(std::string* target, std::string_view utf8, std::int64_t line,
+void GatheredRecord::Append(std::string* target, std::string_view utf8, const XmlStream& stream,
                             FormatNotes& notes) {
   std::int64_t* held = nullptr;
   for (std::size_t i = 0; i < kFields; ++i) {
     if (target == &texts_[i]) held = &held_[i];
   }
-  AppendUtf8Text(*target, utf8, line, notes, held);
+  AppendUtf8Text(*target, utf8, stream, notes, held);
 }
 
 void GatheredRecord::Clear() {

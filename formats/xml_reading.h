@@ -84,7 +84,7 @@ class XmlStream {
 // Appends UTF-8 element text as 8-bit record text: a character Windows-1252
 // cannot hold becomes '?' and is told with the line; U+FFFD is only counted
 // in held_replacement_characters when that is given.
-void AppendUtf8Text(std::string& field, std::string_view utf8, std::int64_t line,
+void AppendUtf8Text(std::string& field, std::string_view utf8, const XmlStream& stream,
                     FormatNotes& notes, std::int64_t* held_replacement_characters = nullptr);
 
 // The value of the attribute named name (no namespace) among expat's attributes, if any.
@@ -107,7 +107,8 @@ class GatheredRecord {
   // Appends a piece of element text to target, one of the strings above or
   // another. U+FFFD in a text is told only when the text has no escaped copy:
   // our writer puts it where a control byte was.
-  void Append(std::string* target, std::string_view utf8, std::int64_t line, FormatNotes& notes);
+  void Append(std::string* target, std::string_view utf8, const XmlStream& stream,
+              FormatNotes& notes);
   bool Present(std::size_t field) const { return (present_ >> field) & 1u; }
 
   void Clear();

@@ -125,6 +125,20 @@ TEST_F(XmlKindsAppTest, ThousandsOfAwkwardPoisRoundTrip) {
   ExpectRoundTrip(Path("awkward.csv"), "csv");
 }
 
+TEST_F(XmlKindsAppTest, ViewListsEveryFieldButTheSourceLine) {
+  const std::string command = "cd '" + folder_.Path().string() +
+                              "' && '" POICONV_BINARY "' --view '" POICONV_SAMPLES
+                              "/cities.gpx' >view.txt 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string view = Read(Path("view.txt"));
+  EXPECT_TRUE(
+      view.starts_with("Datensatz 1\n  Varno Header:  Dynamic POI\n  Name:          "
+                       "Berlin\n"))
+      << view;
+  EXPECT_NE(view.find("\n  Y2:            52.52001\n"), std::string::npos);
+  EXPECT_EQ(view.find("Zeile"), std::string::npos);
+}
+
 TEST_F(XmlKindsAppTest, AKmzReadsAsItsKml) {
   ASSERT_EQ(Run("-q '" POICONV_SAMPLES "/cities.kmz' from-kmz.csv").status, 0);
   ASSERT_EQ(Run("-q '" POICONV_SAMPLES "/cities.kml' from-kml.csv").status, 0);
