@@ -2,11 +2,15 @@
 // at once and ends.
 #include <QApplication>
 
+#include "formats/output_file.h"
 #include "window/about.h"
+#include "window/form_font.h"
 #include "window/main.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+  LoadFormFonts();
+  RemoveTemporaryOutputsOnSignals();
   Tabout_form about_form;
   TForm1 Form1(&about_form);
   Form1.show();

@@ -14,6 +14,7 @@ apt-get install -y -q --no-install-recommends \
   xvfb xauth x11-apps imagemagick \
   clang libclang-rt-14-dev \
   python3 hyperfine time locales \
+  dpkg-dev file lintian man-db bash-completion \
   libexpat1-dev libzip-dev gpsbabel gdal-bin
 
 # The number tests run once more under a locale whose decimal mark is a comma.

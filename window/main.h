@@ -2,16 +2,18 @@
 // counters, and the host of the conversion pass.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <optional>
 
 #include "record/poi_record.h"
 #include "run/pass.h"
 #include "run/pass_host.h"
+#include "run/record_panel.h"
+#include "window/pass_pacing.h"
 
 class QAction;
 class QFileDialog;
@@ -19,11 +21,13 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPoint;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
 class Tabout_form;
+struct DeviceKind;
 
 class TForm1 : public QMainWindow, public PassHost {
   Q_OBJECT
@@ -44,8 +48,8 @@ class TForm1 : public QMainWindow, public PassHost {
   // The title of every message box: the program's file name without folder,
   // cut at its first '.', its first character as it is and the rest in lower case.
   static QString MessageTitle(const QString& program_path);
-  // The modal box behind the default message routine.
-  static void ShowMessageBox(const QString& text);
+  // The modal box behind the default message routine, centred on parent and owned by it.
+  static void ShowMessageBox(QWidget* parent, const QString& text);
 
   // The dialog filters, in the form "description|pattern|...".
   const QString& OpenFilter() const { return open_filter_; }
@@ -57,29 +61,32 @@ class TForm1 : public QMainWindow, public PassHost {
   int ExitStatus() const { return exit_status_; }
 
   // Handlers, named after the part and the event they serve.
-  void RadioButton1Click();
-  void RadioButton2Click();
-  void RadioButton9Click();
-  void RadioButton10Click();
-  void RadioButton4Click();
-  void RadioButton3Click();
-  void RadioButton5Click();
-  void RadioButton6Click();
-  void RadioButton7Click();
-  void RadioButton8Click();
-  void RadioButton11Click();
-  void RadioButton12Click();
-  void StartBtnClick();
-  void BitBtn5Click();
-  void BitBtn6Click();
-  void BitBtn3Click();
-  void BitBtn4Click();
-  void beenden1Click();
-  void about2Click();
-  void FormShow();
+  void RadioButton1Click();   // input kind .DAT
+  void RadioButton2Click();   // input kind .CSV
+  void RadioButton9Click();   // input kind .ASC
+  void RadioButton10Click();  // output kind .DAT
+  void RadioButton4Click();   // output kind .CSV
+  void RadioButton3Click();   // output kind .ASC
+  void RadioButton5Click();   // view mode
+  void RadioButton6Click();   // convert mode
+  void RadioButton7Click();   // region: all
+  void RadioButton8Click();   // region: Germany
+  void RadioButton11Click();  // separator ';'
+  void RadioButton12Click();  // separator '/'
+  void StartBtnClick();       // Start: runs a pass
+  void BitBtn5Click();        // Weiter: the next record of a view pass
+  void BitBtn6Click();        // Stop: ends a view pass
+  void BitBtn3Click();        // Quelle and menu "Input file": choose the input file
+  void BitBtn4Click();        // Ziel and menu "output file": choose the output file
+  void beenden1Click();       // menu "beenden" and Schließen: close the window
+  void about2Click();         // menu "About": show the about window
+  void FormShow();            // the first show: the batch start
 
+  // Shows or hides every panel field but the position, which is always shown.
   void ShowRecordFields(bool visible);
+  // Enables Start when the names a pass of the chosen mode needs are there.
   void UpdateStartEnabled();
+  // Puts extension on the output name.
   void ReplaceOutputExtension(const QString& extension);
 
   // PassHost
@@ -98,6 +105,7 @@ class TForm1 : public QMainWindow, public PassHost {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The layout (main_layout.cpp).
   void BuildTopRow();
   void BuildFileDialogs();
   void BuildInputSide();
@@ -107,14 +115,15 @@ class TForm1 : public QMainWindow, public PassHost {
   void BuildBottomRow();
   void BuildMenu();
   void ConnectHandlers();
+  void AddPanelLabel(const RecordPanelField& field, QPoint position, QLineEdit* buddy);
 
-  QLineEdit* AddPanelField(const char* name, int left, int top, int width, bool shaded);
-  void AddPanelLabel(const QString& caption, int left, int top, QLineEdit* field);
-
-  PassOutcome RunPassInWindow();
+  void InputKindChosen(const DeviceKind& kind);
+  void OutputKindChosen(const DeviceKind& kind);
+  void ShowFieldsOf(TFileKind input_kind);
   std::optional<QString> ChooseFile(QFileDialog& dialog, const QString& filter, int& filter_index);
-  void ChooseInputKind(TFileKind kind);
-  void ChooseOutputKind(TFileKind kind);
+  bool ChooseInputKind(TFileKind kind);
+  bool ChooseOutputKind(TFileKind kind);
+  PassOutcome RunPassInWindow();
   void Message(const QString& text);
 
   // Convert passes refresh the panel at most once a frame; view passes every record.
@@ -125,77 +134,84 @@ class TForm1 : public QMainWindow, public PassHost {
 
   Tabout_form* about_form_;
 
-  QPushButton* BitBtn1;
-  QLabel* Label1;
-  QPushButton* BitBtn3;
-  QLabel* Label2;
-  QPushButton* BitBtn4;
-  QFrame* Bevel1;
-  QFrame* Bevel2;
-  QLineEdit* input;
-  QLineEdit* output;
+  // Top row and file names.
+  QPushButton* BitBtn1;  // Schließen: closes the window
+  QLabel* Label1;        // "Input file"
+  QPushButton* BitBtn3;  // Quelle: chooses the input file
+  QLabel* Label2;        // "Output file"
+  QPushButton* BitBtn4;  // Ziel: chooses the output file
+  QFrame* Bevel1;        // frame of the input side
+  QFrame* Bevel2;        // frame of the output side
+  QLineEdit* input;      // the input file's name
+  QLineEdit* output;     // the output file's name
 
-  QGroupBox* GroupBox1;
-  QRadioButton* RadioButton1;
-  QRadioButton* RadioButton2;
-  QRadioButton* RadioButton9;
-  QGroupBox* GroupBox6;
-  QRadioButton* RadioButton11;
-  QRadioButton* RadioButton12;
-  QGroupBox* GroupBox7;
-  QRadioButton* RadioButton14;
-  QRadioButton* RadioButton15;
+  // Input side.
+  QGroupBox* GroupBox1;         // input kind
+  QRadioButton* RadioButton1;   // input kind .DAT
+  QRadioButton* RadioButton2;   // input kind .CSV
+  QRadioButton* RadioButton9;   // input kind .ASC
+  QGroupBox* GroupBox6;         // separator of ASC name and remark, shown for ASC input
+  QRadioButton* RadioButton11;  // separator ';'
+  QRadioButton* RadioButton12;  // separator '/'
+  QGroupBox* GroupBox7;         // input numbers
+  QRadioButton* RadioButton14;  // input in degrees (Long/Lat)
+  QRadioButton* RadioButton15;  // input in Mercator metres
 
-  QGroupBox* GroupBox2;
-  QRadioButton* RadioButton10;
-  QRadioButton* RadioButton4;
-  QRadioButton* RadioButton3;
-  QGroupBox* GroupBox8;
-  QRadioButton* RadioButton16;
-  QRadioButton* RadioButton17;
+  // Output side.
+  QGroupBox* GroupBox2;         // output kind
+  QRadioButton* RadioButton10;  // output kind .DAT
+  QRadioButton* RadioButton4;   // output kind .CSV
+  QRadioButton* RadioButton3;   // output kind .ASC
+  QGroupBox* GroupBox8;         // output numbers
+  QRadioButton* RadioButton16;  // output in degrees (Long/Lat)
+  QRadioButton* RadioButton17;  // output in Mercator metres
 
-  QGroupBox* GroupBox3;
-  QRadioButton* RadioButton5;
-  QRadioButton* RadioButton6;
-  QRadioButton* RadioButton13;
-  QRadioButton* RadioButton18;
-  QGroupBox* GroupBox5;
-  QRadioButton* RadioButton7;
-  QRadioButton* RadioButton8;
-  QPushButton* StartBtn;
-  QPushButton* BitBtn5;
-  QPushButton* BitBtn6;
-  QLabel* Label15;
-  QLineEdit* Edit14;
-  QLabel* Label11;
-  QLineEdit* Edit15;
+  // Left column.
+  QGroupBox* GroupBox3;         // mode ("Funktion"); disabled during a pass
+  QRadioButton* RadioButton5;   // view mode ("Ansehen/Blättern")
+  QRadioButton* RadioButton6;   // convert mode ("Konvertieren")
+  QRadioButton* RadioButton13;  // "Einfügen", always disabled
+  QRadioButton* RadioButton18;  // "Sortieren", always disabled
+  QGroupBox* GroupBox5;         // region filter; disabled during a pass
+  QRadioButton* RadioButton7;   // region: all ("Alle")
+  QRadioButton* RadioButton8;   // region: Germany ("Deutschland")
+  QPushButton* StartBtn;        // Start: runs a pass
+  QPushButton* BitBtn5;         // Weiter: the next record of a view pass
+  QPushButton* BitBtn6;         // Stop: ends a view pass
+  QLabel* Label15;              // "Zähler"
+  QLineEdit* Edit14;            // records counted
+  QLabel* Label11;              // "gelöscht", shown with the Germany filter
+  QLineEdit* Edit15;            // records the filter dropped, shown with the Germany filter
 
-  QGroupBox* GroupBox4;
-  QLineEdit* Edit16;
-  QLineEdit* Edit1;
-  QLineEdit* Edit2;
-  QLineEdit* Edit3;
-  QLineEdit* edit4;
-  QLineEdit* Edit5;
-  QLineEdit* Edit6;
-  QLineEdit* Edit7;
-  QLineEdit* Edit8;
-  QLineEdit* Edit9;
-  QLineEdit* Edit10;
-  QLineEdit* Edit11;
-  QLineEdit* Edit12;
-  QLineEdit* Edit13;
+  // The record panel, built from kRecordPanel.
+  QGroupBox* GroupBox4;  // the record panel ("Datensatzinhalt")
+  QLineEdit* Edit16;     // source line (CSV and ASC)
+  QLineEdit* Edit1;      // header (DAT)
+  QLineEdit* Edit2;      // name
+  QLineEdit* Edit3;      // remark
+  QLineEdit* edit4;      // house number
+  QLineEdit* Edit5;      // street
+  QLineEdit* Edit6;      // city
+  QLineEdit* Edit7;      // seventh text (DAT)
+  QLineEdit* Edit8;      // postal code
+  QLineEdit* Edit9;      // ninth text (DAT)
+  QLineEdit* Edit10;     // X as read ("Lat./E")
+  QLineEdit* Edit11;     // Y as read ("Long./N")
+  QLineEdit* Edit12;     // second X (DAT)
+  QLineEdit* Edit13;     // second Y (DAT)
+  // The same fields in the order of kRecordPanel.
+  std::array<QLineEdit*, kRecordPanel.size()> panel_fields_{};
 
-  QProgressBar* ProgressBar1;
-  QStatusBar* StatusBar1;
+  // Bottom row and menu.
+  QProgressBar* ProgressBar1;  // progress of a pass, 0 to 100
+  QStatusBar* StatusBar1;      // status bar, never written
+  QAction* beenden1;           // menu Datei, "beenden": closes the window
+  QAction* Inputfile1;         // menu Bearbeiten, "Input file"
+  QAction* outputfile1;        // menu Bearbeiten, "output file"
+  QAction* about2;             // menu "About"
 
-  QAction* beenden1;
-  QAction* Inputfile1;
-  QAction* outputfile1;
-  QAction* about2;
-
-  QFileDialog* OpenDialog1;
-  QFileDialog* SaveDialog1;
+  QFileDialog* OpenDialog1;  // chooses the input file
+  QFileDialog* SaveDialog1;  // chooses the output file
   QString open_filter_;
   QString save_filter_;
   int open_filter_index_ = 0;
@@ -213,10 +229,7 @@ class TForm1 : public QMainWindow, public PassHost {
   int exit_status_ = 0;
 
   // What a paced convert pass has not painted yet.
-  QElapsedTimer pass_clock_;
-  qint64 last_refresh_ms_ = 0;
-  qint64 last_events_ms_ = 0;
-  int records_since_clock_ = 0;
+  PassPacing pacing_;
   const TPoiRecord* unpainted_record_ = nullptr;
   std::optional<TPassCounters> unpainted_counters_;
   std::optional<int> unpainted_progress_;

@@ -1,6 +1,6 @@
 // Whole files through a pass: each input in golden/ read, converted and
 // written by RunPass; the result must match the expected file beside it byte
-// for byte. The expected files come from golden/expected_outputs.py, a
+// for byte. The expected files come from scripts/golden-expected-outputs.py, a
 // separate reading of the format rules.
 #include <gtest/gtest.h>
 

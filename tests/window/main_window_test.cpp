@@ -2,6 +2,7 @@
 // file choice and output naming, the record panel, messages and the about window.
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <memory>
 
 #include "tests/window/window_fixture.h"
+#include "window/form_font.h"
 
 Q_DECLARE_METATYPE(TRunSettings)
 
@@ -40,6 +42,7 @@ class MainWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() { QVERIFY(LoadFormFonts()); }
   void startState();
   void inputKinds_data();
   void inputKinds();
@@ -63,7 +66,8 @@ void MainWindowTest::startState() {
   Window window;
   QCOMPARE(window.form.windowTitle(), QString("Mivex POI Format Converter"));
   QCOMPARE(window.form.size(), QSize(658, 506));
-  QCOMPARE(window.form.font().family(), QString("MS Sans Serif"));
+  // The sans serif that ships with the program, whatever fonts the machine has.
+  QCOMPARE(QFontInfo(window.form.font()).family(), QString("Liberation Sans"));
   QCOMPARE(window.form.font().pointSize(), 8);
 
   struct Row {
@@ -132,9 +136,16 @@ void MainWindowTest::startState() {
       {"Edit13", {368, 224, 97, 21}, "", true, true},
       {"ProgressBar1", {292, 413, 345, 20}, "", true, true},
   };
+  // These labels keep their left and top and take the size of their text.
+  const QStringList sized_to_text = {"Label1", "Label2", "Label15", "Label11"};
   for (const Row& row : rows) {
     QWidget* widget = window.part(row.name);
-    QVERIFY2(widget->geometry() == row.geometry, row.name);
+    if (sized_to_text.contains(row.name)) {
+      QVERIFY2(widget->pos() == row.geometry.topLeft(), row.name);
+      QVERIFY2(widget->size() == widget->sizeHint(), row.name);
+    } else {
+      QVERIFY2(widget->geometry() == row.geometry, row.name);
+    }
     QVERIFY2(Caption(widget) == row.caption, row.name);
     QVERIFY2(window.shown(row.name) == row.shown, row.name);
     QVERIFY2(widget->isEnabled() == row.enabled, row.name);
@@ -457,40 +468,52 @@ void MainWindowTest::dialogFilters() {
   Window window;
   struct Shown {
     QFileDialog::AcceptMode mode;
-    QStringList filters;
+    QStringList filters;  // as the dialog lists them
     QString selected;
+    QStringList name_filters;  // what it filters the folder by
     bool confirms_overwrite;
     QString suffix;
   };
   QList<Shown> shown;
   QString pick_filter;
   window.form.SetDialogRoutine([&](QFileDialog& dialog) -> std::optional<QString> {
-    shown << Shown{dialog.acceptMode(), dialog.nameFilters(), dialog.selectedNameFilter(),
-                   !dialog.testOption(QFileDialog::DontConfirmOverwrite), dialog.defaultSuffix()};
-    if (!pick_filter.isEmpty()) dialog.selectNameFilter(pick_filter);
+    auto* list = dialog.findChild<QComboBox*>("fileTypeCombo");
+    QStringList filters;
+    for (int i = 0; i < list->count(); ++i) filters << list->itemText(i);
+    shown << Shown{dialog.acceptMode(),
+                   filters,
+                   list->currentText(),
+                   dialog.nameFilters(),
+                   !dialog.testOption(QFileDialog::DontConfirmOverwrite),
+                   dialog.defaultSuffix()};
+    if (!pick_filter.isEmpty()) list->setCurrentIndex(list->findText(pick_filter));
     return "/poi/x.csv";
   });
 
   window.click({"BitBtn3"});
   window.click({"RadioButton9"});
-  pick_filter = "alle Dateien (*)";  // "*.*" is every file, also those without a dot
+  pick_filter = "alle Dateien";
   window.click({"BitBtn3"});
   pick_filter.clear();
   window.click({"RadioButton1", "BitBtn3", "BitBtn4", "RadioButton4", "BitBtn4"});
 
+  // The descriptions as the filters give them, each once.
   QCOMPARE(shown.size(), 5);
   QCOMPARE(shown[0].mode, QFileDialog::AcceptOpen);
-  QCOMPARE(shown[0].filters, QStringList({"csv-Dateien (*.csv)", "alle Dateien (*)"}));
-  QCOMPARE(shown[0].selected, QString("csv-Dateien (*.csv)"));
-  QCOMPARE(shown[1].filters, QStringList({".ASC-Dateien (*.asc)", "alle Dateien (*)"}));
+  QCOMPARE(shown[0].filters, QStringList({"csv-Dateien", "alle Dateien"}));
+  QCOMPARE(shown[0].selected, QString("csv-Dateien"));
+  QCOMPARE(shown[1].filters, QStringList({".ASC-Dateien (*.asc)", "alle Dateien"}));
   // The entry confirmed last time is chosen again, whatever the kind's filter is now.
-  QCOMPARE(shown[2].filters, QStringList({".DAT-Dateien (*.dat)", "alle Dateien (*)"}));
-  QCOMPARE(shown[2].selected, QString("alle Dateien (*)"));
+  QCOMPARE(shown[2].filters, QStringList({".DAT-Dateien (*.dat)", "alle Dateien"}));
+  QCOMPARE(shown[2].selected, QString("alle Dateien"));
+  // "*.*" is every file, also those without a dot.
+  QCOMPARE(shown[2].name_filters,
+           QStringList({".DAT-Dateien (*.dat) (*.dat)", "alle Dateien (*)"}));
   QCOMPARE(shown[3].mode, QFileDialog::AcceptSave);
-  QCOMPARE(shown[3].filters, QStringList({"DAT-Dateien (.dat) (*.dat)", "alle Dateien (*)"}));
+  QCOMPARE(shown[3].filters, QStringList({"DAT-Dateien (.dat)", "alle Dateien"}));
   QVERIFY(!shown[3].confirms_overwrite);
   QVERIFY(shown[3].suffix.isEmpty());
-  QCOMPARE(shown[4].filters, QStringList({".CSV-Dateien (*.CSV) (*.csv)"}));
+  QCOMPARE(shown[4].filters, QStringList({".CSV-Dateien (*.CSV)"}));
 }
 
 void MainWindowTest::recordPanel() {
@@ -543,13 +566,18 @@ void MainWindowTest::messageTitle() {
 }
 
 void MainWindowTest::messageBox() {
-  Window window;
-  window.form.SetMessageRoutine(&TForm1::ShowMessageBox);
+  // The window's own message routine, not the fixture's recorder.
+  TForm1 form;
+  form.SetArguments({});
+  form.move(20, 30);  // away from the middle of the screen
+  form.show();
   struct Seen {
     QString title;
     QString text;
     QMessageBox::Icon icon;
     QStringList buttons;
+    QWidget* parent;
+    QPoint centre;
   };
   QList<Seen> seen;
   // Answers the box once it is up: Escape the first time, Enter the second.
@@ -558,7 +586,9 @@ void MainWindowTest::messageBox() {
     QVERIFY(box);
     QStringList buttons;
     for (QAbstractButton* button : box->buttons()) buttons << button->text();
-    seen << Seen{box->windowTitle(), box->text(), box->icon(), buttons};
+    seen << Seen{box->windowTitle(),  box->text(),
+                 box->icon(),         buttons,
+                 box->parentWidget(), box->frameGeometry().center()};
     QTest::keyClick(box, static_cast<Qt::Key>(key));
   };
 
@@ -568,7 +598,7 @@ void MainWindowTest::messageBox() {
     QTimer::singleShot(5000, [] {
       if (QWidget* box = QApplication::activeModalWidget()) box->close();
     });
-    window.form.ShowMessage(
+    form.ShowMessage(
         {std::string("Fehler in Kordinate im Datensatz :\r\nK\xF6ln,x"), "in.csv", 1, false});
   }
   QCOMPARE(seen.size(), 2);
@@ -577,8 +607,13 @@ void MainWindowTest::messageBox() {
     QCOMPARE(box.text, QString("Fehler in Kordinate im Datensatz :\nKöln,x"));
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QCOMPARE(box.buttons, QStringList{"OK"});
+    // Owned by the main window and centred on it.
+    QCOMPARE(box.parent, &form);
+    QVERIFY2((box.centre - form.frameGeometry().center()).manhattanLength() <= 2,
+             qPrintable(QString("%1,%2").arg(box.centre.x()).arg(box.centre.y())));
   }
 
+  Window window;
   // Messages about a file name it above the text.
   window.form.SetMessageRoutine([&window](const QString& text) { window.messages << text; });
   window.form.ShowMessage({std::string("Eingabefile kann nicht ge\xF6"

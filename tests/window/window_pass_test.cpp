@@ -17,6 +17,7 @@
 
 #include "run/pass.h"
 #include "tests/window/window_fixture.h"
+#include "window/form_font.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ class WindowPassTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() { QVERIFY(LoadFormFonts()); }
   void init();
   void viewPassStepsWithWeiterAndStop();
   void kindsAreTakenWhenThePassStarts();
@@ -302,6 +304,9 @@ void WindowPassTest::batchStart_data() {
       << QStringList{"missing.csv", "b.dat"} << QStringList{"*"} << "" << 1;
   QTest::newRow("wrong input") << QStringList{"in.txt", "b.dat"}
                                << QStringList{"falscher Inputfilename \nin.txt"} << "" << 0;
+  // The window offers the device kinds only, whatever other kinds the core reads.
+  QTest::newRow("no device kind") << QStringList{"in.gpx", "b.dat"}
+                                  << QStringList{"falscher Inputfilename \nin.gpx"} << "" << 0;
   QTest::newRow("both wrong, short name")
       << QStringList{"in.txt", "sv"}
       << QStringList{"falscher Inputfilename \nin.txt", "falscher Outputfilename \nsv"} << "" << 0;

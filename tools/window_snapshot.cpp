@@ -1,25 +1,49 @@
-// Takes the picture of the window for the README: a view pass over a sample
-// file with its second record on show. From the top folder, under a real X server:
-//   snapshot=build/tests/window/window_snapshot
+// Takes pictures of the window: at rest as it starts, or in a view pass over
+// a sample file with its second record on show (the README's picture). From
+// the top folder, under a real X server:
+//   snapshot=build/tools/window_snapshot
 //   xvfb-run -s "-screen 0 800x600x24" $snapshot samples/cities.csv docs/window.png
+//   xvfb-run -s "-screen 0 800x600x24" $snapshot start.png
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTimer>
 
 #include "window/about.h"
+#include "window/form_font.h"
 #include "window/main.h"
+
+namespace {
+
+// Lets the window settle and paint, then takes it.
+void TakeLater(TForm1& form, const QString& picture, bool& saved,
+               const std::function<void()>& then) {
+  QTimer::singleShot(300, [&form, picture, &saved, then] {
+    saved = form.grab().save(picture);
+    then();
+  });
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   const QStringList arguments = application.arguments();
-  if (arguments.size() != 3) {
-    qWarning("usage: window_snapshot INPUT.csv PICTURE.png");
+  if (arguments.size() != 2 && arguments.size() != 3) {
+    qWarning("usage: window_snapshot [INPUT.csv] PICTURE.png");
     return 2;
   }
+  LoadFormFonts();
   Tabout_form about_form;
   TForm1 form(&about_form);
   form.SetArguments({});
   form.show();
+  bool saved = false;
+
+  if (arguments.size() == 2) {
+    TakeLater(form, arguments[1], saved, [&form] { form.close(); });
+    application.exec();
+    return saved ? 0 : 1;
+  }
 
   auto click = [&form](const char* name) { form.findChild<QAbstractButton*>(name)->click(); };
   form.findChild<QWidget*>("input")->setProperty("text", arguments[1]);
@@ -27,7 +51,6 @@ int main(int argc, char* argv[]) {
   for (const char* name : {"RadioButton1", "RadioButton2", "RadioButton5"}) click(name);
 
   int waits = 0;
-  bool saved = false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (!form.WaitingForNext()) return;
@@ -35,11 +58,7 @@ int main(int argc, char* argv[]) {
       click("BitBtn5");
       return;
     }
-    // Let the window settle and paint before it is taken.
-    QTimer::singleShot(300, [&] {
-      saved = form.grab().save(arguments[2]);
-      click("BitBtn6");
-    });
+    TakeLater(form, arguments[2], saved, [&click] { click("BitBtn6"); });
     poll.stop();
   });
   poll.start(10);

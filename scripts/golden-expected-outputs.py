@@ -1,15 +1,16 @@
-"""Writes the expected outputs of the golden tests from the inputs beside it.
+"""Writes the expected outputs of the golden tests from their inputs in
+tests/formats/golden.
 
 A second, independent reading of the format rules, so that the C++ readers and
 writers are compared with something other than themselves. Number text is
 rounded half up on the exact decimal value of each double; that equals the
 80-bit rules except next to a tie, so the script refuses values near one.
 
-    python3 expected_outputs.py [folder]    # default: this script's folder
+    python3 scripts/golden-expected-outputs.py [folder]    # default: tests/formats/golden
 """
 import math, os, re, struct, sys
 from decimal import Decimal, ROUND_HALF_UP
-G = os.path.dirname(os.path.abspath(__file__)) + '/'
+G = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'formats', 'golden') + '/'
 OUT = sys.argv[1] if len(sys.argv) > 1 else G
 
 def lines_of(data):
