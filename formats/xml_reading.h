@@ -1,7 +1,8 @@
 // What the GPX and KML readers share: an XML document parsed piece by piece
-// with expat, pausing whenever a record is ready so that memory stays flat, and
-// the rules that keep a hostile document harmless; and the step from UTF-8
-// element text to the record's 8-bit texts.
+// with expat, paused whenever a few hundred records wait so that memory stays
+// flat, and the rules that keep a hostile document harmless; the records as
+// they are gathered and wait; and the step from UTF-8 element text to the
+// record's 8-bit texts.
 #pragma once
 
 #include <cstdint>
