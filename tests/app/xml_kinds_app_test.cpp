@@ -192,9 +192,11 @@ TEST_F(XmlKindsAppTest, AHugeTextCostsAboutItsOwnSize) {
   ASSERT_EQ(Run("-q huge.kml huge.dat").status, 0);
   // 92 bytes for a record of blanks, "Dynamic POI" for one blank, the name for another.
   EXPECT_EQ(Read(Path("huge.dat")).size(), 92 + 2 * 10 + 2 * (size - 1));
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's own memory would hide poiconv's
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
   EXPECT_LT(usage.ru_maxrss * 1024, 3 * static_cast<long>(size));
+#endif
 }
 
 }  // namespace
