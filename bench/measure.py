@@ -11,6 +11,7 @@ file rather than replacing the one its last run left.
 """
 import argparse
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -32,6 +33,7 @@ class Row:
         self.versus = versus        # a second row to compare with (the window's)
         self.stdout_to = stdout_to  # for cat
         self.note = note
+        self.rounds = None          # run in the first rounds only (slow peers); None: every round
         self.seconds = []
         self.peak_kib = []
         self.gaps = []
@@ -157,6 +159,70 @@ def print_map_window(runs, note, csv_to_dat):
           f"{max(r['redraw_max_ms'] for r in runs):.1f} ms.")
 
 
+def xml_kind_rows(a, poiconv, out, csv1, csv5, million):
+    """GPX and KML, both ways, and the same jobs done by GPSBabel and ogr2ogr
+    where they are installed: the peers write from the same POIs as UTF-8 CSV
+    and read the very file poiconv wrote, and poiconv also reads GPSBabel's
+    smaller GPX and KML, so that both sides of each comparison have the same
+    input. The peers run in the first round only: they take minutes."""
+    rows = []
+    babel = shutil.which("gpsbabel")
+    ogr = shutil.which("ogr2ogr") if a.peers_csv else None
+    babel = babel if a.peers_csv else None
+    peer_rounds = 1
+    ogr_csv = ["-oo", "X_POSSIBLE_NAMES=lon", "-oo", "Y_POSSIBLE_NAMES=lat",
+               "-oo", "KEEP_GEOM_COLUMNS=NO"]
+    for kind, name in (("gpx", "GPX"), ("kml", "KML")):
+        ours = out(f"x1.{kind}")
+        babel_file = out(f"babel.{kind}")
+        write = f"CSV → {name}"
+        read = f"{name} → CSV"
+        read_babel = f"{read}, GPSBabel's {name}"
+        kind_rows = [Row(write, poiconv + [csv1, ours], csv1, ours, million, floor=FLOOR)]
+        if babel:
+            kind_rows.append(Row(f"GPSBabel {write}", [babel, "-i", "unicsv", "-f", a.peers_csv,
+                                 "-o", kind, "-F", babel_file], a.peers_csv, babel_file,
+                                 million, floor=FLOOR, versus=write))
+        if ogr:
+            options = (["-dsco", "GPX_USE_EXTENSIONS=YES"] if kind == "gpx" else
+                       ["-dsco", "NameField=name", "-dsco", "DescriptionField=desc"])
+            kind_rows.append(Row(f"ogr2ogr {write}", [ogr, "-f", name, out(f"ogr.{kind}"),
+                                 a.peers_csv] + ogr_csv + options, a.peers_csv,
+                                 out(f"ogr.{kind}"), million, floor=FLOOR, versus=write))
+        kind_rows.append(Row(read, poiconv + [ours, out(f"x2-{kind}.csv")], ours,
+                             out(f"x2-{kind}.csv"), million, floor=FLOOR))
+        if babel:
+            kind_rows.append(Row(f"GPSBabel {read}", [babel, "-i", kind, "-f", ours, "-o",
+                                 "unicsv", "-F", out(f"babel-{kind}.csv")], ours,
+                                 out(f"babel-{kind}.csv"), million, floor=FLOOR, versus=read))
+        if ogr:
+            kind_rows.append(Row(f"ogr2ogr {read}", [ogr, "-f", "CSV", out(f"ogr-{kind}.csv"),
+                                 ours] + (["waypoints"] if kind == "gpx" else []) +
+                                 ["-lco", "GEOMETRY=AS_XY"], ours, out(f"ogr-{kind}.csv"),
+                                 million, floor=FLOOR, versus=read))
+        if babel:
+            kind_rows.append(Row(read_babel, poiconv + [babel_file, out(f"x3-{kind}.csv")],
+                                 babel_file, out(f"x3-{kind}.csv"), million, floor=FLOOR))
+            kind_rows.append(Row(f"GPSBabel {read}, its own {name}", [babel, "-i", kind, "-f",
+                                 babel_file, "-o", "unicsv", "-F", out(f"babel2-{kind}.csv")],
+                                 babel_file, out(f"babel2-{kind}.csv"), million, floor=FLOOR,
+                                 versus=read_babel))
+        for row in kind_rows:
+            if row.command[0] in (babel, ogr):
+                row.rounds = peer_rounds
+        rows += kind_rows
+    # Memory stays flat from 1M to 5M: one round each.
+    for kind, name in (("gpx", "GPX"), ("kml", "KML")):
+        big = out(f"x5.{kind}")
+        rows.append(Row(f"5M CSV → {name}", poiconv + [csv5, big], csv5, big, 5 * million,
+                        floor="5M floor: split_rewrite", versus=f"CSV → {name}"))
+        rows.append(Row(f"5M {name} → CSV", poiconv + [big, out(f"x5-{kind}.csv")], big,
+                        out(f"x5-{kind}.csv"), 5 * million, floor="5M floor: split_rewrite",
+                        versus=f"{name} → CSV"))
+        rows[-1].rounds = rows[-2].rounds = 1
+    return rows
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--poiconv", required=True)
@@ -169,6 +235,7 @@ def main():
     ap.add_argument("--data", required=True, help="folder of cities-1M.csv and cities-5M.csv")
     ap.add_argument("--scratch", required=True, help="folder for the outputs")
     ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--peers-csv", help="cities-1M.csv as UTF-8 with a header, for GPSBabel and ogr2ogr")
     a = ap.parse_args()
 
     os.makedirs(a.scratch, exist_ok=True)
@@ -204,6 +271,7 @@ def main():
             5 * million, floor="5M floor: split_rewrite", versus="CSV → DAT, degrees"),
     ]
     rows += geojson_rows(a, out, poiconv, csv1, csv5, FLOOR)
+    rows += xml_kind_rows(a, poiconv, out, csv1, csv5, million)
     gui_row = None
     gui_env = dict(os.environ)
     if a.gui:
@@ -218,6 +286,8 @@ def main():
     map_window_note = None
     for round_number in range(a.rounds):
         for row in rows:
+            if row.rounds is not None and round_number >= row.rounds:
+                continue
             run_once(row, gui_env if row is gui_row else env, a.scratch)
         if a.map_window and map_window_note is None:
             figures = run_map_window(a.map_window, csv1, gui_env)
@@ -253,6 +323,8 @@ def main():
     print("× other: the 5M row to the 1M CSV → DAT row; the map rows and the window's row to "
           "poiconv's CSV → DAT.")
     print(GEOJSON_NOTE)
+    print("GPX and KML: × other is a 5M row's time over its 1M row's, and a peer's time over "
+          "poiconv's for the same job on the same input; peers ran in the first round only.")
     print("Runs per row (s): " + "; ".join(
         f"{row.name}: " + " ".join(f"{s:.2f}" for s in row.seconds) for row in rows
         if row.name.startswith(("floor", "CSV → DAT", "window", "map"))))

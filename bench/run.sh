@@ -99,10 +99,21 @@ if [ -n "$gui" ]; then
   fi
 fi
 
+# 4b. GPX and KML: the peers read the POIs as UTF-8 CSV with a header line.
+xml_args=()
+peers_csv=$data/cities-1M-peers.csv
+if [ ! -s "$peers_csv" ]; then
+  say "making $peers_csv"
+  { echo 'name,desc,lon,lat,zip,city,street,housenumber'
+    iconv -f WINDOWS-1252 -t UTF-8 "$data/cities-1M.csv" | tr -d '\r'; } >"$peers_csv.part"
+  mv "$peers_csv.part" "$peers_csv"
+fi
+xml_args+=(--peers-csv "$peers_csv")
+
 # 5. Time everything side by side.
 say "timing, $rounds rounds"
 args=(--poiconv "$build/poiconv" --floor "$floor" --data "$data" --scratch "$scratch"
-  --rounds "$rounds")
+  --rounds "$rounds" "${xml_args[@]}")
 if [ -n "$gui" ]; then
   args+=(--gui "$gui" --display "$display")
   [ -n "$probe" ] && args+=(--probe "$probe")

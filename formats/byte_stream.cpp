@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -23,6 +24,11 @@ ByteReader::ByteReader(std::string_view data)
     : buffer_start_(data.data()), next_(data.data()), end_(data.data() + data.size()) {}
 
 ByteReader::ByteReader() = default;
+
+ByteReader::ByteReader(Source source)
+    : source_(std::move(source)), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
+  buffer_start_ = next_ = end_ = buffer_.get();
+}
 
 ByteReader::~ByteReader() { Close(); }
 
@@ -54,6 +60,7 @@ void ByteReader::Close() {
 }
 
 bool ByteReader::Refill() {
+  if (source_) return RefillFromSource();
   if (fd_ < 0) return false;
   consumed_before_buffer_ += static_cast<std::uint64_t>(next_ - buffer_start_);
   buffer_start_ = next_ = end_ = buffer_.get();
@@ -68,6 +75,18 @@ bool ByteReader::Refill() {
     Close();
     return false;
   }
+}
+
+bool ByteReader::RefillFromSource() {
+  consumed_before_buffer_ += static_cast<std::uint64_t>(next_ - buffer_start_);
+  buffer_start_ = next_ = end_ = buffer_.get();
+  const std::ptrdiff_t count = source_(buffer_.get(), kBufferSize, error_);
+  if (count > 0) {
+    end_ = buffer_.get() + count;
+    return true;
+  }
+  source_ = nullptr;
+  return false;
 }
 
 std::size_t ByteReader::ReadAcrossBuffers(char* out, std::size_t size) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@ class ByteReader {
   explicit ByteReader(std::string_view data);
   // A reader with no source yet: at its end until Open succeeds.
   ByteReader();
+  // A reader of what source yields: it fills up to size bytes at out and
+  // returns how many, 0 at the end, or -1 with error set when it fails.
+  using Source = std::function<std::ptrdiff_t(char* out, std::size_t size, std::string& error)>;
+  explicit ByteReader(Source source);
   ~ByteReader();
   ByteReader(const ByteReader&) = delete;
   ByteReader& operator=(const ByteReader&) = delete;
@@ -55,9 +60,11 @@ class ByteReader {
 
  private:
   bool Refill();
+  bool RefillFromSource();
   std::size_t ReadAcrossBuffers(char* out, std::size_t size);
 
   int fd_ = -1;
+  Source source_;
   std::unique_ptr<char[]> buffer_;
   const char* buffer_start_ = nullptr;
   const char* next_ = nullptr;

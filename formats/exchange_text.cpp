@@ -62,15 +62,25 @@ void Utf8Input::Append(std::string_view bytes, bool at_end) {
   piece_.reserve(piece_.size() + bytes.size());
   std::size_t at = 0;
   while (at < bytes.size()) {
-    // ASCII runs, the common case, go in one piece, found eight bytes at a time.
+    // ASCII runs, the common case, go in one piece: eight bytes at a time,
+    // their line feeds counted without a branch, then the rest byte by byte.
     std::size_t run = at;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080;
-    for (std::uint64_t word; run + 8 <= bytes.size(); run += 8) {
-      std::memcpy(&word, bytes.data() + run, 8);
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    constexpr std::uint64_t kLowSeven = 0x7F7F7F7F7F7F7F7FULL;
+    for (; run + 8 <= bytes.size(); run += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + run, sizeof word);
       if (word & kHighBits) break;
+      // The high bit of each byte that is a line feed, exactly: no carry crosses
+      // bytes. Shifted to the low bit, the multiplication sums them in the top byte.
+      const std::uint64_t other = word ^ 0x0A0A0A0A0A0A0A0AULL;
+      const std::uint64_t feeds = ~(((other & kLowSeven) + kLowSeven) | other | kLowSeven);
+      line_ += static_cast<std::int64_t>(((feeds >> 7) * 0x0101010101010101ULL) >> 56);
     }
-    while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
-    line_ += std::count(bytes.begin() + at, bytes.begin() + run, '\n');
+    while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) {
+      if (bytes[run] == '\n') ++line_;
+      ++run;
+    }
     piece_.append(bytes.substr(at, run - at));
     offset_ += run - at;
     at = run;

@@ -6,6 +6,8 @@
 #include "formats/asc_format.h"
 #include "formats/csv_format.h"
 #include "formats/dat_format.h"
+#include "formats/gpx_format.h"
+#include "formats/kml_format.h"
 #include "formats/geojson_format.h"
 #include "formats/text_lines.h"
 #include "record/windows1252.h"
@@ -207,6 +209,26 @@ const FileKindInfo kFileKinds[] = {
      false,
      Open<LineReader<ReadAsc>>,
      Create<LineWriter<WriteAsc>>},
+    {TFileKind::fkGpx,
+     "gpx",
+     {"gpx"},
+     "",
+     "GPX 1.1: a POI is a waypoint",
+     false,
+     false,
+     true,
+     OpenGpxReader,
+     CreateGpxWriter},
+    {TFileKind::fkKml,
+     "kml",
+     {"kml"},
+     "kmz",
+     "KML 2.2: a POI is a placemark with a point",
+     false,
+     false,
+     true,
+     OpenKmlReader,
+     CreateKmlWriter},
     {TFileKind::fkGeoJson,
      "geojson",
      {"geojson", "json"},

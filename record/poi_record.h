@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-enum class TFileKind { fkDat, fkCsv, fkAsc, fkGeoJson, fkGeoJsonSeq };
+enum class TFileKind { fkDat, fkCsv, fkAsc, fkGpx, fkKml, fkGeoJson, fkGeoJsonSeq };
 enum class TRunMode { rmView, rmConvert };
 enum class TNumberForm { nfLongLat, nfMercator };
 enum class TRegion { rgAll, rgGermany };

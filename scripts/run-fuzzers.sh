@@ -22,7 +22,7 @@ build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 work=$root/fuzz/corpus-work
 all_targets=(parse_number_fuzzer format_fixed_fuzzer csv_reader_fuzzer dat_reader_fuzzer
   asc_reader_fuzzer pass_csv_fuzzer pass_dat_fuzzer pass_asc_fuzzer
-  geojson_reader_fuzzer geojsonseq_reader_fuzzer)
+  gpx_reader_fuzzer kml_reader_fuzzer geojson_reader_fuzzer geojsonseq_reader_fuzzer)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
@@ -41,7 +41,7 @@ rm -rf "$seeds"
 fixtures() {
   find "$root/samples" "$root/tests" -type f -iname "*.$1" 2>/dev/null | sort
 }
-for kind in csv dat asc geojson geojsonl geojsons json; do
+for kind in csv dat asc gpx kml kmz geojson geojsonl geojsons json; do
   # The GeoJSON files and the sequences each have two extensions.
   case $kind in
     json) folder=geojson ;;
@@ -80,6 +80,8 @@ seeds_of() {
     *csv*) echo "$seeds/csv" ;;
     *dat*) echo "$seeds/dat" ;;
     *asc*) echo "$seeds/asc" ;;
+    gpx*) echo "$seeds/gpx" ;;
+    kml*) echo "$seeds/kml $seeds/kmz" ;;
   esac
 }
 
@@ -93,7 +95,7 @@ for target in "${targets[@]}"; do
   echo "== $target: $seconds s" >&2
   # shellcheck disable=SC2086  # FUZZ_FLAGS is a list of options
   if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-    -artifact_prefix="$findings/" ${FUZZ_FLAGS:-} "$corpus" "$(seeds_of "$target")" >"$log" 2>&1; then
+    -artifact_prefix="$findings/" ${FUZZ_FLAGS:-} "$corpus" $(seeds_of "$target") >"$log" 2>&1; then
     result="no finding"
   else
     result="FINDING, see $log and $findings/"

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "support/files.h"
 #include "formats/byte_stream.h"
 #include "formats/text_lines.h"
 #include "record/poi_record.h"
+#include "support/files.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "support/files.h"
 #include "formats/byte_stream.h"
 #include "record/poi_record.h"
+#include "support/files.h"
 
 namespace {
 

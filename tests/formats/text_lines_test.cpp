@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "support/files.h"
 #include "formats/byte_stream.h"
+#include "support/files.h"
 
 namespace {
 

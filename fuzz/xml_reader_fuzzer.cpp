@@ -1,0 +1,88 @@
+// The GPX or KML reader over any bytes (a KMZ archive when they start as one):
+// no crash, and every record read, written in the same kind and read again,
+// is the same record, texts and coordinates to the bit.
+#include <unistd.h>
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/file_kinds.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/record_checks.h"
+
+namespace {
+
+constexpr TFileKind kKind = TFileKind::POICONV_FUZZ_KIND;
+
+bool SameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+std::vector<TPoiRecord> ReadAll(ByteReader& input, const std::string& path, bool& failed) {
+  FormatNotes notes;
+  const auto reader = KindInfo(kKind).open_reader({input, path, TextEncoding::windows1252, notes});
+  std::vector<TPoiRecord> records;
+  while (!reader->AtEnd()) {
+    TPoiRecord record;
+    ClearRecord(record);
+    reader->Read(record, TRunSettings());
+    CheckStoredTexts(record);
+    records.push_back(std::move(record));
+  }
+  failed = reader->Failure().has_value();
+  return records;
+}
+
+void CheckRoundTrip(const std::vector<TPoiRecord>& records) {
+  std::string bytes;
+  {
+    ByteWriter output(&bytes);
+    FormatNotes notes;
+    const auto writer = KindInfo(kKind).open_writer({output, TextEncoding::windows1252, notes});
+    writer->Begin();
+    for (const TPoiRecord& record : records) writer->Write(record, TRunSettings());
+    writer->End();
+    output.Flush();
+  }
+  ByteReader input(bytes);
+  bool failed = false;
+  const std::vector<TPoiRecord> again = ReadAll(input, "written", failed);
+  FuzzCheck(!failed, "what the writer wrote reads without a failure");
+  FuzzCheck(again.size() == records.size(), "every record written is read back");
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const TPoiRecord& a = records[i];
+    const TPoiRecord& b = again[i];
+    FuzzCheck(a.Header == b.Header && a.Name == b.Name && a.Remark == b.Remark &&
+                  a.HouseNumber == b.HouseNumber && a.Street == b.Street && a.City == b.City &&
+                  a.Text7 == b.Text7 && a.PostCode == b.PostCode && a.Text9 == b.Text9,
+              "the texts survive writing and reading");
+    FuzzCheck(
+        SameBits(a.X, b.X) && SameBits(a.Y, b.Y) && SameBits(a.X2, b.X2) && SameBits(a.Y2, b.Y2),
+        "the coordinates survive writing and reading bit for bit");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // An archive is opened by its name, so it goes to a file first.
+  static const std::string path = "/tmp/poiconv-fuzz-" + std::to_string(::getpid()) + ".kmz";
+  const bool archive = kKind == TFileKind::fkKml && bytes.starts_with("PK");
+  if (archive) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+  ByteReader input(bytes);
+  bool failed = false;
+  const std::vector<TPoiRecord> records = ReadAll(input, path, failed);
+  CheckRoundTrip(records);
+  if (archive) std::remove(path.c_str());
+  return 0;
+}

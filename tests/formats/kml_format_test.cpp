@@ -1,0 +1,190 @@
+#include "formats/kml_format.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include "formats/xml_kinds_support.h"
+#include "support/files.h"
+
+namespace {
+
+constexpr TFileKind kKml = TFileKind::fkKml;
+
+constexpr std::string_view kStart =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:poiconv=\"urn:poiconv:poi:1\">\n"
+    "<Document>\n";
+
+TEST(KmlFormatTest, WritesAPlacemarkALineWithAnAddressForPeople) {
+  TPoiRecord berlin = MakeRecord("Berlin", 13.404954, 52.520007);
+  berlin.Remark = "Mitte";
+  berlin.Street = "Unter den Linden";
+  berlin.HouseNumber = "1";
+  berlin.PostCode = "10117";
+  berlin.City = "Berlin";
+  TPoiRecord city_only = MakeRecord("B", 1, 2);
+  city_only.City = "K\xF6ln";
+  TPoiRecord dat = MakeRecord("", -0.5, 0.25);
+  dat.Header = "";
+  dat.Y2 = 7;
+  EXPECT_EQ(WriteAll(kKml, {berlin, city_only, dat}),
+            std::string(kStart) +
+                "<Placemark><name>Berlin</name><address>Unter den Linden 1, 10117 Berlin</address>"
+                "<description>Mitte</description><ExtendedData><Data name=\"street\"><value>Unter "
+                "den Linden</value></Data><Data name=\"housenumber\"><value>1</value></Data><Data "
+                "name=\"postcode\"><value>10117</value></Data><Data name=\"city\"><value>Berlin"
+                "</value></Data></ExtendedData><Point><coordinates>13.404954,52.520007"
+                "</coordinates></Point></Placemark>\n"
+                // The empty street keeps a reader from taking the address for it.
+                "<Placemark><name>B</name><address>K\xC3\xB6ln</address><ExtendedData><Data "
+                "name=\"street\"><value></value></Data><Data name=\"city\"><value>K\xC3\xB6ln"
+                "</value></Data></ExtendedData><Point><coordinates>1,2</coordinates></Point>"
+                "</Placemark>\n"
+                "<Placemark><ExtendedData><poiconv:header></poiconv:header><poiconv:y2>7"
+                "</poiconv:y2></ExtendedData><Point><coordinates>-0.5,0.25</coordinates></Point>"
+                "</Placemark>\n"
+                "</Document>\n</kml>\n");
+}
+
+TEST(KmlFormatTest, ReadsPlacemarksAtAnyDepthAndCountsWhatHasNoPoint) {
+  const Reading reading = ReadAll(
+      kKml,
+      "<kml xmlns='http://earth.google.com/kml/2.1' xmlns:gx='http://www.google.com/kml/ext/2.2'>"
+      "<Document><name>not a placemark</name>\n"
+      "<Folder><Folder><Placemark><name>deep</name><description><![CDATA[<b>bold</b>]]>"
+      "</description><Point><coordinates> 13.4 , 52.5 ,34 </coordinates></Point></Placemark>"
+      "</Folder></Folder>\n"
+      "<Placemark><name>multi</name><MultiGeometry><Point><coordinates>1,2</coordinates></Point>"
+      "<LineString><coordinates>1,2 3,4</coordinates></LineString>\n"
+      "<MultiGeometry><Point><coordinates>5,6</coordinates></Point></MultiGeometry>"
+      "</MultiGeometry></Placemark>\n"
+      "<Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>0,0 1,0 1,1 0,0"
+      "</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>\n"
+      "<Placemark><gx:Track/></Placemark><Placemark><name>nothing</name></Placemark>\n"
+      "<Placemark><Point><coordinates>east,north</coordinates></Point></Placemark>\n"
+      "<Placemark><Point><coordinates>7,8 9,10</coordinates></Point></Placemark>\n"
+      "</Document></kml>");
+  ASSERT_FALSE(reading.failure) << reading.failure->text;
+  ASSERT_EQ(reading.records.size(), 4u);
+  TPoiRecord deep = MakeRecord("deep", 13.4, 52.5);
+  deep.Remark = "<b>bold</b>";
+  ExpectSameRecord(deep, reading.records[0]);
+  ExpectSameRecord(MakeRecord("multi", 1, 2), reading.records[1]);
+  ExpectSameRecord(MakeRecord("multi", 5, 6), reading.records[2]);
+  EXPECT_EQ(reading.lines[2], 4);
+  ExpectSameRecord(MakeRecord("", 7, 8), reading.records[3]);
+  EXPECT_EQ(reading.skipped,
+            (std::vector<std::pair<std::string, std::int64_t>>{{"LineString", 1},
+                                                               {"Polygon", 1},
+                                                               {"gx:Track", 1},
+                                                               {"placemark without geometry", 1},
+                                                               {"point without coordinates", 1}}));
+  ASSERT_EQ(reading.told.size(), 2u);
+  EXPECT_EQ(reading.told[0].line, 7);
+  EXPECT_EQ(reading.told[0].text, "a point without valid coordinates is skipped");
+  EXPECT_EQ(reading.told[1].text,
+            "a point holds more than one coordinate tuple; the first is read");
+}
+
+TEST(KmlFormatTest, ReadsTheAddressFromDataSchemaDataOrTheAddressLine) {
+  const Reading reading = ReadAll(
+      kKml,
+      "<kml xmlns='http://www.opengis.net/kml/2.2'><Document>"
+      // SchemaData as GDAL writes it, names in any letter case.
+      "<Placemark><ExtendedData><SchemaData schemaUrl='#s'><SimpleData name='Street'>Hauptstr."
+      "</SimpleData><SimpleData name='CITY'>Ulm</SimpleData><SimpleData name='other'>x"
+      "</SimpleData></SchemaData></ExtendedData><Point><coordinates>1,2</coordinates></Point>"
+      "</Placemark>"
+      // Without a street field the whole address line is the street.
+      "<Placemark><address>Am Markt 3, 89073 Ulm</address><ExtendedData><Data name='postcode'>"
+      "<value>89073</value></Data></ExtendedData><Point><coordinates>1,2</coordinates></Point>"
+      "</Placemark>"
+      // With one, even empty, the address line is for people only.
+      "<Placemark><address>Ulm</address><ExtendedData><Data name='street'><value/></Data>"
+      "</ExtendedData><Point><coordinates>1,2</coordinates></Point></Placemark>"
+      "</Document></kml>");
+  ASSERT_EQ(reading.records.size(), 3u);
+  EXPECT_EQ(reading.records[0].Street, "Hauptstr.");
+  EXPECT_EQ(reading.records[0].City, "Ulm");
+  EXPECT_EQ(reading.records[1].Street, "Am Markt 3, 89073 Ulm");
+  EXPECT_EQ(reading.records[1].PostCode, "89073");
+  EXPECT_EQ(reading.records[2].Street, "");
+}
+
+// A KMZ archive written with libzip: entries and their contents.
+std::string WriteKmz(const std::string& path,
+                     const std::vector<std::pair<std::string, std::string>>& entries) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  EXPECT_NE(archive, nullptr);
+  for (const auto& [name, content] : entries) {
+    zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+    zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
+  }
+  EXPECT_EQ(zip_close(archive), 0);
+  return path;
+}
+
+Reading ReadFile(const std::string& path) {
+  ByteReader input;
+  std::string error;
+  EXPECT_TRUE(input.Open(path, error)) << error;
+  return ReadAll(kKml, input, path);
+}
+
+TEST(KmlFormatTest, ReadsAKmzThroughItsKmlWhateverTheName) {
+  ScratchFolder folder;
+  std::vector<TPoiRecord> records;
+  for (int i = 0; i < 3000; ++i) records.push_back(MakeRecord("p" + std::to_string(i), i, 1));
+  const std::string document = WriteAll(kKml, records);
+  const std::string other = WriteAll(kKml, {MakeRecord("other", 0, 0)});
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::size_t records;
+  } cases[] = {
+      {"a.kmz", {{"files/icon.png", "PNG"}, {"doc.kml", document}}, 3000},
+      // doc.kml wins over an earlier .kml; without it the first .kml is read.
+      {"b.kmz", {{"other.kml", other}, {"doc.kml", document}}, 3000},
+      {"c.kmz", {{"x.txt", "x"}, {"Points.KML", document}, {"other.kml", other}}, 3000},
+      // A zip archive named .kml is read as one.
+      {"d.kml", {{"doc.kml", document}}, 3000},
+  };
+  for (const auto& c : cases) {
+    const Reading reading = ReadFile(WriteKmz(folder / c.name, c.entries));
+    EXPECT_FALSE(reading.failure) << c.name;
+    ASSERT_EQ(reading.records.size(), c.records) << c.name;
+    ExpectSameRecord(records.back(), reading.records.back());
+  }
+  // A .kmz that is plain KML is read as KML.
+  WriteWholeFile(folder / "plain.kmz", document);
+  EXPECT_EQ(ReadFile(folder / "plain.kmz").records.size(), 3000u);
+}
+
+TEST(KmlFormatTest, BadArchivesSayWhy) {
+  ScratchFolder folder;
+  Reading reading = ReadFile(WriteKmz(folder / "none.kmz", {{"a.txt", "x"}}));
+  ASSERT_TRUE(reading.failure);
+  EXPECT_EQ(reading.failure->text, "the KMZ archive holds no .kml file");
+
+  // The start of an archive, cut short.
+  std::string cut = ReadWholeFile(WriteKmz(folder / "whole.kmz", {{"doc.kml", "<kml/>"}}));
+  cut.resize(30);
+  WriteWholeFile(folder / "cut.kmz", cut);
+  reading = ReadFile(folder / "cut.kmz");
+  ASSERT_TRUE(reading.failure);
+  EXPECT_TRUE(reading.failure->text.starts_with("the KMZ archive cannot be read: "))
+      << reading.failure->text;
+
+  // A damaged entry: its compressed bytes overwritten.
+  std::string kml(std::string(kStart) + std::string(100000, ' ') + "</Document></kml>");
+  std::string damaged = ReadWholeFile(WriteKmz(folder / "damaged.kmz", {{"doc.kml", kml}}));
+  for (std::size_t at = 60; at < 200; ++at) damaged[at] = static_cast<char>(at * 7);
+  WriteWholeFile(folder / "damaged.kmz", damaged);
+  reading = ReadFile(folder / "damaged.kmz");
+  ASSERT_TRUE(reading.failure);
+  EXPECT_TRUE(reading.failure->text.starts_with("the KMZ archive is damaged: "))
+      << reading.failure->text;
+}
+
+}  // namespace

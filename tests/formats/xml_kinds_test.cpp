@@ -1,0 +1,192 @@
+// What GPX and KML share: every field and every byte comes back, and a hostile
+// or broken document ends with a message, never a crash or an expansion.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "formats/xml_kinds_support.h"
+
+namespace {
+
+constexpr TFileKind kXmlKinds[] = {TFileKind::fkGpx, TFileKind::fkKml};
+
+// A DAT record: every text set, X2 and Y2 apart from X and Y.
+TPoiRecord DatRecord() {
+  TPoiRecord record = MakeRecord("Caf\xE9 \"Zur Post\" & <Bar>", 13.404954, 52.520007);
+  record.Header = "Varno";
+  record.Remark = "it's 100% \x80 \x81";
+  record.Street = "Unter den Linden";
+  record.HouseNumber = "1a";
+  record.PostCode = "10117";
+  record.City = "Berlin";
+  record.Text7 = " ";
+  record.Text9 = "x\r\ny\tz";
+  record.X2 = 1490566.25;
+  record.Y2 = -0.0;
+  return record;
+}
+
+TEST(XmlKindsTest, EveryFieldComesBack) {
+  const std::vector<TPoiRecord> cases = {
+      DatRecord(), MakeRecord("Berlin", 13.404954, 52.520007),  // the texts of a CSV line
+      MakeRecord("", -0.0, 1e-300),                             // no text at all, tiny numbers
+      MakeRecord("a", -179.99999999999997, 90),                 // the last bit of a double
+  };
+  TPoiRecord empty_header = MakeRecord("b", 1, 2);
+  empty_header.Header = "";  // a DAT text may be empty: not "Dynamic POI"
+  for (const TFileKind kind : kXmlKinds) {
+    std::vector<TPoiRecord> records = cases;
+    records.push_back(empty_header);
+    const Reading reading = ReadAll(kind, WriteAll(kind, records));
+    ASSERT_FALSE(reading.failure) << reading.failure->text;
+    ASSERT_EQ(reading.records.size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << KindInfo(kind).name << " record " << i);
+      ExpectSameRecord(records[i], reading.records[i]);
+      EXPECT_TRUE(reading.records[i].ShownX2.shown);
+      EXPECT_EQ(Bits(reading.records[i].ShownY2.value), Bits(records[i].Y2));
+    }
+    EXPECT_TRUE(reading.told.empty());
+  }
+}
+
+TEST(XmlKindsTest, EveryByteInEveryTextFieldComesBack) {
+  std::string all;
+  for (int byte = 1; byte < 256; ++byte) all += static_cast<char>(byte);
+  for (const TFileKind kind : kXmlKinds) {
+    for (std::string TPoiRecord::*field :
+         {&TPoiRecord::Header, &TPoiRecord::Name, &TPoiRecord::Remark, &TPoiRecord::HouseNumber,
+          &TPoiRecord::Street, &TPoiRecord::City, &TPoiRecord::Text7, &TPoiRecord::PostCode,
+          &TPoiRecord::Text9}) {
+      TPoiRecord record = MakeRecord("n", 1, 2);
+      record.*field = all;
+      const std::string document = WriteAll(kind, {record});
+      const Reading reading = ReadAll(kind, document);
+      ASSERT_EQ(reading.records.size(), 1u) << document;
+      SCOPED_TRACE(document);
+      ExpectSameRecord(record, reading.records[0]);
+      // Other programs see U+FFFD where a control byte was.
+      EXPECT_NE(document.find("\xEF\xBF\xBD"), std::string::npos);
+      EXPECT_EQ(reading.replaced, 0);
+    }
+  }
+}
+
+TEST(XmlKindsTest, CoordinatesThatAreNoDegreesAreToldAndWritten) {
+  TPoiRecord metres = MakeRecord("m", 1490566, 6887001);
+  TPoiRecord broken = MakeRecord("n", std::numeric_limits<double>::quiet_NaN(), 2);
+  broken.X2 = std::numeric_limits<double>::infinity();
+  for (const TFileKind kind : kXmlKinds) {
+    std::vector<Told> told;
+    const Reading reading = ReadAll(kind, WriteAll(kind, {metres, metres, broken}, &told));
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0].text,
+              "record 1: the coordinates 1490566, 6887001 lie outside -180..180, -90..90 "
+              "degrees; written as they are (--in-numbers mercator may be meant)");
+    EXPECT_EQ(told[1].text, "record 3: X is not a number, written as 0");
+    EXPECT_EQ(told[2].text, "record 3: X2 is infinite, written as 0");
+    ASSERT_EQ(reading.records.size(), 3u);
+    EXPECT_EQ(reading.records[1].X, 1490566);
+    EXPECT_EQ(reading.records[2].X, 0);
+    EXPECT_EQ(reading.records[2].X2, 0);
+  }
+}
+
+TEST(XmlKindsTest, DocumentsWithoutRecords) {
+  for (const TFileKind kind : kXmlKinds) {
+    const std::string empty = WriteAll(kind, {});
+    EXPECT_TRUE(empty.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"));
+    for (const std::string& document : {empty, std::string()}) {
+      const Reading reading = ReadAll(kind, document);
+      EXPECT_TRUE(reading.records.empty());
+      EXPECT_FALSE(reading.failure) << document;
+    }
+  }
+}
+
+// Broken and hostile documents: each ends the reading with a message at its place.
+TEST(XmlKindsTest, BadDocumentsFailWithLineAndColumn) {
+  const struct {
+    const char* gpx;  // the same with kml and its namespace for KML
+    std::int64_t line;
+    std::int64_t column;
+    const char* text;
+  } cases[] = {
+      // An end tag that closes the wrong element: told at its name.
+      {"<gpx xmlns='G'>\n<wpt lat='1' lon='2'><name>a</desc></wpt></gpx>", 2, 31, "mismatched tag"},
+      // The document stops in the middle.
+      {"<gpx xmlns='G'>\n<wpt lat='1' lon='2'>", 2, 22, "no element found"},
+      // Entity declarations, told where the first one ends: the billion laughs, an external
+      // entity, even a harmless one.
+      {"<!DOCTYPE gpx [<!ENTITY a 'aaaa'><!ENTITY b '&a;&a;&a;&a;'>]>\n<gpx xmlns='G'/>", 1, 27,
+       "entity declarations are refused (a)"},
+      {"<!DOCTYPE gpx [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><gpx xmlns='G'>&e;</gpx>", 1, 54,
+       "entity declarations are refused (e)"},
+      // An external DTD is never loaded; what it would define stays undefined.
+      {"<?xml version='1.0' standalone='no'?><!DOCTYPE gpx SYSTEM 'x.dtd'>\n<gpx "
+       "xmlns='G'><wpt lat='1' lon='2'><name>&nbsp;</name></wpt></gpx>",
+       2, 43, "reference to the undefined entity nbsp"},
+      {"<gpx xmlns='G'>&nbsp;</gpx>", 1, 16, "undefined entity"},
+      {"<other/>", 1, 1, "not a GPX document: its root element is <other>"},
+      {"  \n", 2, 1, "no element found"},
+  };
+  for (const TFileKind kind : kXmlKinds) {
+    for (const auto& c : cases) {
+      std::string document = c.gpx;
+      std::string text = c.text;
+      if (kind == TFileKind::fkKml) {
+        for (auto at = document.find("gpx"); at != std::string::npos; at = document.find("gpx"))
+          document.replace(at, 3, "kml");
+        for (auto at = text.find("GPX"); at != std::string::npos; at = text.find("GPX"))
+          text.replace(at, 3, "KML");
+      }
+      const Reading reading = ReadAll(kind, document);
+      ASSERT_TRUE(reading.failure) << document;
+      EXPECT_EQ(reading.failure->text, text) << document;
+      EXPECT_EQ(reading.failure->line, c.line) << document;
+      EXPECT_EQ(reading.failure->column, c.column) << document;
+    }
+  }
+}
+
+TEST(XmlKindsTest, DeepNestingIsRefusedWithoutHarm) {
+  for (const TFileKind kind : kXmlKinds) {
+    const std::string root = kind == TFileKind::fkGpx ? "gpx" : "kml";
+    std::string document = "<" + root + ">";
+    for (int i = 0; i < 100000; ++i) document += "<a>";
+    const Reading reading = ReadAll(kind, document);
+    ASSERT_TRUE(reading.failure);
+    EXPECT_EQ(reading.failure->text, "elements nested deeper than 10000 levels");
+    EXPECT_EQ(reading.failure->column, 1 + 5 + 3 * 9999);
+  }
+}
+
+TEST(XmlKindsTest, InvalidUtf8AndCharactersWithoutAByteAreReplacedAndTold) {
+  const std::string gpx =
+      "<gpx xmlns='http://www.topografix.com/GPX/1/1'>\n"
+      "<wpt lat='1' lon='2'><name>a\xFF"
+      "b</name>\n<desc>\xE4\xB8\xAD</desc></wpt>\n"
+      "<wpt lat='3' lon='4'/></gpx>";
+  const Reading reading = ReadAll(TFileKind::fkGpx, gpx);
+  ASSERT_FALSE(reading.failure) << reading.failure->text;
+  ASSERT_EQ(reading.records.size(), 2u);
+  EXPECT_EQ(reading.records[0].Name, "a?b");
+  EXPECT_EQ(reading.records[0].Remark, "?");
+  EXPECT_EQ(reading.replaced, 2);
+  ASSERT_EQ(reading.told.size(), 2u);
+  EXPECT_EQ(reading.told[0].line, 2);
+  EXPECT_EQ(reading.told[0].text, "invalid UTF-8 at byte 77 of the file, read as '?'");
+  EXPECT_EQ(reading.told[1].line, 3);
+  EXPECT_EQ(reading.told[1].text, "U+4E2D has no Windows-1252 character, read as '?'");
+}
+
+TEST(XmlKindsTest, AHugeTextIsReadWhole) {
+  const std::string name(64u << 20, 'n');
+  for (const TFileKind kind : kXmlKinds) {
+    const Reading reading = ReadAll(kind, WriteAll(kind, {MakeRecord(name, 1, 2)}));
+    ASSERT_EQ(reading.records.size(), 1u);
+    EXPECT_TRUE(reading.records[0].Name == name);
+  }
+}
+
+}  // namespace
