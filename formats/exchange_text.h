@@ -26,6 +26,9 @@ class Utf8Input {
 
  private:
   void Append(std::string_view bytes, bool at_end);
+  // The length of the longest start of bytes that is whole, valid UTF-8; its
+  // lines and bytes are counted.
+  std::size_t CountValid(std::string_view bytes);
 
   ByteReader& input_;
   FormatNotes& notes_;
