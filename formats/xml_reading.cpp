@@ -174,6 +174,10 @@ struct XmlStream::Callbacks {
     // The parser calls a document that stops short "Extra content at the end
     // of the document"; it is the opposite.
     const xmlParserCtxtPtr parser = Parser(stream.parser_);
+    // What the parser calls running out of memory is, as a rule, the limit on names.
+    if (error->code == XML_ERR_NO_MEMORY && xmlDictGetUsage(parser->dict) > kNameBytes) {
+      text = "too many distinct names: over " + std::to_string(kNameBytes) + " bytes of them";
+    }
     if (error->code == XML_ERR_DOCUMENT_END) {
       if (parser->instate == XML_PARSER_START || parser->instate == XML_PARSER_MISC ||
           parser->instate == XML_PARSER_PROLOG) {
@@ -210,10 +214,11 @@ XmlStream::XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler)
   // limit on the size of a text (XML_PARSE_HUGE), as no entity can expand; the
   // bytes are UTF-8 already, whatever the document declares.
   xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC);
-  // XML_PARSE_HUGE also lifts the limit on the element and namespace names the
-  // parser keeps, one copy of each: a document of endless distinct names is
-  // refused once they fill this much.
-  xmlDictSetLimit(parser->dict, XML_MAX_DICTIONARY_LIMIT);
+  // The parser keeps one copy of each distinct element, attribute and
+  // namespace name, and finds them again in time that grows with their number:
+  // a document of endless distinct names is refused once they fill a few
+  // hundred kilobytes (a GPX or KML file uses a few dozen).
+  xmlDictSetLimit(parser->dict, kNameBytes);
   // Read as UTF-8 from the first byte: no guess from the first four.
   xmlSwitchEncoding(parser, XML_CHAR_ENCODING_UTF8);
 }
@@ -240,9 +245,28 @@ bool XmlStream::Parse() {
     if (!saw_any_byte_) TellDeclaredEncoding(unfed_);
     saw_any_byte_ = true;
   }
-  const std::string_view chunk = ChunkOf(unfed_, kChunkSize);
-  unfed_.remove_prefix(chunk.size());
-  Feed(chunk, false);
+  // A long comment, CDATA section or processing instruction waits whole in
+  // the parser's buffer, which the parser searches through again with each
+  // chunk: chunks as long as what waits keep that search linear. (A start tag
+  // waits too, but is refused before it grows long.)
+  const xmlParserCtxtPtr parser = Parser(parser_);
+  const auto waiting = static_cast<std::size_t>(
+      parser->input != nullptr ? parser->input->end - parser->input->cur : 0);
+  if (waiting <= kChunkSize || parser->instate == XML_PARSER_START_TAG) {
+    const std::string_view chunk = ChunkOf(unfed_, kChunkSize);
+    unfed_.remove_prefix(chunk.size());
+    Feed(chunk, false);
+  } else {
+    while (long_chunk_.size() < waiting && (!unfed_.empty() || !(unfed_ = utf8_.Next()).empty())) {
+      // At least a whole character.
+      const std::string_view piece =
+          ChunkOf(unfed_, std::max<std::size_t>(waiting - long_chunk_.size(), 4));
+      long_chunk_.append(piece);
+      unfed_.remove_prefix(piece.size());
+    }
+    Feed(long_chunk_, false);
+    std::string().swap(long_chunk_);
+  }
   if (failure_) finished_ = true;
   return !finished_;
 }
@@ -250,6 +274,12 @@ bool XmlStream::Parse() {
 void XmlStream::Feed(std::string_view chunk, bool last) {
   const xmlParserCtxtPtr parser = Parser(parser_);
   const int status = xmlParseChunk(parser, chunk.data(), static_cast<int>(chunk.size()), last);
+  // A start tag waits whole in the parser's buffer until its end comes; it
+  // is parsed in time that grows with the square of its attributes.
+  if (!failure_ && parser->instate == XML_PARSER_START_TAG && parser->input != nullptr &&
+      parser->input->end - parser->input->cur > kLongestStartTag) {
+    Refuse("a start tag longer than " + std::to_string(kLongestStartTag) + " bytes");
+  }
   if (failure_) {
     xmlStopParser(parser);
   } else if (status != XML_ERR_OK) {

@@ -52,16 +52,21 @@ class XmlHandler {
 
 // Never loaded or expanded: external entities and DTDs. Refused, ending the
 // parse: any entity declaration (no entity can be expanded, so no expansion
-// bomb), a reference to an entity that is not defined, and elements nested
-// deeper than kDeepestNesting (the open elements are the memory that grows with
-// nesting). The document is read as UTF-8 whatever its declaration says;
-// bytes that are not UTF-8 become '?' and are told (Utf8Input).
+// bomb); a reference to an entity that is not defined; elements nested deeper
+// than kDeepestNesting (the open elements are the memory that grows with
+// nesting); a start tag longer than kLongestStartTag bytes (the parser takes
+// time by the square of its attributes); a namespace prefix that is not
+// declared. The document is read as UTF-8 whatever its declaration says; bytes
+// that are not UTF-8 become '?' and are told (Utf8Input).
 //
 // The parser cannot be paused and resumed, so it is fed a chunk at a time: a
-// reader holds what one chunk yields, which kChunkSize bounds.
+// reader holds what one chunk yields, which kChunkSize bounds, or the length of
+// a comment, CDATA section or processing instruction longer than that.
 class XmlStream {
  public:
   static constexpr std::size_t kDeepestNesting = 10000;
+  static constexpr std::ptrdiff_t kLongestStartTag = 256 * 1024;
+  static constexpr std::size_t kNameBytes = 200 * 1000;
   static constexpr std::size_t kChunkSize = 64 * 1024;
 
   XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler);
@@ -90,6 +95,7 @@ class XmlStream {
   XmlHandler& handler_;
   Utf8Input utf8_;
   std::string_view unfed_;            // the rest of utf8_'s last piece
+  std::string long_chunk_;            // pieces joined, for a parser waiting on much
   void* parser_;                      // xmlParserCtxtPtr, kept out of this header
   const void* last_space_ = nullptr;  // the namespace URI of the last element begun
   std::string_view last_space_name_;

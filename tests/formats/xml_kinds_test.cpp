@@ -157,17 +157,51 @@ TEST(XmlKindsTest, BadDocumentsFailWithLineAndColumn) {
   }
 }
 
-TEST(XmlKindsTest, DeepNestingIsRefusedWithoutHarm) {
+// Documents the parser would take long over, or hold much memory for.
+TEST(XmlKindsTest, CostlyDocumentsAreRefusedWithoutHarm) {
+  std::string nested = "<gpx>";
+  for (int i = 0; i < 100000; ++i) nested += "<a>";
+  // Each attribute is compared with all before it.
+  std::string attributes = "<gpx";
+  for (int i = 0; i < 40000; ++i) attributes += " a" + std::to_string(i) + "=''";
+  attributes += "/>";
+  // Each name is kept, and looked up among all kept.
+  std::string names = "<gpx>";
+  for (int i = 0; i < 100000; ++i) names += "<n" + std::to_string(i) + "/>";
+  names += "</gpx>";
+  const struct {
+    const std::string& gpx;
+    std::int64_t column;
+    const char* text;
+  } cases[] = {
+      {nested, 5 + 3 * 10000, "elements nested deeper than 10000 levels"},  // the 10000th <a>'s end
+      {attributes, 1, "a start tag longer than 262144 bytes"},
+      {names, 441531, "too many distinct names: over 200000 bytes of them"},
+  };
   for (const TFileKind kind : kXmlKinds) {
-    const std::string root = kind == TFileKind::fkGpx ? "gpx" : "kml";
-    std::string document = "<" + root + ">";
-    for (int i = 0; i < 100000; ++i) document += "<a>";
-    const Reading reading = ReadAll(kind, document);
-    ASSERT_TRUE(reading.failure);
-    EXPECT_EQ(reading.failure->text, "elements nested deeper than 10000 levels");
-    // At the end of the 10000th <a>.
-    EXPECT_EQ(reading.failure->column, 5 + 3 * 10000);
+    for (const auto& c : cases) {
+      std::string document = c.gpx;
+      if (kind == TFileKind::fkKml) document.replace(1, 3, "kml");
+      const Reading reading = ReadAll(kind, document);
+      ASSERT_TRUE(reading.failure) << c.text;
+      EXPECT_EQ(reading.failure->text, c.text);
+      EXPECT_EQ(reading.failure->line, 1);
+      EXPECT_EQ(reading.failure->column, c.column) << c.text;
+    }
   }
+}
+
+// Comments, CDATA sections and processing instructions far longer than a chunk.
+TEST(XmlKindsTest, LongCommentsAndSectionsAreReadPast) {
+  const std::string big(3u << 20, 'x');
+  const std::string gpx = "<gpx><!--" + big + "--><?pi " + big +
+                          "?><wpt lat='1' lon='2'><name><![CDATA[" + big +
+                          "]]></name></wpt><wpt lat='3' lon='4'/></gpx>";
+  const Reading reading = ReadAll(TFileKind::fkGpx, gpx);
+  ASSERT_FALSE(reading.failure) << reading.failure->text;
+  ASSERT_EQ(reading.records.size(), 2u);
+  EXPECT_TRUE(reading.records[0].Name == big);
+  EXPECT_EQ(reading.records[1].X, 4);
 }
 
 TEST(XmlKindsTest, InvalidUtf8AndCharactersWithoutAByteAreReplacedAndTold) {
