@@ -125,11 +125,15 @@ void Utf8Input::Append(std::string_view bytes, bool at_end) {
   }
 }
 
-void AppendShortestNumber(std::string& out, double value) {
+std::string_view ShortestNumber(double value, std::array<char, 32>& buffer) {
   assert(std::isfinite(value));
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  out.append(text, result.ptr);
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return {buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data())};
+}
+
+void AppendShortestNumber(std::string& out, double value) {
+  std::array<char, 32> buffer;
+  out += ShortestNumber(value, buffer);
 }
 
 std::optional<double> ParseDecimal(std::string_view text) {

@@ -36,15 +36,17 @@ constexpr std::string_view kDocumentStart =
     "<Document>\n";
 constexpr std::string_view kDocumentEnd = "</Document>\n</kml>\n";
 
-// The Data names of the address, in any letter case, and the fields they fill.
+// The Data names of the address, in any letter case, the fields they fill,
+// and how the writer begins each.
 constexpr struct {
   std::string_view name;
   XmlTextIndex field;
+  std::string_view start;
 } kDataFields[] = {
-    {"street", kStreetText},
-    {"housenumber", kHouseNumberText},
-    {"postcode", kPostCodeText},
-    {"city", kCityText},
+    {"street", kStreetText, "<Data name=\"street\"><value>"},
+    {"housenumber", kHouseNumberText, "<Data name=\"housenumber\"><value>"},
+    {"postcode", kPostCodeText, "<Data name=\"postcode\"><value>"},
+    {"city", kCityText, "<Data name=\"city\"><value>"},
 };
 
 std::optional<XmlTextIndex> DataFieldNamed(std::optional<std::string_view> name) {
@@ -446,9 +448,7 @@ class KmlWriter : public RecordWriter {
         const std::string& text = record.*kXmlTextFields[data.field].member;
         // The street even empty, so that no reader takes the address for it.
         if (text.empty() && !(data.field == kStreetText && with_address)) continue;
-        xml_.Literal("<Data name=\"");
-        xml_.Attribute(data.name);
-        xml_.Literal("\"><value>");
+        xml_.Bytes(data.start);
         xml_.Text(text);
         xml_.Literal("</value></Data>");
       }
