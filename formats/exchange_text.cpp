@@ -33,6 +33,15 @@ std::string_view Utf8Input::Next() {
       Append(rest, true);
       break;
     }
+    if (started_ && carry_.empty()) {
+      // The common case, valid throughout: handed on from the read buffer,
+      // which stays as it is until the next call.
+      const std::size_t valid = CountValid(chunk);
+      if (valid > 0) {
+        input_.Skip(valid);
+        return chunk.substr(0, valid);
+      }
+    }
     input_.Skip(chunk.size());
     if (carry_.empty()) {
       Append(chunk, false);
@@ -44,6 +53,43 @@ std::string_view Utf8Input::Next() {
     }
   }
   return piece_;
+}
+
+std::size_t Utf8Input::CountValid(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    // ASCII runs, the common case: eight bytes at a time, their line feeds
+    // counted without a branch, then the rest byte by byte.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    constexpr std::uint64_t kLowSeven = 0x7F7F7F7F7F7F7F7FULL;
+    for (; at + 8 <= bytes.size(); at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + at, sizeof word);
+      if (word & kHighBits) break;
+      // The high bit of each byte that is a line feed, exactly: no carry crosses
+      // bytes. Shifted to the low bit, the multiplication sums them in the top byte.
+      const std::uint64_t other = word ^ 0x0A0A0A0A0A0A0A0AULL;
+      const std::uint64_t feeds = ~(((other & kLowSeven) + kLowSeven) | other | kLowSeven);
+      line_ += static_cast<std::int64_t>(((feeds >> 7) * 0x0101010101010101ULL) >> 56);
+    }
+    while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80) {
+      if (bytes[at] == '\n') ++line_;
+      ++at;
+    }
+    if (at == bytes.size()) break;
+    // Two-byte sequences, the most common after ASCII, are checked here.
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    if (lead >= 0xC2 && lead <= 0xDF && at + 1 < bytes.size() &&
+        (static_cast<unsigned char>(bytes[at + 1]) & 0xC0) == 0x80) {
+      at += 2;
+      continue;
+    }
+    std::size_t next = at;
+    if (DecodeUtf8(bytes, next) < 0) break;
+    at = next;
+  }
+  offset_ += at;
+  return at;
 }
 
 void Utf8Input::Append(std::string_view bytes, bool at_end) {
@@ -62,40 +108,14 @@ void Utf8Input::Append(std::string_view bytes, bool at_end) {
   piece_.reserve(piece_.size() + bytes.size());
   std::size_t at = 0;
   while (at < bytes.size()) {
-    // ASCII runs, the common case, go in one piece: eight bytes at a time,
-    // their line feeds counted without a branch, then the rest byte by byte.
-    std::size_t run = at;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-    constexpr std::uint64_t kLowSeven = 0x7F7F7F7F7F7F7F7FULL;
-    for (; run + 8 <= bytes.size(); run += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes.data() + run, sizeof word);
-      if (word & kHighBits) break;
-      // The high bit of each byte that is a line feed, exactly: no carry crosses
-      // bytes. Shifted to the low bit, the multiplication sums them in the top byte.
-      const std::uint64_t other = word ^ 0x0A0A0A0A0A0A0A0AULL;
-      const std::uint64_t feeds = ~(((other & kLowSeven) + kLowSeven) | other | kLowSeven);
-      line_ += static_cast<std::int64_t>(((feeds >> 7) * 0x0101010101010101ULL) >> 56);
-    }
-    while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) {
-      if (bytes[run] == '\n') ++line_;
-      ++run;
-    }
-    piece_.append(bytes.substr(at, run - at));
-    offset_ += run - at;
-    at = run;
+    const std::size_t valid = CountValid(bytes.substr(at));
+    piece_.append(bytes.substr(at, valid));
+    at += valid;
     if (at == bytes.size()) break;
     const std::size_t length = SequenceLength(static_cast<unsigned char>(bytes[at]));
     if (!at_end && length > 0 && bytes.size() - at < length) {
       carry_.assign(bytes.substr(at));  // completed by the next buffer
       return;
-    }
-    std::size_t next = at;
-    if (DecodeUtf8(bytes, next) >= 0) {
-      piece_.append(bytes.substr(at, next - at));
-      offset_ += next - at;
-      at = next;
-      continue;
     }
     piece_ += '?';
     notes_.Replaced(line_, "invalid UTF-8 at byte " + std::to_string(offset_ + 1) +
@@ -105,11 +125,15 @@ void Utf8Input::Append(std::string_view bytes, bool at_end) {
   }
 }
 
-void AppendShortestNumber(std::string& out, double value) {
+std::string_view ShortestNumber(double value, std::array<char, 32>& buffer) {
   assert(std::isfinite(value));
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  out.append(text, result.ptr);
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return {buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data())};
+}
+
+void AppendShortestNumber(std::string& out, double value) {
+  std::array<char, 32> buffer;
+  out += ShortestNumber(value, buffer);
 }
 
 std::optional<double> ParseDecimal(std::string_view text) {

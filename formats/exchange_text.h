@@ -2,6 +2,7 @@
 // UTF-8, and coordinates as the shortest text that reads back to the same double.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ class Utf8Input {
 
  private:
   void Append(std::string_view bytes, bool at_end);
+  // The length of the longest start of bytes that is whole, valid UTF-8; its
+  // lines and bytes are counted.
+  std::size_t CountValid(std::string_view bytes);
 
   ByteReader& input_;
   FormatNotes& notes_;
@@ -39,6 +43,9 @@ class Utf8Input {
 // The shortest text that reads back to exactly this double, such as 13.404954
 // or 1e-07; never in the locale's form. value must be finite.
 void AppendShortestNumber(std::string& out, double value);
+
+// The same text written into buffer, for callers that copy it on at once.
+std::string_view ShortestNumber(double value, std::array<char, 32>& buffer);
 
 // A decimal number in the plain or the exponent form, as the exchange kinds
 // write them ("-1.5", "2e-3"), with blanks around it allowed; nothing for

@@ -84,7 +84,7 @@ class GpxReader : public RecordReader, public XmlHandler {
   std::optional<FormatError> Failure() const override { return stream_.Failure(); }
 
  private:
-  void StartElement(const XmlName& name, const char** attributes) override {
+  void StartElement(const XmlName& name, const XmlAttributes& attributes) override {
     const Element parent = open_.empty() ? kDocument : open_.back();
     if (parent == kDocument) {
       if (name.local != "gpx") {
@@ -93,9 +93,11 @@ class GpxReader : public RecordReader, public XmlHandler {
       }
       main_space_.assign(name.space);
     }
-    const XmlSpace space = SpaceOf(name.space, main_space_);
-    Element element = LookUpElement(kElements, space, name.local, parent, kOther);
-    if (space == XmlSpace::kPoiconv && parent == kExtensions) element = kOurs;
+    const Element element = names_.Recall(name, parent, [&] {
+      const XmlSpace space = SpaceOf(name.space, main_space_);
+      if (space == XmlSpace::kPoiconv && parent == kExtensions) return kOurs;
+      return LookUpElement(kElements, space, name.local, parent, kOther);
+    });
     target_ = nullptr;
     switch (element) {
       case kWaypoint:
@@ -148,12 +150,12 @@ class GpxReader : public RecordReader, public XmlHandler {
     if (target_ != nullptr) gathered_.Append(target_, text, stream_, notes_);
   }
 
-  void StartWaypoint(const char** attributes) {
+  void StartWaypoint(const XmlAttributes& attributes) {
     gathered_.Clear();
     comment_.clear();
     start_line_ = stream_.Line();
-    const auto lat = XmlAttribute(attributes, "lat");
-    const auto lon = XmlAttribute(attributes, "lon");
+    const auto lat = attributes.Value("lat");
+    const auto lon = attributes.Value("lon");
     latitude_ = lat ? ParseDecimal(*lat) : std::nullopt;
     longitude_ = lon ? ParseDecimal(*lon) : std::nullopt;
   }
@@ -170,7 +172,6 @@ class GpxReader : public RecordReader, public XmlHandler {
     TPoiRecord& record = queue_.Add(line);
     gathered_.StoreTexts(record, line, notes_);
     gathered_.PlaceAt(record, *longitude_, *latitude_);
-    if (queue_.Full()) stream_.Pause();
   }
 
   void Capture(XmlTextIndex field) { target_ = gathered_.Capture(field); }
@@ -178,6 +179,7 @@ class GpxReader : public RecordReader, public XmlHandler {
   FormatNotes& notes_;
   XmlStream stream_;
   std::string main_space_;
+  XmlNameMemory<Element> names_;
   std::vector<Element> open_;      // the open elements, innermost last
   std::string* target_ = nullptr;  // where the text of the innermost element goes, if anywhere
   GatheredRecord gathered_;

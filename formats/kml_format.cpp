@@ -36,15 +36,17 @@ constexpr std::string_view kDocumentStart =
     "<Document>\n";
 constexpr std::string_view kDocumentEnd = "</Document>\n</kml>\n";
 
-// The Data names of the address, in any letter case, and the fields they fill.
+// The Data names of the address, in any letter case, the fields they fill,
+// and how the writer begins each.
 constexpr struct {
   std::string_view name;
   XmlTextIndex field;
+  std::string_view start;
 } kDataFields[] = {
-    {"street", kStreetText},
-    {"housenumber", kHouseNumberText},
-    {"postcode", kPostCodeText},
-    {"city", kCityText},
+    {"street", kStreetText, "<Data name=\"street\"><value>"},
+    {"housenumber", kHouseNumberText, "<Data name=\"housenumber\"><value>"},
+    {"postcode", kPostCodeText, "<Data name=\"postcode\"><value>"},
+    {"city", kCityText, "<Data name=\"city\"><value>"},
 };
 
 std::optional<XmlTextIndex> DataFieldNamed(std::optional<std::string_view> name) {
@@ -251,7 +253,7 @@ class KmlReader : public RecordReader, public XmlHandler {
   }
 
  private:
-  void StartElement(const XmlName& name, const char** attributes) override {
+  void StartElement(const XmlName& name, const XmlAttributes& attributes) override {
     const Element parent = open_.empty() ? kDocument : open_.back();
     if (parent == kDocument) {
       if (name.local != "kml") {
@@ -261,9 +263,11 @@ class KmlReader : public RecordReader, public XmlHandler {
       }
       main_space_.assign(name.space);
     }
-    const XmlSpace space = SpaceOf(name.space, main_space_);
-    Element element = LookUpElement(kElements, space, name.local, parent, kOther);
-    if (space == XmlSpace::kPoiconv && parent == kExtendedData) element = kOurs;
+    const Element element = names_.Recall(name, parent, [&] {
+      const XmlSpace space = SpaceOf(name.space, main_space_);
+      if (space == XmlSpace::kPoiconv && parent == kExtendedData) return kOurs;
+      return LookUpElement(kElements, space, name.local, parent, kOther);
+    });
     target_ = nullptr;
     switch (element) {
       case kPlacemark:
@@ -284,14 +288,14 @@ class KmlReader : public RecordReader, public XmlHandler {
         target_ = &address_;
         break;
       case kData:
-        data_field_ = DataFieldNamed(XmlAttribute(attributes, "name"));
+        data_field_ = DataFieldNamed(attributes.Value("name"));
         if (data_field_) gathered_.Capture(*data_field_);
         break;
       case kValue:
         if (data_field_) target_ = gathered_.Capture(*data_field_);
         break;
       case kSimpleData:
-        if (const auto field = DataFieldNamed(XmlAttribute(attributes, "name"))) {
+        if (const auto field = DataFieldNamed(attributes.Value("name"))) {
           target_ = gathered_.Capture(*field);
         }
         break;
@@ -309,8 +313,9 @@ class KmlReader : public RecordReader, public XmlHandler {
         break;
       case kOtherGeometry:
         has_geometry_ = true;
-        notes_.Skipped(space == XmlSpace::kGoogle ? "gx:" + std::string(name.local)
-                                                  : std::string(name.local));
+        notes_.Skipped(SpaceOf(name.space, main_space_) == XmlSpace::kGoogle
+                           ? "gx:" + std::string(name.local)
+                           : std::string(name.local));
         break;
       case kMultiGeometry:
         has_geometry_ = true;
@@ -375,7 +380,6 @@ class KmlReader : public RecordReader, public XmlHandler {
         gathered_.PlaceAt(record, point.x, point.y);
       }
     }
-    if (queue_.Full()) stream_->Pause();
   }
 
   FormatNotes& notes_;
@@ -384,6 +388,7 @@ class KmlReader : public RecordReader, public XmlHandler {
   std::optional<XmlStream> stream_;
   std::optional<FormatError> opening_failure_;
   std::string main_space_;
+  XmlNameMemory<Element> names_;
   std::vector<Element> open_;      // the open elements, innermost last
   std::string* target_ = nullptr;  // where the text of the innermost element goes, if anywhere
   GatheredRecord gathered_;
@@ -443,9 +448,7 @@ class KmlWriter : public RecordWriter {
         const std::string& text = record.*kXmlTextFields[data.field].member;
         // The street even empty, so that no reader takes the address for it.
         if (text.empty() && !(data.field == kStreetText && with_address)) continue;
-        xml_.Literal("<Data name=\"");
-        xml_.Attribute(data.name);
-        xml_.Literal("\"><value>");
+        xml_.Bytes(data.start);
         xml_.Text(text);
         xml_.Literal("</value></Data>");
       }

@@ -1,10 +1,12 @@
 #include "formats/xml_reading.h"
 
-#include <expat.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "formats/xml_writing.h"
 #include "record/windows1252.h"
@@ -13,13 +15,10 @@ namespace {
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 
-XML_Parser Parser(void* parser) { return static_cast<XML_Parser>(parser); }
+xmlParserCtxtPtr Parser(void* parser) { return static_cast<xmlParserCtxtPtr>(parser); }
 
-XmlName SplitName(const XML_Char* name) {
-  const std::string_view whole(name);
-  const auto separator = whole.find(kXmlNamespaceSeparator);
-  if (separator == std::string_view::npos) return {{}, whole};
-  return {whole.substr(0, separator), whole.substr(separator + 1)};
+std::string_view View(const xmlChar* text) {
+  return text == nullptr ? std::string_view() : reinterpret_cast<const char*>(text);
 }
 
 std::string DescribeUtf8Problem(const Utf8Problem& problem) {
@@ -31,145 +30,299 @@ std::string DescribeUtf8Problem(const Utf8Problem& problem) {
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The encoding an XML declaration at the start of a document names, if any.
+// The parser is told to ignore it, and so forgets it.
+std::optional<std::string_view> DeclaredEncoding(std::string_view start) {
+  if (!start.starts_with("<?xml") || start.size() < 6 || !IsXmlBlank(start[5])) {
+    return std::nullopt;
+  }
+  const std::string_view declaration = start.substr(0, start.find("?>"));
+  std::size_t at = declaration.find("encoding");
+  if (at == std::string_view::npos) return std::nullopt;
+  at += std::strlen("encoding");
+  while (at < declaration.size() && IsXmlBlank(declaration[at])) ++at;
+  if (at == declaration.size() || declaration[at] != '=') return std::nullopt;
+  ++at;
+  while (at < declaration.size() && IsXmlBlank(declaration[at])) ++at;
+  if (at == declaration.size() || (declaration[at] != '"' && declaration[at] != '\'')) {
+    return std::nullopt;
+  }
+  const std::size_t end = declaration.find(declaration[at], at + 1);
+  if (end == std::string_view::npos) return std::nullopt;
+  return declaration.substr(at + 1, end - at - 1);
+}
+
+// A message of the parser without its line break.
+std::string Trimmed(const char* message) {
+  std::string_view text = message == nullptr ? "" : message;
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+  return std::string(text);
+}
+
+// The length of the start of text that is ASCII: eight bytes at a time, then one.
+std::size_t AsciiRun(std::string_view text) {
+  std::size_t run = 0;
+  for (; run + 8 <= text.size(); run += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + run, sizeof word);
+    if (word & 0x8080808080808080ULL) break;
+  }
+  while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+  return run;
+}
+
+// Up to size bytes from the start of text, not cutting a UTF-8 sequence.
+std::string_view ChunkOf(std::string_view text, std::size_t size) {
+  if (text.size() <= size) return text;
+  std::size_t end = size;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 }  // namespace
 
-// Expat's callbacks, each handing on to the stream whose parser called it.
+std::optional<std::string_view> XmlAttributes::Value(std::string_view local) const {
+  for (int i = 0; i < count_; ++i) {
+    const unsigned char* const* attribute = tuples_ + 5 * i;
+    const char* name = reinterpret_cast<const char*>(attribute[0]);
+    if (attribute[2] == nullptr && std::strncmp(name, local.data(), local.size()) == 0 &&
+        name[local.size()] == '\0') {
+      return std::string_view(reinterpret_cast<const char*>(attribute[3]),
+                              static_cast<std::size_t>(attribute[4] - attribute[3]));
+    }
+  }
+  return std::nullopt;
+}
+
+// The parser's callbacks, each handing on to the stream whose parser called it.
+// Once the parse has failed the handler hears nothing more, and the parser is
+// stopped from the next element or text on: those calls are where stopping is
+// safe, the others are in the middle of a declaration or an attribute.
 struct XmlStream::Callbacks {
   static XmlStream& Of(void* user_data) { return *static_cast<XmlStream*>(user_data); }
 
-  // After a refusal expat may still report the end of an empty element; the
-  // handler hears nothing more.
-  static void Start(void* user_data, const XML_Char* name, const XML_Char** attributes) {
+  // Whether the handler may hear what the parser found.
+  static bool Going(XmlStream& stream) {
+    if (!stream.failure_) return true;
+    xmlStopParser(Parser(stream.parser_));
+    return false;
+  }
+
+  static void Start(void* user_data, const xmlChar* local, const xmlChar*, const xmlChar* uri, int,
+                    const xmlChar**, int attribute_count, int, const xmlChar** attributes) {
     XmlStream& stream = Of(user_data);
-    if (stream.failure_) return;
-    if (++stream.depth_ > kDeepestNesting) {
+    if (!Going(stream)) return;
+    // The parser counts the open elements, this one not yet among them.
+    if (static_cast<std::size_t>(Parser(stream.parser_)->nameNr) >= kDeepestNesting) {
       stream.Refuse("elements nested deeper than " + std::to_string(kDeepestNesting) + " levels");
-      return;
+    } else {
+      // Most elements share the namespace of the one before.
+      if (uri != stream.last_space_) {
+        stream.last_space_ = uri;
+        stream.last_space_name_ = View(uri);
+      }
+      const XmlName name{stream.last_space_name_, View(local)};
+      stream.handler_.StartElement(name, XmlAttributes(attributes, attribute_count));
     }
-    stream.handler_.StartElement(SplitName(name), attributes);
+    Going(stream);
   }
 
-  static void End(void* user_data, const XML_Char*) {
+  static void End(void* user_data, const xmlChar*, const xmlChar*, const xmlChar*) {
     XmlStream& stream = Of(user_data);
-    if (stream.failure_) return;
-    --stream.depth_;
+    if (!Going(stream)) return;
     stream.handler_.EndElement();
+    Going(stream);
   }
 
-  static void Text(void* user_data, const XML_Char* text, int length) {
+  static void Text(void* user_data, const xmlChar* text, int length) {
     XmlStream& stream = Of(user_data);
-    if (stream.failure_) return;
-    stream.handler_.Text({text, static_cast<std::size_t>(length)});
+    if (!Going(stream)) return;
+    stream.handler_.Text({reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)});
+    Going(stream);
   }
 
-  static void EntityDeclaration(void* user_data, const XML_Char* name, int, const XML_Char*, int,
-                                const XML_Char*, const XML_Char*, const XML_Char*,
-                                const XML_Char*) {
-    Of(user_data).Refuse(std::string("entity declarations are refused (") + name + ")");
+  static void EntityDeclaration(void* user_data, const xmlChar* name, int, const xmlChar*,
+                                const xmlChar*, xmlChar*) {
+    Of(user_data).Refuse("entity declarations are refused (" + std::string(View(name)) + ")");
   }
 
-  static void SkippedEntity(void* user_data, const XML_Char* name, int) {
-    Of(user_data).Refuse(std::string("reference to the undefined entity ") + name);
+  static void UnparsedEntityDeclaration(void* user_data, const xmlChar* name, const xmlChar*,
+                                        const xmlChar*, const xmlChar*) {
+    EntityDeclaration(user_data, name, 0, nullptr, nullptr, nullptr);
   }
 
-  static void Declaration(void* user_data, const XML_Char*, const XML_Char* encoding, int) {
-    if (encoding == nullptr) return;
-    const std::string_view declared(encoding);
-    if (SameWordIgnoringCase(declared, "UTF-8") || SameWordIgnoringCase(declared, "US-ASCII")) {
-      return;
+  // The parser reports an undefined entity as an error first (see Error); this
+  // keeps the refusal should it ever be only a warning.
+  static void Reference(void* user_data, const xmlChar* name) {
+    Of(user_data).Refuse("reference to the undefined entity " + std::string(View(name)));
+  }
+
+  // Refused: what makes the document malformed, a namespace prefix that is not
+  // declared (and the like), a reference to an undefined entity. Let through:
+  // warnings, and a namespace name that is not a valid URI, which matters to no
+  // reader here.
+  static void Error(void* user_data, xmlErrorPtr error) {
+    XmlStream& stream = Of(user_data);
+    const bool refused = error->level == XML_ERR_FATAL ||
+                         (error->level == XML_ERR_ERROR &&
+                          (error->domain == XML_FROM_PARSER ||
+                           (error->domain == XML_FROM_NAMESPACE && error->code != XML_WAR_NS_URI)));
+    if (!refused || stream.failure_) return;
+    std::string text = Trimmed(error->message);
+    // The parser calls a document that stops short "Extra content at the end
+    // of the document"; it is the opposite.
+    const xmlParserCtxtPtr parser = Parser(stream.parser_);
+    // What the parser calls running out of memory is, as a rule, the limit on names.
+    if (error->code == XML_ERR_NO_MEMORY && xmlDictGetUsage(parser->dict) > kNameBytes) {
+      text = "too many distinct names: over " + std::to_string(kNameBytes) + " bytes of them";
     }
-    XmlStream& stream = Of(user_data);
-    stream.notes_.Tell(stream.Line(), "the document declares the encoding " +
-                                          std::string(declared) + "; it is read as UTF-8");
+    if (error->code == XML_ERR_DOCUMENT_END) {
+      if (parser->instate == XML_PARSER_START || parser->instate == XML_PARSER_MISC ||
+          parser->instate == XML_PARSER_PROLOG) {
+        text = "Document is empty";
+      } else if (parser->name != nullptr) {
+        text = "Premature end of data in tag " + std::string(View(parser->name));
+      }
+    }
+    stream.Fail(error->line, error->int2, std::move(text));
   }
 };
 
 XmlStream::XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler)
-    : notes_(notes),
-      handler_(handler),
-      utf8_(input, notes),
-      parser_(XML_ParserCreateNS("UTF-8", kXmlNamespaceSeparator)) {
-  const XML_Parser parser = Parser(parser_);
-  XML_SetUserData(parser, this);
-  XML_SetElementHandler(parser, Callbacks::Start, Callbacks::End);
-  XML_SetCharacterDataHandler(parser, Callbacks::Text);
-  XML_SetEntityDeclHandler(parser, Callbacks::EntityDeclaration);
-  XML_SetSkippedEntityHandler(parser, Callbacks::SkippedEntity);
-  XML_SetXmlDeclHandler(parser, Callbacks::Declaration);
-  XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    : notes_(notes), handler_(handler), utf8_(input, notes) {
+  // The parser's tables are set up once, before any thread may parse.
+  static const bool initialised = (xmlInitParser(), true);
+  (void)initialised;
+  xmlSAXHandler callbacks{};
+  callbacks.initialized = XML_SAX2_MAGIC;
+  callbacks.startElementNs = Callbacks::Start;
+  callbacks.endElementNs = Callbacks::End;
+  callbacks.characters = Callbacks::Text;
+  callbacks.ignorableWhitespace = Callbacks::Text;
+  callbacks.cdataBlock = Callbacks::Text;
+  callbacks.entityDecl = Callbacks::EntityDeclaration;
+  callbacks.unparsedEntityDecl = Callbacks::UnparsedEntityDeclaration;
+  callbacks.reference = Callbacks::Reference;
+  callbacks.serror = Callbacks::Error;
+  // Nothing else is handed over: no DTD is read, no entity looked up or loaded.
+  const xmlParserCtxtPtr parser = xmlCreatePushParserCtxt(&callbacks, this, nullptr, 0, nullptr);
+  parser_ = parser;
+  if (parser == nullptr) return;
+  // Never substituted or loaded (no XML_PARSE_NOENT, XML_PARSE_DTDLOAD); no
+  // limit on the size of a text (XML_PARSE_HUGE), as no entity can expand; the
+  // bytes are UTF-8 already, whatever the document declares.
+  xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC);
+  // The parser keeps one copy of each distinct element, attribute and
+  // namespace name, and finds them again in time that grows with their number:
+  // a document of endless distinct names is refused once they fill a few
+  // hundred kilobytes (a GPX or KML file uses a few dozen).
+  xmlDictSetLimit(parser->dict, kNameBytes);
+  // Read as UTF-8 from the first byte: no guess from the first four.
+  xmlSwitchEncoding(parser, XML_CHAR_ENCODING_UTF8);
 }
 
-XmlStream::~XmlStream() { XML_ParserFree(Parser(parser_)); }
+XmlStream::~XmlStream() {
+  if (parser_ != nullptr) xmlFreeParserCtxt(Parser(parser_));
+}
 
 bool XmlStream::Parse() {
-  const XML_Parser parser = Parser(parser_);
-  auto settle = [&](XML_Status status) {
-    if (status == XML_STATUS_SUSPENDED) {
-      suspended_ = true;
-      return true;
-    }
-    if (status == XML_STATUS_ERROR) {
-      // A refusal of ours has set the failure already; expat's own error otherwise.
-      if (!failure_) FailAtParserPosition(XML_ErrorString(XML_GetErrorCode(parser)));
-      finished_ = true;
-    }
-    return false;
-  };
   if (finished_) return false;
-  if (suspended_) {
-    suspended_ = false;
-    if (settle(XML_ResumeParser(parser))) return true;
-    if (finished_) return false;
+  if (parser_ == nullptr) {
+    Fail(0, 0, "out of memory");
+    finished_ = true;
+    return false;
   }
-  while (!fed_all_) {
-    const std::string_view piece = utf8_.Next();
-    fed_all_ = piece.empty();
-    // A file without a single byte holds no records; it is no malformed document.
-    if (fed_all_ && !saw_any_byte_) {
+  if (unfed_.empty()) {
+    unfed_ = utf8_.Next();
+    if (unfed_.empty()) {
+      // A file without a single byte holds no records; it is no malformed document.
+      if (saw_any_byte_) Feed({}, true);
       finished_ = true;
       return false;
     }
+    if (!saw_any_byte_) TellDeclaredEncoding(unfed_);
     saw_any_byte_ = true;
-    void* buffer = XML_GetBuffer(parser, static_cast<int>(piece.size()));
-    if (buffer == nullptr) {
-      FailAtParserPosition("out of memory");
-      finished_ = true;
-      return false;
-    }
-    std::memcpy(buffer, piece.data(), piece.size());
-    if (settle(XML_ParseBuffer(parser, static_cast<int>(piece.size()), fed_all_))) return true;
-    if (finished_) return false;
   }
-  finished_ = true;
-  return false;
+  // A long comment, CDATA section or processing instruction waits whole in
+  // the parser's buffer, which the parser searches through again with each
+  // chunk: chunks as long as what waits keep that search linear. (A start tag
+  // waits too, but is refused before it grows long.)
+  const xmlParserCtxtPtr parser = Parser(parser_);
+  const auto waiting = static_cast<std::size_t>(
+      parser->input != nullptr ? parser->input->end - parser->input->cur : 0);
+  if (waiting <= kChunkSize || parser->instate == XML_PARSER_START_TAG) {
+    const std::string_view chunk = ChunkOf(unfed_, kChunkSize);
+    unfed_.remove_prefix(chunk.size());
+    Feed(chunk, false);
+  } else {
+    while (long_chunk_.size() < waiting && (!unfed_.empty() || !(unfed_ = utf8_.Next()).empty())) {
+      // At least a whole character.
+      const std::string_view piece =
+          ChunkOf(unfed_, std::max<std::size_t>(waiting - long_chunk_.size(), 4));
+      long_chunk_.append(piece);
+      unfed_.remove_prefix(piece.size());
+    }
+    Feed(long_chunk_, false);
+    std::string().swap(long_chunk_);
+  }
+  if (failure_) finished_ = true;
+  return !finished_;
 }
 
-void XmlStream::Pause() { XML_StopParser(Parser(parser_), XML_TRUE); }
+void XmlStream::Feed(std::string_view chunk, bool last) {
+  const xmlParserCtxtPtr parser = Parser(parser_);
+  const int status = xmlParseChunk(parser, chunk.data(), static_cast<int>(chunk.size()), last);
+  // A start tag waits whole in the parser's buffer until its end comes; it
+  // is parsed in time that grows with the square of its attributes.
+  if (!failure_ && parser->instate == XML_PARSER_START_TAG && parser->input != nullptr &&
+      parser->input->end - parser->input->cur > kLongestStartTag) {
+    Refuse("a start tag longer than " + std::to_string(kLongestStartTag) + " bytes");
+  }
+  if (failure_) {
+    xmlStopParser(parser);
+  } else if (status != XML_ERR_OK) {
+    // Reported through Error as a rule; this is for an error it does not see.
+    const xmlError* error = xmlCtxtGetLastError(parser);
+    Fail(error != nullptr ? error->line : 0, error != nullptr ? error->int2 : 0,
+         error != nullptr ? Trimmed(error->message) : "the parser failed");
+  }
+}
+
+void XmlStream::TellDeclaredEncoding(std::string_view start) {
+  const auto declared = DeclaredEncoding(start);
+  if (!declared || SameWordIgnoringCase(*declared, "UTF-8") ||
+      SameWordIgnoringCase(*declared, "US-ASCII")) {
+    return;
+  }
+  notes_.Tell(
+      1, "the document declares the encoding " + std::string(*declared) + "; it is read as UTF-8");
+}
 
 void XmlStream::Refuse(const std::string& text) {
   if (failure_) return;
-  FailAtParserPosition(text);
-  XML_StopParser(Parser(parser_), XML_FALSE);
+  const xmlParserInputPtr input = Parser(parser_)->input;
+  Fail(input != nullptr ? input->line : 0, input != nullptr ? input->col : 0, text);
 }
 
 std::int64_t XmlStream::Line() const {
-  return static_cast<std::int64_t>(XML_GetCurrentLineNumber(Parser(parser_)));
+  const xmlParserInputPtr input = Parser(parser_)->input;
+  return input != nullptr ? input->line : 0;
 }
 
-void XmlStream::FailAtParserPosition(const std::string& text) {
-  const XML_Parser parser = Parser(parser_);
-  failure_ = FormatError{static_cast<std::int64_t>(XML_GetCurrentLineNumber(parser)),
-                         static_cast<std::int64_t>(XML_GetCurrentColumnNumber(parser)) + 1, text};
+void XmlStream::Fail(std::int64_t line, std::int64_t column, std::string text) {
+  if (!failure_) failure_ = FormatError{line, column, std::move(text)};
 }
 
 void AppendUtf8Text(std::string& field, std::string_view utf8, const XmlStream& stream,
                     FormatNotes& notes, std::int64_t* held_replacement_characters) {
   while (!utf8.empty()) {
     // ASCII runs, the common case, go in one append.
-    std::size_t run = 0;
-    while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) < 0x80) ++run;
+    std::size_t run = AsciiRun(utf8);
     field.append(utf8.substr(0, run));
     utf8.remove_prefix(run);
+    if (utf8.empty()) break;
     run = 0;
     while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) >= 0x80) ++run;
     AppendUtf8AsWindows1252(field, utf8.substr(0, run), [&](const Utf8Problem& problem) {
@@ -184,17 +337,10 @@ void AppendUtf8Text(std::string& field, std::string_view utf8, const XmlStream& 
   }
 }
 
-std::optional<std::string_view> XmlAttribute(const char** attributes, std::string_view name) {
-  for (const char** at = attributes; *at != nullptr; at += 2) {
-    if (name == *at) return std::string_view(at[1]);
-  }
-  return std::nullopt;
-}
-
 bool SameWordIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return LowerAscii(x) == LowerAscii(y);
-         });
+  return a.size() == b.size() &&
+         (a == b || std::equal(a.begin(), a.end(), b.begin(),
+                               [](char x, char y) { return LowerAscii(x) == LowerAscii(y); }));
 }
 
 std::optional<std::size_t> XmlTextFieldNamed(std::string_view name) {
@@ -234,11 +380,9 @@ std::string* GatheredRecord::CaptureOurs(std::string_view local) {
 
 void GatheredRecord::Append(std::string* target, std::string_view utf8, const XmlStream& stream,
                             FormatNotes& notes) {
-  std::int64_t* held = nullptr;
-  for (std::size_t i = 0; i < kFields; ++i) {
-    if (target == &texts_[i]) held = &held_[i];
-  }
-  AppendUtf8Text(*target, utf8, stream, notes, held);
+  // U+FFFD is counted for the texts only, not their escaped copies.
+  const bool text = std::less_equal<>()(texts_, target) && std::less<>()(target, texts_ + kFields);
+  AppendUtf8Text(*target, utf8, stream, notes, text ? &held_[target - texts_] : nullptr);
 }
 
 void GatheredRecord::Clear() {
@@ -266,8 +410,7 @@ void GatheredRecord::StoreTexts(TPoiRecord& record, std::int64_t line, FormatNot
       field.swap(texts_[i]);
     }
   }
-  const std::size_t header = *XmlTextFieldNamed("header");
-  if (!Present(header) && !((escaped_present_ >> header) & 1u)) {
+  if (!Present(kHeaderText) && !((escaped_present_ >> kHeaderText) & 1u)) {
     record.Header.assign(kDynamicPoiHeader);
   }
   auto second = [&](bool present, const std::string& text, const char* what) {
@@ -325,7 +468,22 @@ TPoiRecord& RecordQueue::Add(std::int64_t line) {
 }
 
 std::int64_t RecordQueue::Take(TPoiRecord& record) {
-  std::swap(record, records_[first_]);
+  static_assert(sizeof(TPoiRecord) ==
+                    10 * sizeof(std::string) + 4 * sizeof(double) + 4 * sizeof(ShownCoordinate),
+                "every field of a record is handed on");
+  // The texts change places, which is cheaper than std::swap's three moves,
+  // and neither side allocates; the numbers are copied.
+  TPoiRecord& first = records_[first_];
+  for (const XmlTextField& field : kXmlTextFields) (record.*field.member).swap(first.*field.member);
+  record.SourceLine.swap(first.SourceLine);
+  record.X = first.X;
+  record.Y = first.Y;
+  record.X2 = first.X2;
+  record.Y2 = first.Y2;
+  record.ShownX = first.ShownX;
+  record.ShownY = first.ShownY;
+  record.ShownX2 = first.ShownX2;
+  record.ShownY2 = first.ShownY2;
   const std::int64_t line = lines_[first_];
   first_ = (first_ + 1) % records_.size();
   --count_;

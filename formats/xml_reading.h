@@ -1,10 +1,10 @@
-// What the GPX and KML readers share: an XML document parsed piece by piece
-// with expat, paused whenever a few hundred records wait so that memory stays
-// flat, and the rules that keep a hostile document harmless; the records as
-// they are gathered and wait; and the step from UTF-8 element text to the
-// record's 8-bit texts.
+// What the GPX and KML readers share: an XML document parsed a chunk at a
+// time with libxml2's push parser, so that memory stays flat, and the rules
+// that keep a hostile document harmless; the records as they are gathered and
+// wait; and the step from UTF-8 element text to the record's 8-bit texts.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,45 +19,64 @@
 #include "record/poi_record.h"
 
 // An element's name: its namespace URI (empty for none) and its local name.
+// The parser keeps one copy of each distinct name and URI and hands that over
+// every time, so equal names come in the same characters (XmlNameMemory).
 struct XmlName {
   std::string_view space;
   std::string_view local;
+};
+
+// An element's attributes as the parser hands them over: for each, five
+// pointers (local name, prefix, namespace URI, start and end of the value; the
+// value is not terminated). Valid during the StartElement call only.
+class XmlAttributes {
+ public:
+  XmlAttributes(const unsigned char* const* tuples, int count) : tuples_(tuples), count_(count) {}
+  // The value of the attribute without a namespace named local, if any.
+  std::optional<std::string_view> Value(std::string_view local) const;
+
+ private:
+  const unsigned char* const* tuples_;
+  int count_;
 };
 
 // What a reader does with the parts of a document, in document order.
 class XmlHandler {
  public:
   virtual ~XmlHandler() = default;
-  // attributes: name, value, name, value..., then nullptr; names as in XmlName
-  // joined by kXmlNamespaceSeparator when they have a namespace.
-  virtual void StartElement(const XmlName& name, const char** attributes) = 0;
+  virtual void StartElement(const XmlName& name, const XmlAttributes& attributes) = 0;
   virtual void EndElement() = 0;
   // Text of the innermost open element, in one or more pieces.
   virtual void Text(std::string_view text) = 0;
 };
 
-inline constexpr char kXmlNamespaceSeparator = '\x01';
-
 // Never loaded or expanded: external entities and DTDs. Refused, ending the
 // parse: any entity declaration (no entity can be expanded, so no expansion
-// bomb), a reference to an entity that is not defined, and elements nested
-// deeper than kDeepestNesting (the open elements are the memory that grows with
-// nesting). The document is read as UTF-8 whatever its declaration says;
-// bytes that are not UTF-8 become '?' and are told (Utf8Input).
+// bomb); a reference to an entity that is not defined; elements nested deeper
+// than kDeepestNesting (the open elements are the memory that grows with
+// nesting); a start tag longer than kLongestStartTag bytes (the parser takes
+// time by the square of its attributes); a namespace prefix that is not
+// declared. The document is read as UTF-8 whatever its declaration says; bytes
+// that are not UTF-8 become '?' and are told (Utf8Input).
+//
+// The parser cannot be paused and resumed, so it is fed a chunk at a time: a
+// reader holds what one chunk yields, which kChunkSize bounds, or the length of
+// a comment, CDATA section or processing instruction longer than that.
 class XmlStream {
  public:
-  static constexpr int kDeepestNesting = 10000;
+  static constexpr std::size_t kDeepestNesting = 10000;
+  static constexpr std::ptrdiff_t kLongestStartTag = 256 * 1024;
+  static constexpr std::size_t kNameBytes = 200 * 1000;
+  static constexpr std::size_t kChunkSize = 64 * 1024;
 
   XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler);
   ~XmlStream();
   XmlStream(const XmlStream&) = delete;
   XmlStream& operator=(const XmlStream&) = delete;
 
-  // Parses on until the handler calls Pause (true), or to the end of the
-  // document or a failure (false).
+  // Parses the next chunk of the document: true while more may follow, false
+  // at the end of the document or a failure.
   bool Parse();
-  // From within a handler's call: Parse returns true once that call is done.
-  void Pause();
   // From within a handler's call: ends the parse with this failure, at the
   // position of what is being parsed.
   void Refuse(const std::string& text);
@@ -68,15 +87,18 @@ class XmlStream {
 
  private:
   struct Callbacks;
-  void FailAtParserPosition(const std::string& text);
+  void Feed(std::string_view chunk, bool last);
+  void TellDeclaredEncoding(std::string_view start);
+  void Fail(std::int64_t line, std::int64_t column, std::string text);
 
   FormatNotes& notes_;
   XmlHandler& handler_;
   Utf8Input utf8_;
-  void* parser_;  // XML_Parser, kept out of this header
-  int depth_ = 0;
-  bool suspended_ = false;
-  bool fed_all_ = false;
+  std::string_view unfed_;            // the rest of utf8_'s last piece
+  std::string long_chunk_;            // pieces joined, for a parser waiting on much
+  void* parser_;                      // xmlParserCtxtPtr, kept out of this header
+  const void* last_space_ = nullptr;  // the namespace URI of the last element begun
+  std::string_view last_space_name_;
   bool finished_ = false;
   bool saw_any_byte_ = false;
   std::optional<FormatError> failure_;
@@ -87,9 +109,6 @@ class XmlStream {
 // in held_replacement_characters when that is given.
 void AppendUtf8Text(std::string& field, std::string_view utf8, const XmlStream& stream,
                     FormatNotes& notes, std::int64_t* held_replacement_characters = nullptr);
-
-// The value of the attribute named name (no namespace) among expat's attributes, if any.
-std::optional<std::string_view> XmlAttribute(const char** attributes, std::string_view name);
 
 // Whether two names are equal in any ASCII letter case.
 bool SameWordIgnoringCase(std::string_view a, std::string_view b);
@@ -135,17 +154,13 @@ class GatheredRecord {
 };
 
 // Records a reader has gathered and the pass has not taken yet, each with the
-// line it ends on. A reader pauses the parser once the queue is full: pausing
-// after each record would cost more than reading it.
+// line it ends on: those of one chunk of the document (XmlStream).
 class RecordQueue {
  public:
-  static constexpr std::size_t kFull = 256;
-
   // A record to fill, at the end of the queue; it holds whatever it held before.
   TPoiRecord& Add(std::int64_t line);
   bool Empty() const { return count_ == 0; }
-  bool Full() const { return count_ >= kFull; }
-  // Swaps the first record into record, which the queue keeps for reuse, and
+  // Hands the first record over into record, whose texts the queue keeps for reuse, and
   // returns its line.
   std::int64_t Take(TPoiRecord& record);
 
@@ -186,3 +201,43 @@ Element LookUpElement(const XmlElementRow<Element> (&table)[Rows], XmlSpace spac
   }
   return unknown;
 }
+
+// What a reader found element names to mean inside a parent, remembered by
+// where the names' characters are (see XmlName): a name met again costs no
+// comparison of text. A document uses few names; should it use many, the
+// oldest meanings give way.
+template <typename Element>
+class XmlNameMemory {
+ public:
+  // What name means inside parent: remembered, or found by look_up() and remembered.
+  template <typename LookUp>
+  Element Recall(const XmlName& name, Element parent, LookUp look_up) {
+    // The names lie close together, a few bytes apart: a multiplicative hash
+    // spreads them over the slots.
+    const std::uint64_t key = reinterpret_cast<std::uintptr_t>(name.local.data()) ^
+                              (reinterpret_cast<std::uintptr_t>(name.space.data()) << 1) ^
+                              (std::uint64_t{parent} << 48);
+    const std::size_t home = (key * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits);
+    for (std::size_t probe = 0; probe < kProbes; ++probe) {
+      Slot& slot = slots_[(home + probe) % slots_.size()];
+      if (slot.local == name.local.data() && slot.space == name.space.data() &&
+          slot.parent == parent) {
+        return slot.element;
+      }
+      if (slot.local == nullptr)
+        return (slot = {name.local.data(), name.space.data(), parent, look_up()}).element;
+    }
+    return (slots_[home] = {name.local.data(), name.space.data(), parent, look_up()}).element;
+  }
+
+ private:
+  static constexpr int kSlotBits = 8;
+  static constexpr std::size_t kProbes = 8;
+  struct Slot {
+    const char* local = nullptr;  // none: the slot is free
+    const char* space = nullptr;
+    Element parent{};
+    Element element{};
+  };
+  std::array<Slot, std::size_t{1} << kSlotBits> slots_{};
+};

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "formats/exchange_text.h"
 #include "record/windows1252.h"
@@ -87,7 +88,12 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 void Escape(char*& at, std::string_view bytes, const std::array<ByteNeed, 256>& needs) {
   for (const char byte : bytes) {
     const auto code = static_cast<unsigned char>(byte);
-    switch (needs[code]) {
+    const ByteNeed need = needs[code];
+    if (need == ByteNeed::kNothing) {  // the common case, before the switch
+      *at++ = byte;
+      continue;
+    }
+    switch (need) {
       case ByteNeed::kNothing:
         *at++ = byte;
         break;
@@ -149,15 +155,28 @@ void XmlOutput::EscapedCopy(std::string_view bytes) {
 }
 
 void XmlOutput::Coordinate(double value) {
-  thread_local std::string text;
-  text.clear();
-  AppendShortestNumber(text, value);
-  output_.Write(text);
+  std::array<char, 32> buffer;
+  output_.Write(ShortestNumber(value, buffer));
 }
 
 bool HoldsBytesXmlCannotCarry(std::string_view bytes) {
-  return std::any_of(bytes.begin(), bytes.end(),
-                     [](char byte) { return CannotCarry(static_cast<unsigned char>(byte)); });
+  std::size_t at = 0;
+  // Eight bytes at a time: the high bit of each byte below 0x20 is set in
+  // below, and no other (a byte from 0x80 on has its own high bit cleared by
+  // ~word). Only tab, LF and CR among those can be carried.
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    const std::uint64_t below = (word - 0x2020202020202020ULL) & ~word & 0x8080808080808080ULL;
+    if (below == 0) continue;
+    for (std::size_t i = at; i < at + 8; ++i) {
+      if (CannotCarry(static_cast<unsigned char>(bytes[i]))) return true;
+    }
+  }
+  for (; at < bytes.size(); ++at) {
+    if (CannotCarry(static_cast<unsigned char>(bytes[at]))) return true;
+  }
+  return false;
 }
 
 unsigned TextsNeedingEscapedCopies(const TPoiRecord& record) {

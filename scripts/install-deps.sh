@@ -16,7 +16,7 @@ apt-get install -y -q --no-install-recommends \
   rapidjson-dev gdal-bin \
   python3 hyperfine time locales \
   dpkg-dev file lintian man-db bash-completion \
-  libexpat1-dev libzip-dev gpsbabel gdal-bin
+  libxml2-dev libzip-dev gpsbabel gdal-bin
 
 # The number tests run once more under a locale whose decimal mark is a comma.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then

@@ -157,11 +157,14 @@ TEST_F(XmlKindsAppTest, MalformedInputEndsWithLineAndColumnAndKeepsTheOldOutput)
   Result result = Run("bad.gpx out.csv");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
-            "poiconv: bad.gpx:2:31: Eingabefile fehlerhaft (mismatched tag)\n"
+            "poiconv: bad.gpx:2:36: Eingabefile fehlerhaft (Opening and ending tag mismatch: name "
+            "line 2 and desc)\n"
             "records 0, deleted 0\n");
   result = Run("-q bad.kml out.csv");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "poiconv: bad.kml:1:31: Eingabefile fehlerhaft (no element found)\n");
+  EXPECT_EQ(result.err,
+            "poiconv: bad.kml:1:31: Eingabefile fehlerhaft (Premature end of data in tag "
+            "Placemark)\n");
   EXPECT_EQ(Read(Path("out.csv")), "old");
 }
 

@@ -112,23 +112,31 @@ TEST(XmlKindsTest, BadDocumentsFailWithLineAndColumn) {
     std::int64_t column;
     const char* text;
   } cases[] = {
-      // An end tag that closes the wrong element: told at its name.
-      {"<gpx xmlns='G'>\n<wpt lat='1' lon='2'><name>a</desc></wpt></gpx>", 2, 31, "mismatched tag"},
-      // The document stops in the middle.
-      {"<gpx xmlns='G'>\n<wpt lat='1' lon='2'>", 2, 22, "no element found"},
+      // An end tag that closes the wrong element: told after it.
+      {"<gpx xmlns='G'>\n<wpt lat='1' lon='2'><name>a</desc></wpt></gpx>", 2, 36,
+       "Opening and ending tag mismatch: name line 2 and desc"},
+      // The document stops in the middle, or holds no element.
+      {"<gpx xmlns='G'>\n<wpt lat='1' lon='2'>", 2, 22, "Premature end of data in tag wpt"},
+      {"  \n", 2, 1, "Document is empty"},
+      // Something after the root element.
+      {"<gpx xmlns='G'/>\n<gpx xmlns='G'/>", 2, 1, "Extra content at the end of the document"},
       // Entity declarations, told where the first one ends: the billion laughs, an external
       // entity, even a harmless one.
-      {"<!DOCTYPE gpx [<!ENTITY a 'aaaa'><!ENTITY b '&a;&a;&a;&a;'>]>\n<gpx xmlns='G'/>", 1, 27,
+      {"<!DOCTYPE gpx [<!ENTITY a 'aaaa'><!ENTITY b '&a;&a;&a;&a;'>]>\n<gpx xmlns='G'/>", 1, 33,
        "entity declarations are refused (a)"},
       {"<!DOCTYPE gpx [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><gpx xmlns='G'>&e;</gpx>", 1, 54,
        "entity declarations are refused (e)"},
+      {"<!DOCTYPE gpx [<!ENTITY % p SYSTEM 'file:///etc/passwd'> %p;]><gpx xmlns='G'/>", 1, 56,
+       "entity declarations are refused (p)"},
       // An external DTD is never loaded; what it would define stays undefined.
       {"<?xml version='1.0' standalone='no'?><!DOCTYPE gpx SYSTEM 'x.dtd'>\n<gpx "
        "xmlns='G'><wpt lat='1' lon='2'><name>&nbsp;</name></wpt></gpx>",
-       2, 43, "reference to the undefined entity nbsp"},
-      {"<gpx xmlns='G'>&nbsp;</gpx>", 1, 16, "undefined entity"},
-      {"<other/>", 1, 1, "not a GPX document: its root element is <other>"},
-      {"  \n", 2, 1, "no element found"},
+       2, 49, "Entity 'nbsp' not defined"},
+      {"<gpx xmlns='G'>&nbsp;</gpx>", 1, 22, "Entity 'nbsp' not defined"},
+      {"<gpx xmlns='G' a='&nbsp;'/>", 1, 25, "Entity 'nbsp' not defined"},
+      // A prefix that no namespace declaration binds.
+      {"<gpx xmlns='G'><g:wpt/></gpx>", 1, 22, "Namespace prefix g on wpt is not defined"},
+      {"<other/>", 1, 7, "not a GPX document: its root element is <other>"},
   };
   for (const TFileKind kind : kXmlKinds) {
     for (const auto& c : cases) {
@@ -149,16 +157,51 @@ TEST(XmlKindsTest, BadDocumentsFailWithLineAndColumn) {
   }
 }
 
-TEST(XmlKindsTest, DeepNestingIsRefusedWithoutHarm) {
+// Documents the parser would take long over, or hold much memory for.
+TEST(XmlKindsTest, CostlyDocumentsAreRefusedWithoutHarm) {
+  std::string nested = "<gpx>";
+  for (int i = 0; i < 100000; ++i) nested += "<a>";
+  // Each attribute is compared with all before it.
+  std::string attributes = "<gpx";
+  for (int i = 0; i < 40000; ++i) attributes += " a" + std::to_string(i) + "=''";
+  attributes += "/>";
+  // Each name is kept, and looked up among all kept.
+  std::string names = "<gpx>";
+  for (int i = 0; i < 100000; ++i) names += "<n" + std::to_string(i) + "/>";
+  names += "</gpx>";
+  const struct {
+    const std::string& gpx;
+    std::int64_t column;
+    const char* text;
+  } cases[] = {
+      {nested, 5 + 3 * 10000, "elements nested deeper than 10000 levels"},  // the 10000th <a>'s end
+      {attributes, 1, "a start tag longer than 262144 bytes"},
+      {names, 441531, "too many distinct names: over 200000 bytes of them"},
+  };
   for (const TFileKind kind : kXmlKinds) {
-    const std::string root = kind == TFileKind::fkGpx ? "gpx" : "kml";
-    std::string document = "<" + root + ">";
-    for (int i = 0; i < 100000; ++i) document += "<a>";
-    const Reading reading = ReadAll(kind, document);
-    ASSERT_TRUE(reading.failure);
-    EXPECT_EQ(reading.failure->text, "elements nested deeper than 10000 levels");
-    EXPECT_EQ(reading.failure->column, 1 + 5 + 3 * 9999);
+    for (const auto& c : cases) {
+      std::string document = c.gpx;
+      if (kind == TFileKind::fkKml) document.replace(1, 3, "kml");
+      const Reading reading = ReadAll(kind, document);
+      ASSERT_TRUE(reading.failure) << c.text;
+      EXPECT_EQ(reading.failure->text, c.text);
+      EXPECT_EQ(reading.failure->line, 1);
+      EXPECT_EQ(reading.failure->column, c.column) << c.text;
+    }
   }
+}
+
+// Comments, CDATA sections and processing instructions far longer than a chunk.
+TEST(XmlKindsTest, LongCommentsAndSectionsAreReadPast) {
+  const std::string big(3u << 20, 'x');
+  const std::string gpx = "<gpx><!--" + big + "--><?pi " + big +
+                          "?><wpt lat='1' lon='2'><name><![CDATA[" + big +
+                          "]]></name></wpt><wpt lat='3' lon='4'/></gpx>";
+  const Reading reading = ReadAll(TFileKind::fkGpx, gpx);
+  ASSERT_FALSE(reading.failure) << reading.failure->text;
+  ASSERT_EQ(reading.records.size(), 2u);
+  EXPECT_TRUE(reading.records[0].Name == big);
+  EXPECT_EQ(reading.records[1].X, 4);
 }
 
 TEST(XmlKindsTest, InvalidUtf8AndCharactersWithoutAByteAreReplacedAndTold) {

@@ -70,6 +70,16 @@ TEST(XmlWritingTest, OnlyControlsOtherThanTabLineFeedAndReturnNeedTheEscapedCopy
     EXPECT_EQ(HoldsBytesXmlCannotCarry(std::string("a") + static_cast<char>(byte)), expected)
         << byte;
   }
+  // Texts are looked at eight bytes at a time: every position, among
+  // neighbours next to the limits of what needs nothing.
+  for (const char neighbour : {'\t', ' ', '\x7F', '\x80', '\xFF'}) {
+    for (std::size_t at = 0; at < 19; ++at) {
+      std::string text(19, neighbour);
+      EXPECT_FALSE(HoldsBytesXmlCannotCarry(text));
+      text[at] = '\x1F';
+      EXPECT_TRUE(HoldsBytesXmlCannotCarry(text)) << at << ' ' << int{neighbour};
+    }
+  }
   TPoiRecord record;
   ClearRecord(record);
   record.Name = "a\x01";
