@@ -151,12 +151,19 @@ std::string KindNames() {
 void PrintUsage() {
   std::string usage = kUsageHead;
   for (const FileKindInfo& kind : FileKinds()) {
-    std::string names = "." + std::string(kind.extensions[0]);
-    for (std::size_t i = 1; i < kind.extensions.size(); ++i) {
-      if (!kind.extensions[i].empty()) names += " ." + std::string(kind.extensions[i]);
+    // Appended piece by piece: GCC 12 warns (-Wrestrict) of a false overlap
+    // in "." + std::string(...) when optimising.
+    std::string names;
+    for (const std::string_view extension : kind.extensions) {
+      if (extension.empty()) continue;
+      if (!names.empty()) names += ' ';
+      names += '.';
+      names += extension;
     }
     if (!kind.read_only_extension.empty()) {
-      names += " (." + std::string(kind.read_only_extension) + " to read)";
+      names += " (.";
+      names += kind.read_only_extension;
+      names += " to read)";
     }
     char line[256];
     std::snprintf(line, sizeof line, "  %-11s %-28s %s\n", std::string(kind.name).c_str(),
