@@ -224,7 +224,12 @@ XmlStream::XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler)
 }
 
 XmlStream::~XmlStream() {
-  if (parser_ != nullptr) xmlFreeParserCtxt(Parser(parser_));
+  if (parser_ == nullptr) return;
+  const xmlParserCtxtPtr parser = Parser(parser_);
+  // Even in SAX mode, libxml2 keeps an entity declaration in a document of its
+  // own making, which freeing the context leaves behind.
+  if (parser->myDoc != nullptr) xmlFreeDoc(parser->myDoc);
+  xmlFreeParserCtxt(parser);
 }
 
 bool XmlStream::Parse() {
