@@ -8,10 +8,51 @@
 #include <cstring>
 #include <functional>
 
+#include "formats/shared_library.h"
 #include "formats/xml_writing.h"
 #include "record/windows1252.h"
 
 namespace {
+
+// The parser's functions, found in the library once, the first time a
+// document is read.
+struct LibXml2 {
+  decltype(&xmlInitParser) InitParser;
+  decltype(&xmlCreatePushParserCtxt) CreatePushParserCtxt;
+  decltype(&xmlCtxtUseOptions) CtxtUseOptions;
+  decltype(&xmlDictSetLimit) DictSetLimit;
+  decltype(&xmlDictGetUsage) DictGetUsage;
+  decltype(&xmlSwitchEncoding) SwitchEncoding;
+  decltype(&xmlParseChunk) ParseChunk;
+  decltype(&xmlStopParser) StopParser;
+  decltype(&xmlCtxtGetLastError) CtxtGetLastError;
+  decltype(&xmlFreeDoc) FreeDoc;
+  decltype(&xmlFreeParserCtxt) FreeParserCtxt;
+  std::string error;  // why the library cannot be used; empty when it can
+};
+
+const LibXml2& Xml() {
+  static const LibXml2 functions = [] {
+    static SharedLibrary library(POICONV_LIBXML2_SONAME);
+    LibXml2 found;
+    library.Find(found.InitParser, "xmlInitParser");
+    library.Find(found.CreatePushParserCtxt, "xmlCreatePushParserCtxt");
+    library.Find(found.CtxtUseOptions, "xmlCtxtUseOptions");
+    library.Find(found.DictSetLimit, "xmlDictSetLimit");
+    library.Find(found.DictGetUsage, "xmlDictGetUsage");
+    library.Find(found.SwitchEncoding, "xmlSwitchEncoding");
+    library.Find(found.ParseChunk, "xmlParseChunk");
+    library.Find(found.StopParser, "xmlStopParser");
+    library.Find(found.CtxtGetLastError, "xmlCtxtGetLastError");
+    library.Find(found.FreeDoc, "xmlFreeDoc");
+    library.Find(found.FreeParserCtxt, "xmlFreeParserCtxt");
+    found.error = library.Error();
+    // The parser's tables are set up once, before any thread may parse.
+    if (found.error.empty()) found.InitParser();
+    return found;
+  }();
+  return functions;
+}
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 
@@ -106,7 +147,7 @@ struct XmlStream::Callbacks {
   // Whether the handler may hear what the parser found.
   static bool Going(XmlStream& stream) {
     if (!stream.failure_) return true;
-    xmlStopParser(Parser(stream.parser_));
+    Xml().StopParser(Parser(stream.parser_));
     return false;
   }
 
@@ -175,7 +216,7 @@ struct XmlStream::Callbacks {
     // of the document"; it is the opposite.
     const xmlParserCtxtPtr parser = Parser(stream.parser_);
     // What the parser calls running out of memory is, as a rule, the limit on names.
-    if (error->code == XML_ERR_NO_MEMORY && xmlDictGetUsage(parser->dict) > kNameBytes) {
+    if (error->code == XML_ERR_NO_MEMORY && Xml().DictGetUsage(parser->dict) > kNameBytes) {
       text = "too many distinct names: over " + std::to_string(kNameBytes) + " bytes of them";
     }
     if (error->code == XML_ERR_DOCUMENT_END) {
@@ -192,9 +233,8 @@ struct XmlStream::Callbacks {
 
 XmlStream::XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler)
     : notes_(notes), handler_(handler), utf8_(input, notes) {
-  // The parser's tables are set up once, before any thread may parse.
-  static const bool initialised = (xmlInitParser(), true);
-  (void)initialised;
+  const LibXml2& xml = Xml();
+  if (!xml.error.empty()) return;
   xmlSAXHandler callbacks{};
   callbacks.initialized = XML_SAX2_MAGIC;
   callbacks.startElementNs = Callbacks::Start;
@@ -207,20 +247,20 @@ XmlStream::XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler)
   callbacks.reference = Callbacks::Reference;
   callbacks.serror = Callbacks::Error;
   // Nothing else is handed over: no DTD is read, no entity looked up or loaded.
-  const xmlParserCtxtPtr parser = xmlCreatePushParserCtxt(&callbacks, this, nullptr, 0, nullptr);
+  const xmlParserCtxtPtr parser = xml.CreatePushParserCtxt(&callbacks, this, nullptr, 0, nullptr);
   parser_ = parser;
   if (parser == nullptr) return;
   // Never substituted or loaded (no XML_PARSE_NOENT, XML_PARSE_DTDLOAD); no
   // limit on the size of a text (XML_PARSE_HUGE), as no entity can expand; the
   // bytes are UTF-8 already, whatever the document declares.
-  xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC);
+  xml.CtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC);
   // The parser keeps one copy of each distinct element, attribute and
   // namespace name, and finds them again in time that grows with their number:
   // a document of endless distinct names is refused once they fill a few
   // hundred kilobytes (a GPX or KML file uses a few dozen).
-  xmlDictSetLimit(parser->dict, kNameBytes);
+  xml.DictSetLimit(parser->dict, kNameBytes);
   // Read as UTF-8 from the first byte: no guess from the first four.
-  xmlSwitchEncoding(parser, XML_CHAR_ENCODING_UTF8);
+  xml.SwitchEncoding(parser, XML_CHAR_ENCODING_UTF8);
 }
 
 XmlStream::~XmlStream() {
@@ -228,14 +268,14 @@ XmlStream::~XmlStream() {
   const xmlParserCtxtPtr parser = Parser(parser_);
   // Even in SAX mode, libxml2 keeps an entity declaration in a document of its
   // own making, which freeing the context leaves behind.
-  if (parser->myDoc != nullptr) xmlFreeDoc(parser->myDoc);
-  xmlFreeParserCtxt(parser);
+  if (parser->myDoc != nullptr) Xml().FreeDoc(parser->myDoc);
+  Xml().FreeParserCtxt(parser);
 }
 
 bool XmlStream::Parse() {
   if (finished_) return false;
   if (parser_ == nullptr) {
-    Fail(0, 0, "out of memory");
+    Fail(0, 0, Xml().error.empty() ? "out of memory" : Xml().error);
     finished_ = true;
     return false;
   }
@@ -278,7 +318,7 @@ bool XmlStream::Parse() {
 
 void XmlStream::Feed(std::string_view chunk, bool last) {
   const xmlParserCtxtPtr parser = Parser(parser_);
-  const int status = xmlParseChunk(parser, chunk.data(), static_cast<int>(chunk.size()), last);
+  const int status = Xml().ParseChunk(parser, chunk.data(), static_cast<int>(chunk.size()), last);
   // A start tag waits whole in the parser's buffer until its end comes; it
   // is parsed in time that grows with the square of its attributes.
   if (!failure_ && parser->instate == XML_PARSER_START_TAG && parser->input != nullptr &&
@@ -286,10 +326,10 @@ void XmlStream::Feed(std::string_view chunk, bool last) {
     Refuse("a start tag longer than " + std::to_string(kLongestStartTag) + " bytes");
   }
   if (failure_) {
-    xmlStopParser(parser);
+    Xml().StopParser(parser);
   } else if (status != XML_ERR_OK) {
     // Reported through Error as a rule; this is for an error it does not see.
-    const xmlError* error = xmlCtxtGetLastError(parser);
+    const xmlError* error = Xml().CtxtGetLastError(parser);
     Fail(error != nullptr ? error->line : 0, error != nullptr ? error->int2 : 0,
          error != nullptr ? Trimmed(error->message) : "the parser failed");
   }

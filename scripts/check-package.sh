@@ -99,6 +99,12 @@ log "bash completion loads: $loaded"
 cmp "$scratch/installed.dat" "$scratch/built.dat" ||
   fail "/usr/bin/poiconv and $build_dir/poiconv wrote different DAT files from samples/cities.csv"
 log "/usr/bin/poiconv samples/cities.csv: $(stat -c %s "$scratch/installed.dat") bytes of DAT, the same as the build's"
+# KMZ and KML go through the libraries the program opens when it needs them.
+/usr/bin/poiconv -q samples/cities.kmz "$scratch/installed-kmz.dat" ||
+  fail "/usr/bin/poiconv samples/cities.kmz"
+cmp "$scratch/installed-kmz.dat" "$scratch/built.dat" ||
+  fail "/usr/bin/poiconv wrote another DAT file from samples/cities.kmz than from samples/cities.csv"
+log "/usr/bin/poiconv samples/cities.kmz: the same bytes"
 if [ -x /usr/bin/poiconv-gui ]; then
   QT_QPA_PLATFORM=offscreen /usr/bin/poiconv-gui samples/cities.csv "$scratch/window.dat" \
     2>"$scratch/window.log" || {
