@@ -8,104 +8,38 @@
 #include <string>
 #include <vector>
 
+#include "formats/exchange_kinds_support.h"
 #include "support/files.h"
 
 namespace {
 
-struct Told {
-  std::int64_t line;
-  std::string text;
-};
+TFileKind KindOf(bool sequence) {
+  return sequence ? TFileKind::fkGeoJsonSeq : TFileKind::fkGeoJson;
+}
 
-struct ReadResult {
-  std::vector<TPoiRecord> records;
-  std::vector<std::int64_t> lines;  // where each record's Feature ends
-  std::vector<Told> told;
-  std::vector<std::pair<std::string, std::int64_t>> skipped;
-  std::int64_t replaced = 0;
-  std::optional<FormatError> failure;
-};
-
-// Reads bytes the way the pass does: asks AtEnd before each record.
-ReadResult ReadAll(std::string_view bytes, bool sequence = false) {
-  ReadResult result;
-  ByteReader input(bytes);
-  FormatNotes notes([&](std::int64_t line, const std::string& text) {
-    result.told.push_back({line, text});
-  });
-  const std::string path = "in";
-  const ReaderSource source{input, path, TextEncoding::utf8, notes};
-  auto reader = sequence ? OpenGeoJsonSeqReader(source) : OpenGeoJsonReader(source);
-  const TRunSettings settings;
-  while (!reader->AtEnd()) {
-    TPoiRecord record;
-    result.lines.push_back(reader->Read(record, settings).line);
-    result.records.push_back(record);
-  }
-  result.failure = reader->Failure();
-  result.skipped = notes.SkippedCounts();
-  result.replaced = notes.ReplacedCount();
-  return result;
+Reading ReadAll(std::string_view bytes, bool sequence = false) {
+  return ReadAll(KindOf(sequence), bytes);
 }
 
 std::string WriteAll(const std::vector<TPoiRecord>& records, bool sequence = false,
                      std::vector<Told>* told = nullptr) {
-  std::string bytes;
-  {
-    ByteWriter output(&bytes);
-    FormatNotes notes([&](std::int64_t line, const std::string& text) {
-      if (told != nullptr) told->push_back({line, text});
-    });
-    auto writer = sequence ? OpenGeoJsonSeqWriter({output, TextEncoding::utf8, notes})
-                           : OpenGeoJsonWriter({output, TextEncoding::utf8, notes});
-    writer->Begin();
-    for (const TPoiRecord& record : records) writer->Write(record, TRunSettings{});
-    writer->End();
-    output.Flush();
-  }
-  return bytes;
+  return WriteAll(KindOf(sequence), records, told);
 }
 
 std::string Fixture(const std::string& name) {
   return ReadWholeFile(std::string(POICONV_GEOJSON_FIXTURES "/") + name);
 }
 
-// A record as a text reader leaves it: the default header, X2 and Y2 as X and Y.
-TPoiRecord Poi(std::string name, double x, double y) {
-  TPoiRecord record;
-  record.Header = "Dynamic POI";
-  record.Name = std::move(name);
-  record.X = record.X2 = x;
-  record.Y = record.Y2 = y;
-  return record;
-}
-
-void ExpectSameRecord(const TPoiRecord& expected, const TPoiRecord& actual) {
-  EXPECT_EQ(actual.Header, expected.Header);
-  EXPECT_EQ(actual.Name, expected.Name);
-  EXPECT_EQ(actual.Remark, expected.Remark);
-  EXPECT_EQ(actual.HouseNumber, expected.HouseNumber);
-  EXPECT_EQ(actual.Street, expected.Street);
-  EXPECT_EQ(actual.City, expected.City);
-  EXPECT_EQ(actual.Text7, expected.Text7);
-  EXPECT_EQ(actual.PostCode, expected.PostCode);
-  EXPECT_EQ(actual.Text9, expected.Text9);
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(actual.X), std::bit_cast<std::uint64_t>(expected.X));
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(actual.Y), std::bit_cast<std::uint64_t>(expected.Y));
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(actual.X2), std::bit_cast<std::uint64_t>(expected.X2));
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(actual.Y2), std::bit_cast<std::uint64_t>(expected.Y2));
-}
-
 // --- Writing -------------------------------------------------------------------
 
 TEST(GeoJsonWriterTest, WritesOneFeatureALineWithTheTextsThatAreThere) {
-  TPoiRecord berlin = Poi("Berlin", 13.40495, 52.52001);
+  TPoiRecord berlin = MakeRecord("Berlin", 13.40495, 52.52001);
   berlin.Remark = "Mitte";
   berlin.Street = "Unter den Linden";
   berlin.HouseNumber = "1";
   berlin.PostCode = "10117";
   berlin.City = "K\xF6ln \"Dom\"";  // Windows-1252 text becomes UTF-8, escaped
-  TPoiRecord dat = Poi(" ", -0.5, 1e-7);
+  TPoiRecord dat = MakeRecord(" ", -0.5, 1e-7);
   dat.Header = "Camping";
   dat.Text7 = " ";
   dat.X2 = 6.9501;
@@ -130,15 +64,15 @@ TEST(GeoJsonWriterTest, NoRecordsGiveAValidEmptyOutput) {
   EXPECT_TRUE(ReadAll(WriteAll({})).records.empty());
   EXPECT_FALSE(ReadAll(WriteAll({})).failure);
   for (const char* empty : {"", " \n", "\xEF\xBB\xBF"}) {
-    const ReadResult read = ReadAll(empty);
+    const Reading read = ReadAll(empty);
     EXPECT_TRUE(read.records.empty());
     EXPECT_FALSE(read.failure) << empty;
   }
 }
 
 TEST(GeoJsonWriterTest, CoordinatesThatAreNoDegreesAreToldWithTheirLine) {
-  TPoiRecord nan = Poi("a", std::numeric_limits<double>::quiet_NaN(), 1);
-  TPoiRecord metres = Poi("b", 1490566, 6887001);
+  TPoiRecord nan = MakeRecord("a", std::numeric_limits<double>::quiet_NaN(), 1);
+  TPoiRecord metres = MakeRecord("b", 1490566, 6887001);
   std::vector<Told> told;
   const std::string written = WriteAll({nan, metres, metres}, false, &told);
   EXPECT_NE(written.find(R"("coordinates":[0,1]},"properties":{"name":"a"}})"), std::string::npos);
@@ -156,7 +90,7 @@ TEST(GeoJsonWriterTest, CoordinatesThatAreNoDegreesAreToldWithTheirLine) {
 TEST(GeoJsonRoundTripTest, EveryByteOfEveryTextComesBack) {
   std::vector<TPoiRecord> records;
   for (int byte = 1; byte < 256; ++byte) {
-    TPoiRecord record = Poi("", 1, 2);
+    TPoiRecord record = MakeRecord("", 1, 2);
     const std::string text = "<" + std::string(1, static_cast<char>(byte)) + ">&'";
     for (std::string* field :
          {&record.Header, &record.Name, &record.Remark, &record.HouseNumber, &record.Street,
@@ -166,7 +100,7 @@ TEST(GeoJsonRoundTripTest, EveryByteOfEveryTextComesBack) {
     records.push_back(record);
   }
   for (bool sequence : {false, true}) {
-    const ReadResult read = ReadAll(WriteAll(records, sequence), sequence);
+    const Reading read = ReadAll(WriteAll(records, sequence), sequence);
     ASSERT_EQ(read.records.size(), records.size());
     for (std::size_t at = 0; at < records.size(); ++at) {
       ExpectSameRecord(records[at], read.records[at]);
@@ -185,15 +119,15 @@ TEST(GeoJsonRoundTripTest, EveryDoubleComesBackBitForBit) {
         value = std::bit_cast<double>(random());
       } while (!std::isfinite(value));
     }
-    TPoiRecord record = Poi("p", values[0], values[1]);
+    TPoiRecord record = MakeRecord("p", values[0], values[1]);
     if (at % 2 == 0) {
       record.X2 = values[2];
       record.Y2 = values[3];
     }
     records.push_back(record);
   }
-  records.push_back(Poi("signed zero", -0.0, 0.0));
-  const ReadResult read = ReadAll(WriteAll(records));
+  records.push_back(MakeRecord("signed zero", -0.0, 0.0));
+  const Reading read = ReadAll(WriteAll(records));
   ASSERT_EQ(read.records.size(), records.size());
   for (std::size_t at = 0; at < records.size(); ++at) {
     ExpectSameRecord(records[at], read.records[at]);
@@ -201,9 +135,9 @@ TEST(GeoJsonRoundTripTest, EveryDoubleComesBackBitForBit) {
 }
 
 TEST(GeoJsonRoundTripTest, HeaderAndSecondCoordinatesFollowTheirDefaults) {
-  TPoiRecord empty_header = Poi("a", 1, 2);
+  TPoiRecord empty_header = MakeRecord("a", 1, 2);
   empty_header.Header.clear();  // a DAT text can be empty; only the default is left out
-  const ReadResult read = ReadAll(WriteAll({empty_header, Poi("b", 3, 4)}));
+  const Reading read = ReadAll(WriteAll({empty_header, MakeRecord("b", 3, 4)}));
   ASSERT_EQ(read.records.size(), 2u);
   EXPECT_EQ(read.records[0].Header, "");
   EXPECT_EQ(read.records[1].Header, "Dynamic POI");
@@ -219,16 +153,16 @@ TEST(GeoJsonReaderTest, AnExportFromAMapDatabaseGivesItsPoints) {
   // first, properties before the geometry, numbers and nested values among
   // the properties, an id beside them.
   const std::string document = Fixture("osm_export.geojson");
-  const ReadResult read = ReadAll(document);
+  const Reading read = ReadAll(document);
   ASSERT_FALSE(read.failure) << read.failure->text;
   ASSERT_EQ(read.records.size(), 2u);
-  TPoiRecord cafe = Poi("Caf\xE9 Einstein", 13.3889, 52.5170);
+  TPoiRecord cafe = MakeRecord("Caf\xE9 Einstein", 13.3889, 52.5170);
   cafe.Street = "Unter den Linden";
   cafe.HouseNumber = "42";
   cafe.PostCode = "10117";
   cafe.City = "Berlin";
   ExpectSameRecord(cafe, read.records[0]);
-  TPoiRecord dom = Poi("Dom", 6.9583, 50.9413);
+  TPoiRecord dom = MakeRecord("Dom", 6.9583, 50.9413);
   dom.HouseNumber = "1.50";  // a number keeps its text
   dom.Street = "Domkloster";
   ExpectSameRecord(dom, read.records[1]);
@@ -238,12 +172,12 @@ TEST(GeoJsonReaderTest, AnExportFromAMapDatabaseGivesItsPoints) {
 
 TEST(GeoJsonReaderTest, FeaturesWithoutAPointAreSkippedAndCounted) {
   const std::string document = Fixture("skipped_features.geojson");
-  const ReadResult read = ReadAll(document);
+  const Reading read = ReadAll(document);
   ASSERT_FALSE(read.failure) << read.failure->text;
   ASSERT_EQ(read.records.size(), 3u);
-  ExpectSameRecord(Poi("m", 1, 2), read.records[0]);  // one record per point of a MultiPoint
-  ExpectSameRecord(Poi("m", 5, 6), read.records[1]);
-  ExpectSameRecord(Poi("", 8, 9), read.records[2]);
+  ExpectSameRecord(MakeRecord("m", 1, 2), read.records[0]);  // one record per point of a MultiPoint
+  ExpectSameRecord(MakeRecord("m", 5, 6), read.records[1]);
+  ExpectSameRecord(MakeRecord("", 8, 9), read.records[2]);
   EXPECT_EQ(read.skipped,
             (std::vector<std::pair<std::string, std::int64_t>>{{"point without coordinates", 3},
                                                                {"feature without geometry", 2},
@@ -258,9 +192,9 @@ TEST(GeoJsonReaderTest, FeaturesWithoutAPointAreSkippedAndCounted) {
 }
 
 TEST(GeoJsonReaderTest, ALoneFeatureIsOneRecordWhateverItsMemberOrder) {
-  const ReadResult read = ReadAll(Fixture("lone_feature.json"));
+  const Reading read = ReadAll(Fixture("lone_feature.json"));
   ASSERT_EQ(read.records.size(), 1u);
-  TPoiRecord expected = Poi("", 1.5, -2.5);
+  TPoiRecord expected = MakeRecord("", 1.5, -2.5);
   expected.Street = "Neu";  // the address key wins over the plain one, before or after it
   expected.City = "C";
   ExpectSameRecord(expected, read.records[0]);
@@ -272,14 +206,14 @@ TEST(GeoJsonReaderTest, SequencesAreReadWithOrWithoutRecordSeparators) {
   for (const std::string& sequence :
        {feature + "\n" + feature + "\n", "\x1E" + feature + "\n\x1E" + feature + "\n",
         "\x1E" + feature + "\x1E" + feature, feature + "\r\n\r\n" + feature}) {
-    const ReadResult read = ReadAll(sequence, true);
+    const Reading read = ReadAll(sequence, true);
     EXPECT_FALSE(read.failure) << read.failure->text;
     EXPECT_EQ(read.records.size(), 2u) << sequence;
   }
-  const ReadResult fixture = ReadAll(Fixture("rs_sequence.geojsons"), true);
+  const Reading fixture = ReadAll(Fixture("rs_sequence.geojsons"), true);
   EXPECT_EQ(fixture.records.size(), 3u);
   EXPECT_EQ(fixture.lines, (std::vector<std::int64_t>{1, 2, 3}));
-  const ReadResult lines = ReadAll(Fixture("lines.geojsonl"), true);
+  const Reading lines = ReadAll(Fixture("lines.geojsonl"), true);
   ASSERT_EQ(lines.records.size(), 3u);
   EXPECT_EQ(lines.records[1].Name, "Tor \"A\" & <B>");
   EXPECT_EQ(lines.records[1].Remark, "tab\there\x01");
@@ -297,7 +231,7 @@ TEST(GeoJsonReaderTest, TextsTheCodePageCannotHoldAreReplacedAndTold) {
       "\xEF\xBB\xBF{\"type\":\"FeatureCollection\",\"features\":[\n"
       R"({"type":"Feature","geometry":{"type":"Point","coordinates":[1,2]},)"
       "\"properties\":{\"name\":\"\xE4\xB8\xAD \\u20ac\",\"description\":\"a\xFFz\"}}\n]}";
-  const ReadResult read = ReadAll(document);
+  const Reading read = ReadAll(document);
   ASSERT_EQ(read.records.size(), 1u);
   EXPECT_EQ(read.records[0].Name, "? \x80");
   EXPECT_EQ(read.records[0].Remark, "a?z");
@@ -345,7 +279,7 @@ TEST(GeoJsonReaderTest, MalformedDocumentsFailWithLineAndColumn) {
        "Number too big to be stored in double", 0},
   };
   for (const Case& c : cases) {
-    const ReadResult read = ReadAll(c.document);
+    const Reading read = ReadAll(c.document);
     ASSERT_TRUE(read.failure) << c.document;
     EXPECT_EQ(read.failure->text, c.text) << c.document;
     EXPECT_EQ(read.failure->line, c.line) << c.document;
@@ -357,18 +291,18 @@ TEST(GeoJsonReaderTest, MalformedDocumentsFailWithLineAndColumn) {
 TEST(GeoJsonReaderTest, DeepNestingIsPassedOverWithoutRecursion) {
   const int depth = 100000;
   const std::string nested = std::string(depth, '[') + std::string(depth, ']');
-  const ReadResult deep = ReadAll(
+  const Reading deep = ReadAll(
       R"({"type":"Feature","geometry":{"type":"Point","coordinates":[1,2]},"properties":{"x":)" +
       nested + "}}");
   EXPECT_FALSE(deep.failure);
   EXPECT_EQ(deep.records.size(), 1u);
-  const ReadResult deep_in_collection = ReadAll(
+  const Reading deep_in_collection = ReadAll(
       R"({"features":[{"type":"Feature","properties":{"x":)" + nested +
       R"(},"geometry":{"type":"Point","coordinates":[1,2]}},{"type":"Feature","properties":{},)"
       R"("geometry":{"type":"Point","coordinates":[3,4]}}]})");
   EXPECT_FALSE(deep_in_collection.failure);
   EXPECT_EQ(deep_in_collection.records.size(), 2u);
-  const ReadResult unclosed = ReadAll("{\"features\":" + std::string(depth, '['));
+  const Reading unclosed = ReadAll("{\"features\":" + std::string(depth, '['));
   ASSERT_TRUE(unclosed.failure);
   EXPECT_EQ(unclosed.failure->column, depth + 13);
 }

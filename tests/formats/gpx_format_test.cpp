@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/xml_kinds_support.h"
+#include "formats/exchange_kinds_support.h"
 
 namespace {
 

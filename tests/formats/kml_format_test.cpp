@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
-#include "formats/xml_kinds_support.h"
+#include "formats/exchange_kinds_support.h"
 #include "support/files.h"
 
 namespace {

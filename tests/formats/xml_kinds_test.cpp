@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "formats/xml_kinds_support.h"
+#include "formats/exchange_kinds_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Reading and writing whole GPX and KML documents in memory, for their tests.
+// Reading and writing whole GPX, KML and GeoJSON documents in memory, for their tests.
 #pragma once
 
 #include <gtest/gtest.h>
