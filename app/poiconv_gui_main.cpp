@@ -2,7 +2,7 @@
 // at once and ends.
 #include <QApplication>
 
-#include "formats/output_file.h"
+#include "io/output_file.h"
 #include "window/about.h"
 #include "window/form_font.h"
 #include "window/main.h"

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "formats/file_kinds.h"
-#include "formats/output_file.h"
+#include "io/output_file.h"
 #include "map/map_picture.h"
 #include "record/windows1252.h"
-#include "run/console_host.h"
+#include "cli/console_host.h"
 #include "run/pass.h"
 
 namespace {

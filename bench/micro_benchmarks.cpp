@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/byte_stream.h"
+#include "io/byte_stream.h"
 #include "formats/file_kinds.h"
 #include "record/mercator.h"
 #include "record/number_text.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
-#include "formats/asc_format.h"
-#include "formats/csv_format.h"
-#include "formats/dat_format.h"
-#include "formats/gpx_format.h"
-#include "formats/kml_format.h"
-#include "formats/geojson_format.h"
-#include "formats/text_lines.h"
+#include "formats/device/asc_format.h"
+#include "formats/device/csv_format.h"
+#include "formats/device/dat_format.h"
+#include "formats/exchange/xml/gpx_format.h"
+#include "formats/exchange/xml/kml_format.h"
+#include "formats/exchange/geojson/geojson_format.h"
+#include "formats/device/text_lines.h"
 #include "record/windows1252.h"
 
 namespace {

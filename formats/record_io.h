@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "formats/byte_stream.h"
+#include "io/byte_stream.h"
 #include "record/poi_record.h"
 
 // What a reader tells the pass besides the record it stored.

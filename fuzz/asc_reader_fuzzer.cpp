@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "formats/asc_format.h"
+#include "formats/device/asc_format.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/record_checks.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "formats/csv_format.h"
+#include "formats/device/csv_format.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/record_checks.h"
 

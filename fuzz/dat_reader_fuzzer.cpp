@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "formats/dat_format.h"
+#include "formats/device/dat_format.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/record_checks.h"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/geojson_format.h"
+#include "formats/exchange/geojson/geojson_format.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/record_checks.h"
 

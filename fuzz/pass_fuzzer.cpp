@@ -14,7 +14,7 @@
 
 #include "formats/file_kinds.h"
 #include "fuzz/fuzz_check.h"
-#include "run/console_host.h"
+#include "cli/console_host.h"
 #include "run/pass.h"
 
 namespace {

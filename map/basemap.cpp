@@ -28,7 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 
-// The bytes of map/basemap-50m.bin, compiled in by the build.
+// The bytes of assets/basemap-50m.bin, compiled in by the build.
 extern const unsigned char kBasemapBytes[];
 extern const std::size_t kBasemapBytesSize;
 

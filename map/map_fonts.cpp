@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-// The bytes of window/fonts/LiberationSans-*.ttf, compiled in by the build.
+// The bytes of assets/fonts/LiberationSans-*.ttf, compiled in by the build.
 extern const unsigned char kRegularFontBytes[];
 extern const std::size_t kRegularFontBytesSize;
 extern const unsigned char kBoldFontBytes[];

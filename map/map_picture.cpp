@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-#include "formats/output_file.h"
+#include "io/output_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "formats/byte_stream.h"
+#include "io/byte_stream.h"
 #include "formats/file_kinds.h"
 #include "record/mercator.h"
 #include "record/region.h"

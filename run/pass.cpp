@@ -5,11 +5,11 @@
 #include <string>
 
 #include "formats/file_kinds.h"
-#include "formats/output_file.h"
+#include "io/output_file.h"
 #include "record/mercator.h"
 #include "record/region.h"
 #include "record/windows1252.h"
-#include "run/same_file.h"
+#include "io/same_file.h"
 
 namespace {
 

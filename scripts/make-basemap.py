@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Turns Natural Earth's 1:50m countries, as the npm package world-atlas ships
-them (TopoJSON, countries-50m.json), into map/basemap-50m.bin, the compact
+them (TopoJSON, countries-50m.json), into assets/basemap-50m.bin, the compact
 basemap that map/basemap.cpp reads and the build compiles into the programs.
 
     mkdir -p /tmp/atlas && cd /tmp/atlas && npm pack world-atlas && tar xzf world-atlas-*.tgz
-    python3 scripts/make-basemap.py /tmp/atlas/package/countries-50m.json map/basemap-50m.bin
+    python3 scripts/make-basemap.py /tmp/atlas/package/countries-50m.json assets/basemap-50m.bin
 
 The layout is described at the top of map/basemap.cpp. In short: the
 TopoJSON's integer grid and arcs are kept exactly as they are (the arcs are

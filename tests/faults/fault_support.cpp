@@ -14,7 +14,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "formats/dat_format.h"
+#include "formats/device/dat_format.h"
 #include "formats/file_kinds.h"
 #include "support/recording_host.h"
 

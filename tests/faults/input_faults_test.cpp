@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fault_support.h"
-#include "formats/dat_format.h"
+#include "formats/device/dat_format.h"
 
 namespace {
 

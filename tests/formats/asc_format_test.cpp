@@ -1,14 +1,14 @@
 // The ASC POI file: X and Y, then name and remark in double quotes split by
 // ';' or '/'; lines of 10 bytes or fewer, or that begin with ';', are comments.
-#include "formats/asc_format.h"
+#include "formats/device/asc_format.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-#include "formats/byte_stream.h"
-#include "formats/text_lines.h"
+#include "io/byte_stream.h"
+#include "formats/device/text_lines.h"
 #include "record/poi_record.h"
 
 namespace {

@@ -1,14 +1,14 @@
 // The CSV POI file: eight comma-separated fields a line, a name that may be
 // quoted, a house number that takes the rest of the line.
-#include "formats/csv_format.h"
+#include "formats/device/csv_format.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-#include "formats/byte_stream.h"
-#include "formats/text_lines.h"
+#include "io/byte_stream.h"
+#include "formats/device/text_lines.h"
 #include "record/poi_record.h"
 #include "support/files.h"
 

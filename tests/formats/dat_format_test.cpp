@@ -1,6 +1,6 @@
 // The binary DAT POI file: nine 16-bit texts, a fixed block, four doubles and
 // two more fixed blocks a record.
-#include "formats/dat_format.h"
+#include "formats/device/dat_format.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "formats/byte_stream.h"
+#include "io/byte_stream.h"
 #include "record/poi_record.h"
 #include "support/files.h"
 

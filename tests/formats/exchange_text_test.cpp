@@ -1,4 +1,4 @@
-#include "formats/exchange_text.h"
+#include "formats/exchange/exchange_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "formats/geojson_format.h"
+#include "formats/exchange/geojson/geojson_format.h"
 
 #include <gtest/gtest.h>
 

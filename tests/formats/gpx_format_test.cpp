@@ -1,4 +1,4 @@
-#include "formats/gpx_format.h"
+#include "formats/exchange/xml/gpx_format.h"
 
 #include <gtest/gtest.h>
 

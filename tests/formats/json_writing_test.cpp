@@ -1,4 +1,4 @@
-#include "formats/json_writing.h"
+#include "formats/exchange/geojson/json_writing.h"
 
 #include <gtest/gtest.h>
 

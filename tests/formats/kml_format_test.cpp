@@ -1,4 +1,4 @@
-#include "formats/kml_format.h"
+#include "formats/exchange/xml/kml_format.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>

@@ -1,6 +1,6 @@
 // Text lines: CR ends a line, a LF right after it belongs to the line end, a
 // LF anywhere else is an ordinary byte, Ctrl-Z ends the input.
-#include "formats/text_lines.h"
+#include "formats/device/text_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/byte_stream.h"
+#include "io/byte_stream.h"
 #include "support/files.h"
 
 namespace {

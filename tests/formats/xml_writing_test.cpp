@@ -1,4 +1,4 @@
-#include "formats/xml_writing.h"
+#include "formats/exchange/xml/xml_writing.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "formats/dat_format.h"
+#include "formats/device/dat_format.h"
 #include "support/recording_host.h"
 #include "support/temp_folder.h"
 

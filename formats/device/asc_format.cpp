@@ -1,0 +1,64 @@
+// An ASC POI data line: X, Y, then name and remark in double quotes, split by
+// the separator (';' or '/'). Lines of 10 characters or fewer, and lines that
+// begin with ';', are comments.
+//
+//   ; Sehenswürdigkeiten
+//   13.40495  , 52.52001  , "Brandenburger Tor;Pariser Platz"
+#include "formats/device/asc_format.h"
+
+namespace {
+
+bool IsComment(std::string_view line) { return line.size() <= 10 || line.front() == ';'; }
+
+// The text without its last character, where the closing quote normally stands.
+std::string_view WithoutLast(std::string_view text) {
+  return text.empty() ? text : text.substr(0, text.size() - 1);
+}
+
+}  // namespace
+
+ReadReport ReadAscRecord(TextLineReader& input, TPoiRecord& record, char separator) {
+  std::string_view line;
+  for (;;) {
+    line = input.ReadLine();
+    StoreText(record.SourceLine, line);
+    if (!IsComment(line)) break;
+    // Only comments up to the end: the record stays empty but for its line.
+    if (input.AtEnd()) return {};
+  }
+  record.Header.assign(kDynamicPoiHeader);
+
+  std::string_view rest = line;
+  ReadReport report;
+  // Only X reports a failure; a bad Y is quietly 0.
+  report.x_unparsed = !TakeCoordinate(TakeField(rest), record.X, record.ShownX);
+  record.X2 = record.X;
+  TakeCoordinate(TakeField(rest), record.Y, record.ShownY);
+  record.Y2 = record.Y;
+
+  const auto quote = rest.find('"');
+  if (quote != std::string_view::npos) rest.remove_prefix(quote + 1);
+  // The last character is cut as the closing quote, whether or not it is one.
+  const auto split = rest.find(separator);
+  if (split == std::string_view::npos) {
+    StoreText(record.Name, WithoutLast(rest));
+  } else {
+    StoreText(record.Name, rest.substr(0, split));
+    StoreText(record.Remark, WithoutLast(rest.substr(split + 1)));
+  }
+  return report;
+}
+
+void WriteAscRecord(ByteWriter& output, const TPoiRecord& record, TNumberForm numbers,
+                    char separator) {
+  WriteCoordinate(output, record.X, numbers);
+  output.Write("  , ", 4);
+  WriteCoordinate(output, record.Y, numbers);
+  output.Write("  , ", 4);
+  output.Put('"');
+  output.Write(record.Name);
+  output.Put(separator);
+  output.Write(record.Remark);
+  output.Put('"');
+  WriteLineEnd(output);
+}

@@ -1,0 +1,11 @@
+// The CSV POI file: one POI a line, eight fields joined by ','.
+#pragma once
+
+#include "io/byte_stream.h"
+#include "formats/device/text_lines.h"
+#include "record/poi_record.h"
+
+// Reads one line into the record, which the pass has cleared.
+ReadReport ReadCsvRecord(TextLineReader& input, TPoiRecord& record);
+// Writes the record as one line, numbers in the given form.
+void WriteCsvRecord(ByteWriter& output, const TPoiRecord& record, TNumberForm numbers);

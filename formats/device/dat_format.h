@@ -1,0 +1,17 @@
+// The binary DAT POI file: records of nine 16-bit texts, three fixed blocks and four doubles.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "io/byte_stream.h"
+#include "formats/record_io.h"
+#include "record/poi_record.h"
+
+// Reads one record into the record, which the pass has cleared. The end of the
+// input is ByteReader::AtEnd. A DAT record has nothing to report.
+ReadReport ReadDatRecord(ByteReader& input, TPoiRecord& record);
+void WriteDatRecord(ByteWriter& output, const TPoiRecord& record);
+
+void ReadDatText(ByteReader& input, std::string& text);
+void WriteDatText(ByteWriter& output, std::string_view text);

@@ -1,0 +1,57 @@
+// Text lines as both text formats read and write them. A line ends at a
+// carriage return, with an optional line feed after it; a line feed anywhere
+// else is an ordinary byte; Ctrl-Z ends the input. Lines are written with CR LF.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "io/byte_stream.h"
+#include "formats/record_io.h"
+#include "record/poi_record.h"
+
+// Turns each line as read into the 8-bit text the formats parse, such as
+// UTF-8 into Windows-1252. The view returned holds until the next call.
+class LineDecoder {
+ public:
+  virtual ~LineDecoder() = default;
+  virtual std::string_view Decode(std::string_view line, std::int64_t line_number) = 0;
+};
+
+class TextLineReader {
+ public:
+  explicit TextLineReader(ByteReader& input) : input_(input) {}
+
+  // Reads one line, without its end. At the end of the input the line is empty.
+  // The view holds until the next call.
+  std::string_view ReadLine();
+  // True when no byte remains or the next one is a Ctrl-Z.
+  bool AtEnd();
+  // The number of the last line read, counted from 1.
+  std::int64_t LineNumber() const { return line_number_; }
+  ByteReader& Input() { return input_; }
+  // Each line read passes through decoder from now on; nullptr for none.
+  void SetDecoder(LineDecoder* decoder) { decoder_ = decoder; }
+
+ private:
+  ByteReader& input_;
+  std::string line_;  // reused, so that reading does not allocate per line
+  std::int64_t line_number_ = 0;
+  bool ended_ = false;  // a Ctrl-Z was met
+  LineDecoder* decoder_ = nullptr;
+};
+
+inline void WriteLineEnd(ByteWriter& output) { output.Write("\r\n", 2); }
+
+// A coordinate as the text formats write it: metres with precision 10 and no
+// decimals, degrees with precision 9 and 5 decimals.
+void WriteCoordinate(ByteWriter& output, double value, TNumberForm numbers);
+
+// Takes the text before the first ',' of rest, which keeps what follows the
+// comma. Without a comma the field is empty and rest stays as it is.
+std::string_view TakeField(std::string_view& rest);
+
+// Parses a coordinate field into value and the shown text of it; a field that
+// does not parse gives 0. Returns whether it parsed.
+bool TakeCoordinate(std::string_view field, double& value, ShownCoordinate& shown);

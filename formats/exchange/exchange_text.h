@@ -1,0 +1,53 @@
+// What the exchange kinds (GPX, KML, GeoJSON) share: their input as checked
+// UTF-8, and coordinates as the shortest text that reads back to the same double.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "io/byte_stream.h"
+#include "formats/record_io.h"
+
+// The bytes of a UTF-8 input in pieces that are valid UTF-8 throughout, for a
+// parser that would stop at the first bad byte. A byte-order mark at the start
+// is dropped; each byte of an invalid sequence becomes '?' and is told with
+// its line and byte offset, and the reading goes on.
+class Utf8Input {
+ public:
+  Utf8Input(ByteReader& input, FormatNotes& notes) : input_(input), notes_(notes) {}
+
+  // The next piece, at most a buffer's worth; empty at the end of the input.
+  // The view holds until the next call.
+  std::string_view Next();
+  // The line at the end of the last piece, counted from 1.
+  std::int64_t Line() const { return line_; }
+
+ private:
+  void Append(std::string_view bytes, bool at_end);
+  // The length of the longest start of bytes that is whole, valid UTF-8; its
+  // lines and bytes are counted.
+  std::size_t CountValid(std::string_view bytes);
+
+  ByteReader& input_;
+  FormatNotes& notes_;
+  std::string piece_;
+  std::string carry_;         // the start of a sequence cut by the end of a buffer
+  std::uint64_t offset_ = 0;  // of the next byte not yet checked, in the file
+  std::int64_t line_ = 1;
+  bool started_ = false;
+};
+
+// The shortest text that reads back to exactly this double, such as 13.404954
+// or 1e-07; never in the locale's form. value must be finite.
+void AppendShortestNumber(std::string& out, double value);
+
+// The same text written into buffer, for callers that copy it on at once.
+std::string_view ShortestNumber(double value, std::array<char, 32>& buffer);
+
+// A decimal number in the plain or the exponent form, as the exchange kinds
+// write them ("-1.5", "2e-3"), with blanks around it allowed; nothing for
+// anything else, infinities and NaN included. Correctly rounded.
+std::optional<double> ParseDecimal(std::string_view text);

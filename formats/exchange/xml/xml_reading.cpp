@@ -1,0 +1,536 @@
+#include "formats/exchange/xml/xml_reading.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "io/shared_library.h"
+#include "formats/exchange/xml/xml_writing.h"
+#include "record/windows1252.h"
+
+namespace {
+
+// The parser's functions, found in the library once, the first time a
+// document is read.
+struct LibXml2 {
+  decltype(&xmlInitParser) InitParser;
+  decltype(&xmlCreatePushParserCtxt) CreatePushParserCtxt;
+  decltype(&xmlCtxtUseOptions) CtxtUseOptions;
+  decltype(&xmlDictSetLimit) DictSetLimit;
+  decltype(&xmlDictGetUsage) DictGetUsage;
+  decltype(&xmlSwitchEncoding) SwitchEncoding;
+  decltype(&xmlParseChunk) ParseChunk;
+  decltype(&xmlStopParser) StopParser;
+  decltype(&xmlCtxtGetLastError) CtxtGetLastError;
+  decltype(&xmlFreeDoc) FreeDoc;
+  decltype(&xmlFreeParserCtxt) FreeParserCtxt;
+  std::string error;  // why the library cannot be used; empty when it can
+};
+
+const LibXml2& Xml() {
+  static const LibXml2 functions = [] {
+    static SharedLibrary library(POICONV_LIBXML2_SONAME);
+    LibXml2 found;
+    library.Find(found.InitParser, "xmlInitParser");
+    library.Find(found.CreatePushParserCtxt, "xmlCreatePushParserCtxt");
+    library.Find(found.CtxtUseOptions, "xmlCtxtUseOptions");
+    library.Find(found.DictSetLimit, "xmlDictSetLimit");
+    library.Find(found.DictGetUsage, "xmlDictGetUsage");
+    library.Find(found.SwitchEncoding, "xmlSwitchEncoding");
+    library.Find(found.ParseChunk, "xmlParseChunk");
+    library.Find(found.StopParser, "xmlStopParser");
+    library.Find(found.CtxtGetLastError, "xmlCtxtGetLastError");
+    library.Find(found.FreeDoc, "xmlFreeDoc");
+    library.Find(found.FreeParserCtxt, "xmlFreeParserCtxt");
+    found.error = library.Error();
+    // The parser's tables are set up once, before any thread may parse.
+    if (found.error.empty()) found.InitParser();
+    return found;
+  }();
+  return functions;
+}
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+xmlParserCtxtPtr Parser(void* parser) { return static_cast<xmlParserCtxtPtr>(parser); }
+
+std::string_view View(const xmlChar* text) {
+  return text == nullptr ? std::string_view() : reinterpret_cast<const char*>(text);
+}
+
+std::string DescribeUtf8Problem(const Utf8Problem& problem) {
+  if (problem.kind == Utf8Problem::kInvalid) return "invalid UTF-8, read as '?'";
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(problem.code_point));
+  return std::string(code) + " has no Windows-1252 character, read as '?'";
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The encoding an XML declaration at the start of a document names, if any.
+// The parser is told to ignore it, and so forgets it.
+std::optional<std::string_view> DeclaredEncoding(std::string_view start) {
+  if (!start.starts_with("<?xml") || start.size() < 6 || !IsXmlBlank(start[5])) {
+    return std::nullopt;
+  }
+  const std::string_view declaration = start.substr(0, start.find("?>"));
+  std::size_t at = declaration.find("encoding");
+  if (at == std::string_view::npos) return std::nullopt;
+  at += std::strlen("encoding");
+  while (at < declaration.size() && IsXmlBlank(declaration[at])) ++at;
+  if (at == declaration.size() || declaration[at] != '=') return std::nullopt;
+  ++at;
+  while (at < declaration.size() && IsXmlBlank(declaration[at])) ++at;
+  if (at == declaration.size() || (declaration[at] != '"' && declaration[at] != '\'')) {
+    return std::nullopt;
+  }
+  const std::size_t end = declaration.find(declaration[at], at + 1);
+  if (end == std::string_view::npos) return std::nullopt;
+  return declaration.substr(at + 1, end - at - 1);
+}
+
+// A message of the parser without its line break.
+std::string Trimmed(const char* message) {
+  std::string_view text = message == nullptr ? "" : message;
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+  return std::string(text);
+}
+
+// The length of the start of text that is ASCII: eight bytes at a time, then one.
+std::size_t AsciiRun(std::string_view text) {
+  std::size_t run = 0;
+  for (; run + 8 <= text.size(); run += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + run, sizeof word);
+    if (word & 0x8080808080808080ULL) break;
+  }
+  while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+  return run;
+}
+
+// Up to size bytes from the start of text, not cutting a UTF-8 sequence.
+std::string_view ChunkOf(std::string_view text, std::size_t size) {
+  if (text.size() <= size) return text;
+  std::size_t end = size;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+}  // namespace
+
+std::optional<std::string_view> XmlAttributes::Value(std::string_view local) const {
+  for (int i = 0; i < count_; ++i) {
+    const unsigned char* const* attribute = tuples_ + 5 * i;
+    const char* name = reinterpret_cast<const char*>(attribute[0]);
+    if (attribute[2] == nullptr && std::strncmp(name, local.data(), local.size()) == 0 &&
+        name[local.size()] == '\0') {
+      return std::string_view(reinterpret_cast<const char*>(attribute[3]),
+                              static_cast<std::size_t>(attribute[4] - attribute[3]));
+    }
+  }
+  return std::nullopt;
+}
+
+// The parser's callbacks, each handing on to the stream whose parser called it.
+// Once the parse has failed the handler hears nothing more, and the parser is
+// stopped from the next element or text on: those calls are where stopping is
+// safe, the others are in the middle of a declaration or an attribute.
+struct XmlStream::Callbacks {
+  static XmlStream& Of(void* user_data) { return *static_cast<XmlStream*>(user_data); }
+
+  // Whether the handler may hear what the parser found.
+  static bool Going(XmlStream& stream) {
+    if (!stream.failure_) return true;
+    Xml().StopParser(Parser(stream.parser_));
+    return false;
+  }
+
+  static void Start(void* user_data, const xmlChar* local, const xmlChar*, const xmlChar* uri, int,
+                    const xmlChar**, int attribute_count, int, const xmlChar** attributes) {
+    XmlStream& stream = Of(user_data);
+    if (!Going(stream)) return;
+    // The parser counts the open elements, this one not yet among them.
+    if (static_cast<std::size_t>(Parser(stream.parser_)->nameNr) >= kDeepestNesting) {
+      stream.Refuse("elements nested deeper than " + std::to_string(kDeepestNesting) + " levels");
+    } else {
+      // Most elements share the namespace of the one before.
+      if (uri != stream.last_space_) {
+        stream.last_space_ = uri;
+        stream.last_space_name_ = View(uri);
+      }
+      const XmlName name{stream.last_space_name_, View(local)};
+      stream.handler_.StartElement(name, XmlAttributes(attributes, attribute_count));
+    }
+    Going(stream);
+  }
+
+  static void End(void* user_data, const xmlChar*, const xmlChar*, const xmlChar*) {
+    XmlStream& stream = Of(user_data);
+    if (!Going(stream)) return;
+    stream.handler_.EndElement();
+    Going(stream);
+  }
+
+  static void Text(void* user_data, const xmlChar* text, int length) {
+    XmlStream& stream = Of(user_data);
+    if (!Going(stream)) return;
+    stream.handler_.Text({reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)});
+    Going(stream);
+  }
+
+  static void EntityDeclaration(void* user_data, const xmlChar* name, int, const xmlChar*,
+                                const xmlChar*, xmlChar*) {
+    Of(user_data).Refuse("entity declarations are refused (" + std::string(View(name)) + ")");
+  }
+
+  static void UnparsedEntityDeclaration(void* user_data, const xmlChar* name, const xmlChar*,
+                                        const xmlChar*, const xmlChar*) {
+    EntityDeclaration(user_data, name, 0, nullptr, nullptr, nullptr);
+  }
+
+  // The parser reports an undefined entity as an error first (see Error); this
+  // keeps the refusal should it ever be only a warning.
+  static void Reference(void* user_data, const xmlChar* name) {
+    Of(user_data).Refuse("reference to the undefined entity " + std::string(View(name)));
+  }
+
+  // Refused: what makes the document malformed, a namespace prefix that is not
+  // declared (and the like), a reference to an undefined entity. Let through:
+  // warnings, and a namespace name that is not a valid URI, which matters to no
+  // reader here.
+  static void Error(void* user_data, xmlErrorPtr error) {
+    XmlStream& stream = Of(user_data);
+    const bool refused = error->level == XML_ERR_FATAL ||
+                         (error->level == XML_ERR_ERROR &&
+                          (error->domain == XML_FROM_PARSER ||
+                           (error->domain == XML_FROM_NAMESPACE && error->code != XML_WAR_NS_URI)));
+    if (!refused || stream.failure_) return;
+    std::string text = Trimmed(error->message);
+    // The parser calls a document that stops short "Extra content at the end
+    // of the document"; it is the opposite.
+    const xmlParserCtxtPtr parser = Parser(stream.parser_);
+    // What the parser calls running out of memory is, as a rule, the limit on names.
+    if (error->code == XML_ERR_NO_MEMORY && Xml().DictGetUsage(parser->dict) > kNameBytes) {
+      text = "too many distinct names: over " + std::to_string(kNameBytes) + " bytes of them";
+    }
+    if (error->code == XML_ERR_DOCUMENT_END) {
+      if (parser->instate == XML_PARSER_START || parser->instate == XML_PARSER_MISC ||
+          parser->instate == XML_PARSER_PROLOG) {
+        text = "Document is empty";
+      } else if (parser->name != nullptr) {
+        text = "Premature end of data in tag " + std::string(View(parser->name));
+      }
+    }
+    stream.Fail(error->line, error->int2, std::move(text));
+  }
+};
+
+XmlStream::XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler)
+    : notes_(notes), handler_(handler), utf8_(input, notes) {
+  const LibXml2& xml = Xml();
+  if (!xml.error.empty()) return;
+  xmlSAXHandler callbacks{};
+  callbacks.initialized = XML_SAX2_MAGIC;
+  callbacks.startElementNs = Callbacks::Start;
+  callbacks.endElementNs = Callbacks::End;
+  callbacks.characters = Callbacks::Text;
+  callbacks.ignorableWhitespace = Callbacks::Text;
+  callbacks.cdataBlock = Callbacks::Text;
+  callbacks.entityDecl = Callbacks::EntityDeclaration;
+  callbacks.unparsedEntityDecl = Callbacks::UnparsedEntityDeclaration;
+  callbacks.reference = Callbacks::Reference;
+  callbacks.serror = Callbacks::Error;
+  // Nothing else is handed over: no DTD is read, no entity looked up or loaded.
+  const xmlParserCtxtPtr parser = xml.CreatePushParserCtxt(&callbacks, this, nullptr, 0, nullptr);
+  parser_ = parser;
+  if (parser == nullptr) return;
+  // Never substituted or loaded (no XML_PARSE_NOENT, XML_PARSE_DTDLOAD); no
+  // limit on the size of a text (XML_PARSE_HUGE), as no entity can expand; the
+  // bytes are UTF-8 already, whatever the document declares.
+  xml.CtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC);
+  // The parser keeps one copy of each distinct element, attribute and
+  // namespace name, and finds them again in time that grows with their number:
+  // a document of endless distinct names is refused once they fill a few
+  // hundred kilobytes (a GPX or KML file uses a few dozen).
+  xml.DictSetLimit(parser->dict, kNameBytes);
+  // Read as UTF-8 from the first byte: no guess from the first four.
+  xml.SwitchEncoding(parser, XML_CHAR_ENCODING_UTF8);
+}
+
+XmlStream::~XmlStream() {
+  if (parser_ == nullptr) return;
+  const xmlParserCtxtPtr parser = Parser(parser_);
+  // Even in SAX mode, libxml2 keeps an entity declaration in a document of its
+  // own making, which freeing the context leaves behind.
+  if (parser->myDoc != nullptr) Xml().FreeDoc(parser->myDoc);
+  Xml().FreeParserCtxt(parser);
+}
+
+bool XmlStream::Parse() {
+  if (finished_) return false;
+  if (parser_ == nullptr) {
+    Fail(0, 0, Xml().error.empty() ? "out of memory" : Xml().error);
+    finished_ = true;
+    return false;
+  }
+  if (unfed_.empty()) {
+    unfed_ = utf8_.Next();
+    if (unfed_.empty()) {
+      // A file without a single byte holds no records; it is no malformed document.
+      if (saw_any_byte_) Feed({}, true);
+      finished_ = true;
+      return false;
+    }
+    if (!saw_any_byte_) TellDeclaredEncoding(unfed_);
+    saw_any_byte_ = true;
+  }
+  // A long comment, CDATA section or processing instruction waits whole in
+  // the parser's buffer, which the parser searches through again with each
+  // chunk: chunks as long as what waits keep that search linear. (A start tag
+  // waits too, but is refused before it grows long.)
+  const xmlParserCtxtPtr parser = Parser(parser_);
+  const auto waiting = static_cast<std::size_t>(
+      parser->input != nullptr ? parser->input->end - parser->input->cur : 0);
+  if (waiting <= kChunkSize || parser->instate == XML_PARSER_START_TAG) {
+    const std::string_view chunk = ChunkOf(unfed_, kChunkSize);
+    unfed_.remove_prefix(chunk.size());
+    Feed(chunk, false);
+  } else {
+    while (long_chunk_.size() < waiting && (!unfed_.empty() || !(unfed_ = utf8_.Next()).empty())) {
+      // At least a whole character.
+      const std::string_view piece =
+          ChunkOf(unfed_, std::max<std::size_t>(waiting - long_chunk_.size(), 4));
+      long_chunk_.append(piece);
+      unfed_.remove_prefix(piece.size());
+    }
+    Feed(long_chunk_, false);
+    std::string().swap(long_chunk_);
+  }
+  if (failure_) finished_ = true;
+  return !finished_;
+}
+
+void XmlStream::Feed(std::string_view chunk, bool last) {
+  const xmlParserCtxtPtr parser = Parser(parser_);
+  const int status = Xml().ParseChunk(parser, chunk.data(), static_cast<int>(chunk.size()), last);
+  // A start tag waits whole in the parser's buffer until its end comes; it
+  // is parsed in time that grows with the square of its attributes.
+  if (!failure_ && parser->instate == XML_PARSER_START_TAG && parser->input != nullptr &&
+      parser->input->end - parser->input->cur > kLongestStartTag) {
+    Refuse("a start tag longer than " + std::to_string(kLongestStartTag) + " bytes");
+  }
+  if (failure_) {
+    Xml().StopParser(parser);
+  } else if (status != XML_ERR_OK) {
+    // Reported through Error as a rule; this is for an error it does not see.
+    const xmlError* error = Xml().CtxtGetLastError(parser);
+    Fail(error != nullptr ? error->line : 0, error != nullptr ? error->int2 : 0,
+         error != nullptr ? Trimmed(error->message) : "the parser failed");
+  }
+}
+
+void XmlStream::TellDeclaredEncoding(std::string_view start) {
+  const auto declared = DeclaredEncoding(start);
+  if (!declared || SameWordIgnoringCase(*declared, "UTF-8") ||
+      SameWordIgnoringCase(*declared, "US-ASCII")) {
+    return;
+  }
+  notes_.Tell(
+      1, "the document declares the encoding " + std::string(*declared) + "; it is read as UTF-8");
+}
+
+void XmlStream::Refuse(const std::string& text) {
+  if (failure_) return;
+  const xmlParserInputPtr input = Parser(parser_)->input;
+  Fail(input != nullptr ? input->line : 0, input != nullptr ? input->col : 0, text);
+}
+
+std::int64_t XmlStream::Line() const {
+  const xmlParserInputPtr input = Parser(parser_)->input;
+  return input != nullptr ? input->line : 0;
+}
+
+void XmlStream::Fail(std::int64_t line, std::int64_t column, std::string text) {
+  if (!failure_) failure_ = FormatError{line, column, std::move(text)};
+}
+
+void AppendUtf8Text(std::string& field, std::string_view utf8, const XmlStream& stream,
+                    FormatNotes& notes, std::int64_t* held_replacement_characters) {
+  while (!utf8.empty()) {
+    // ASCII runs, the common case, go in one append.
+    std::size_t run = AsciiRun(utf8);
+    field.append(utf8.substr(0, run));
+    utf8.remove_prefix(run);
+    if (utf8.empty()) break;
+    run = 0;
+    while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) >= 0x80) ++run;
+    AppendUtf8AsWindows1252(field, utf8.substr(0, run), [&](const Utf8Problem& problem) {
+      if (held_replacement_characters != nullptr && problem.kind == Utf8Problem::kUnmappable &&
+          problem.code_point == kReplacementCharacter) {
+        ++*held_replacement_characters;
+      } else {
+        notes.Replaced(stream.Line(), DescribeUtf8Problem(problem));
+      }
+    });
+    utf8.remove_prefix(run);
+  }
+}
+
+bool SameWordIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         (a == b || std::equal(a.begin(), a.end(), b.begin(),
+                               [](char x, char y) { return LowerAscii(x) == LowerAscii(y); }));
+}
+
+std::optional<std::size_t> XmlTextFieldNamed(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kXmlTextFields); ++i) {
+    if (kXmlTextFields[i].name == name) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> XmlEscapedFieldNamed(std::string_view name) {
+  if (!name.ends_with(kEscapedSuffix)) return std::nullopt;
+  return XmlTextFieldNamed(name.substr(0, name.size() - kEscapedSuffix.size()));
+}
+
+std::string* GatheredRecord::Capture(std::size_t field) {
+  present_ |= 1u << field;
+  texts_[field].clear();
+  return &texts_[field];
+}
+
+std::string* GatheredRecord::CaptureOurs(std::string_view local) {
+  if (const auto field = XmlTextFieldNamed(local)) return Capture(*field);
+  if (const auto field = XmlEscapedFieldNamed(local)) {
+    escaped_present_ |= 1u << *field;
+    escaped_[*field].clear();
+    return &escaped_[*field];
+  }
+  if (local == "x2" || local == "y2") {
+    const bool x = local == "x2";
+    (x ? second_x_present_ : second_y_present_) = true;
+    std::string& text = x ? second_x_text_ : second_y_text_;
+    text.clear();
+    return &text;
+  }
+  return nullptr;
+}
+
+void GatheredRecord::Append(std::string* target, std::string_view utf8, const XmlStream& stream,
+                            FormatNotes& notes) {
+  // U+FFFD is counted for the texts only, not their escaped copies.
+  const bool text = std::less_equal<>()(texts_, target) && std::less<>()(target, texts_ + kFields);
+  AppendUtf8Text(*target, utf8, stream, notes, text ? &held_[target - texts_] : nullptr);
+}
+
+void GatheredRecord::Clear() {
+  for (std::int64_t& held : held_) held = 0;
+  for (std::string& text : texts_) text.clear();
+  for (std::string& text : escaped_) text.clear();
+  present_ = escaped_present_ = 0;
+  second_x_text_.clear();
+  second_y_text_.clear();
+  second_x_present_ = second_y_present_ = false;
+  second_x_.reset();
+  second_y_.reset();
+}
+
+void GatheredRecord::StoreTexts(TPoiRecord& record, std::int64_t line, FormatNotes& notes) {
+  for (std::size_t i = 0; i < kFields; ++i) {
+    std::string& field = record.*kXmlTextFields[i].member;
+    if ((escaped_present_ >> i) & 1u) {
+      field = PercentUnescaped(escaped_[i]);
+    } else {
+      for (std::int64_t held = 0; held < held_[i]; ++held) {
+        notes.Replaced(line, "U+FFFD has no Windows-1252 character, read as '?'");
+      }
+      // The record's old text, emptied, is kept for the next feature.
+      field.swap(texts_[i]);
+    }
+  }
+  if (!Present(kHeaderText) && !((escaped_present_ >> kHeaderText) & 1u)) {
+    record.Header.assign(kDynamicPoiHeader);
+  }
+  auto second = [&](bool present, const std::string& text, const char* what) {
+    std::optional<double> value;
+    if (present) value = ParseDecimal(text);
+    if (present && !value) {
+      notes.Tell(line, std::string("poiconv:") + what + " \"" + Windows1252ToUtf8(text) +
+                           "\" is no number; " + (what[0] == 'x' ? "X" : "Y") +
+                           " stands in for it");
+    }
+    return value;
+  };
+  second_x_ = second(second_x_present_, second_x_text_, "x2");
+  second_y_ = second(second_y_present_, second_y_text_, "y2");
+}
+
+void GatheredRecord::PlaceAt(TPoiRecord& record, double x, double y) const {
+  record.X = x;
+  record.Y = y;
+  record.X2 = second_x_.value_or(x);
+  record.Y2 = second_y_.value_or(y);
+  record.ShownX = {true, record.X};
+  record.ShownY = {true, record.Y};
+  record.ShownX2 = {true, record.X2};
+  record.ShownY2 = {true, record.Y2};
+}
+
+XmlSpace SpaceOf(std::string_view uri, std::string_view main_uri) {
+  if (uri == main_uri) return XmlSpace::kMain;
+  if (uri == kPoiconvNamespace) return XmlSpace::kPoiconv;
+  // The address extension, and the waypoint extension that has the same address.
+  if (uri == "http://www.garmin.com/xmlschemas/GpxExtensions/v3" ||
+      uri == "http://www.garmin.com/xmlschemas/WaypointExtension/v1") {
+    return XmlSpace::kGarmin;
+  }
+  if (uri == "http://www.google.com/kml/ext/2.2") return XmlSpace::kGoogle;
+  return XmlSpace::kOther;
+}
+
+TPoiRecord& RecordQueue::Add(std::int64_t line) {
+  if (count_ == records_.size()) {
+    // Full, or more than full with the points of one placemark: one more slot,
+    // after the last record.
+    std::rotate(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(first_),
+                records_.end());
+    std::rotate(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(first_), lines_.end());
+    first_ = 0;
+    records_.emplace_back();
+    lines_.push_back(0);
+  }
+  const std::size_t slot = (first_ + count_) % records_.size();
+  ++count_;
+  lines_[slot] = line;
+  return records_[slot];
+}
+
+std::int64_t RecordQueue::Take(TPoiRecord& record) {
+  static_assert(sizeof(TPoiRecord) ==
+                    10 * sizeof(std::string) + 4 * sizeof(double) + 4 * sizeof(ShownCoordinate),
+                "every field of a record is handed on");
+  // The texts change places, which is cheaper than std::swap's three moves,
+  // and neither side allocates; the numbers are copied.
+  TPoiRecord& first = records_[first_];
+  for (const XmlTextField& field : kXmlTextFields) (record.*field.member).swap(first.*field.member);
+  record.SourceLine.swap(first.SourceLine);
+  record.X = first.X;
+  record.Y = first.Y;
+  record.X2 = first.X2;
+  record.Y2 = first.Y2;
+  record.ShownX = first.ShownX;
+  record.ShownY = first.ShownY;
+  record.ShownX2 = first.ShownX2;
+  record.ShownY2 = first.ShownY2;
+  const std::int64_t line = lines_[first_];
+  first_ = (first_ + 1) % records_.size();
+  --count_;
+  return line;
+}

@@ -1,0 +1,168 @@
+#include "io/byte_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// Large enough that a pass makes few system calls, small enough that memory
+// does not grow with the file.
+constexpr std::size_t kBufferSize = std::size_t{1} << 18;
+static_assert(ByteWriter::kRoomLimit <= kBufferSize);
+
+// How much a writer that writes back as it goes lets pile up between hints.
+constexpr std::uint64_t kWritebackStep = std::uint64_t{4} << 20;
+
+}  // namespace
+
+ByteReader::ByteReader(std::string_view data)
+    : buffer_start_(data.data()), next_(data.data()), end_(data.data() + data.size()) {}
+
+ByteReader::ByteReader() = default;
+
+ByteReader::ByteReader(Source source)
+    : source_(std::move(source)), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
+  buffer_start_ = next_ = end_ = buffer_.get();
+}
+
+ByteReader::~ByteReader() { Close(); }
+
+bool ByteReader::Open(const std::string& path, std::string& error) {
+  Close();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    error = std::strerror(EISDIR);
+    return false;
+  }
+  fd_ = fd;
+  size_ = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  buffer_start_ = next_ = end_ = buffer_.get();
+  consumed_before_buffer_ = 0;
+  error_.clear();
+  return true;
+}
+
+void ByteReader::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool ByteReader::Refill() {
+  if (source_) return RefillFromSource();
+  if (fd_ < 0) return false;
+  consumed_before_buffer_ += static_cast<std::uint64_t>(next_ - buffer_start_);
+  buffer_start_ = next_ = end_ = buffer_.get();
+  for (;;) {
+    const ssize_t count = ::read(fd_, buffer_.get(), kBufferSize);
+    if (count > 0) {
+      end_ = buffer_.get() + count;
+      return true;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) error_ = std::strerror(errno);
+    Close();
+    return false;
+  }
+}
+
+bool ByteReader::RefillFromSource() {
+  consumed_before_buffer_ += static_cast<std::uint64_t>(next_ - buffer_start_);
+  buffer_start_ = next_ = end_ = buffer_.get();
+  const std::ptrdiff_t count = source_(buffer_.get(), kBufferSize, error_);
+  if (count > 0) {
+    end_ = buffer_.get() + count;
+    return true;
+  }
+  source_ = nullptr;
+  return false;
+}
+
+std::size_t ByteReader::ReadAcrossBuffers(char* out, std::size_t size) {
+  std::size_t copied = 0;
+  while (copied < size) {
+    const std::string_view available = Buffered();
+    if (available.empty()) break;
+    const std::size_t count = std::min(available.size(), size - copied);
+    std::memcpy(out + copied, available.data(), count);
+    Skip(count);
+    copied += count;
+  }
+  return copied;
+}
+
+ByteWriter::ByteWriter(std::string* memory) : memory_(memory) {
+  buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  next_ = buffer_.get();
+  end_ = next_ + kBufferSize;
+}
+
+ByteWriter::ByteWriter(int fd) : fd_(fd) {
+  buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  next_ = buffer_.get();
+  end_ = next_ + kBufferSize;
+}
+
+ByteWriter::~ByteWriter() {
+  if (memory_ != nullptr) Drain();
+}
+
+void ByteWriter::WriteAcrossBuffers(const char* data, std::size_t size) {
+  while (size > 0) {
+    if (next_ == end_) Drain();
+    const std::size_t count = std::min(size, static_cast<std::size_t>(end_ - next_));
+    std::memcpy(next_, data, count);
+    next_ += count;
+    data += count;
+    size -= count;
+  }
+}
+
+void ByteWriter::Drain() {
+  const char* start = buffer_.get();
+  const auto size = static_cast<std::size_t>(next_ - start);
+  next_ = buffer_.get();
+  // After a failure the bytes are dropped: the output is abandoned anyway.
+  if (Failed() || size == 0) return;
+  if (memory_ != nullptr) {
+    memory_->append(start, size);
+    return;
+  }
+  std::size_t written = 0;
+  while (written < size) {
+    const ssize_t count = ::write(fd_, start + written, size - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      error_ = std::strerror(count < 0 ? errno : ENOSPC);
+      return;
+    }
+    written += static_cast<std::size_t>(count);
+  }
+  written_ += written;
+  if (writeback_ && written_ - writeback_from_ >= kWritebackStep) StartWriteback();
+}
+
+void ByteWriter::StartWriteback() {
+#if defined(__linux__)
+  // Only a hint: where the system cannot, the final sync does all the work.
+  ::sync_file_range(fd_, static_cast<off_t>(writeback_from_),
+                    static_cast<off_t>(written_ - writeback_from_), SYNC_FILE_RANGE_WRITE);
+#endif
+  writeback_from_ = written_;
+}
+
+bool ByteWriter::Flush() {
+  Drain();
+  return !Failed();
+}
