@@ -6,8 +6,8 @@
 #include <memory>
 #include <utility>
 
-#include "io/byte_stream.h"
 #include "formats/file_kinds.h"
+#include "io/byte_stream.h"
 #include "record/mercator.h"
 #include "record/region.h"
 
@@ -58,8 +58,7 @@ class PoiCollector {
     scratch_.X = record.X;
     scratch_.Y = record.Y;
     ConvertCoordinates(scratch_, source_.numbers, source_.filtered_numbers);
-    TPassCounters counters;
-    const bool kept = InRegion(scratch_.X, scratch_.Y, source_.region, counters);
+    const bool kept = InRegion(scratch_.X, scratch_.Y, source_.region);
     pois_.dropped.push_back(kept ? 0 : 1);
     pois_.dropped_count += kept ? 0 : 1;
   }

@@ -537,8 +537,8 @@ Rect DrawLegend(cairo_t* cairo, const MapView& view, std::uint32_t most_kept,
 }
 
 void DrawRegionBox(cairo_t* cairo, const MapView& view) {
-  const MapPoint north_west = ToPixel(view, MetresOfDegrees(kGermanyWest, kGermanyNorth));
-  const MapPoint south_east = ToPixel(view, MetresOfDegrees(kGermanyEast, kGermanySouth));
+  const MapPoint north_west = ToPixel(view, MetresOfDegrees(kGermanyBox.west, kGermanyBox.north));
+  const MapPoint south_east = ToPixel(view, MetresOfDegrees(kGermanyBox.east, kGermanyBox.south));
   cairo_new_path(cairo);
   cairo_rectangle(cairo, north_west.x, north_west.y, south_east.x - north_west.x,
                   south_east.y - north_west.y);

@@ -14,6 +14,7 @@
 #include "map/basemap.h"
 #include "map/map_pois.h"
 #include "map/map_view.h"
+#include "record/region.h"
 
 // The basemap drawn once for a view, to be shown again under another: a
 // window draws the basemap beside its thread and shows the last picture of it,
@@ -36,12 +37,6 @@ struct MapScene {
 
 // Up to this many POIs in view are dots; more are a density layer.
 inline constexpr std::int64_t kMostDots = 4000;
-
-// The Germany box in degrees, as the region filter has it.
-inline constexpr double kGermanyWest = 6.0677;
-inline constexpr double kGermanyEast = 14.9646;
-inline constexpr double kGermanySouth = 47.5226;
-inline constexpr double kGermanyNorth = 54.9001;
 
 // The colours a test or a reader of the pictures may look for, as 0xRRGGBB.
 inline constexpr std::uint32_t kOceanColour = 0xd4e3ee;

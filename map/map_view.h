@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <numbers>
+
+#include "record/mercator.h"
 
 struct MapPoint {
   double x = 0;
@@ -44,7 +47,7 @@ MapPoint DegreesOfMetres(MapPoint metres);
 
 // Half the Mercator world's width, pi times the radius: x runs from -this to
 // this, and y over the same range covers latitudes up to about 85.05 degrees.
-inline constexpr double kHalfWorld = 20015130.77831772298;
+inline constexpr double kHalfWorld = std::numbers::pi * EarthRadius;
 inline constexpr MapBox kWorldBox{-kHalfWorld, -kHalfWorld, kHalfWorld, kHalfWorld};
 
 // The closest a view may zoom in.

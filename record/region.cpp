@@ -16,13 +16,9 @@ constexpr double kHighestLatitude = 0x1.b73367a0f9096p+5;
 
 }  // namespace
 
-bool InRegion(double x, double y, TRegion region, TPassCounters& counters) {
+bool InRegion(double x, double y, TRegion region) {
   if (region == TRegion::rgAll) return true;
   // Written so that a NaN fails every comparison and is dropped.
-  if (x >= kLowestLongitude && x <= kHighestLongitude && y >= kLowestLatitude &&
-      y <= kHighestLatitude) {
-    return true;
-  }
-  ++counters.DeletedCount;
-  return false;
+  return x >= kLowestLongitude && x <= kHighestLongitude && y >= kLowestLatitude &&
+         y <= kHighestLatitude;
 }

@@ -6,10 +6,10 @@
 
 #include "formats/file_kinds.h"
 #include "io/output_file.h"
+#include "io/same_file.h"
 #include "record/mercator.h"
 #include "record/region.h"
 #include "record/windows1252.h"
-#include "io/same_file.h"
 
 namespace {
 
@@ -172,8 +172,12 @@ PassOutcome RunPass(PassHost& host, TPoiRecord& record, TPassCounters& counters)
                         settings.InputPath, report.line, false});
     }
     ConvertCoordinates(record, settings.InputNumbers, settings.OutputNumbers);
-    if (converting && InRegion(record.X, record.Y, settings.Region, counters)) {
-      files.Write(record, settings);
+    if (converting) {
+      if (InRegion(record.X, record.Y, settings.Region)) {
+        files.Write(record, settings);
+      } else {
+        ++counters.DeletedCount;
+      }
     }
     if (!converting) {
       host.WaitForNext(counters);

@@ -48,8 +48,8 @@ class MapPictureTest : public TempFolderTest {
     scene_.title = "three.csv";
     scene_.region_box = true;
     MapBox germany;
-    germany.Add(MetresOfDegrees(kGermanyWest, kGermanySouth));
-    germany.Add(MetresOfDegrees(kGermanyEast, kGermanyNorth));
+    germany.Add(MetresOfDegrees(kGermanyBox.west, kGermanyBox.south));
+    germany.Add(MetresOfDegrees(kGermanyBox.east, kGermanyBox.north));
     view_ = Fit(germany, kWidth, kHeight, 60);
   }
 
@@ -80,10 +80,10 @@ TEST_F(MapPictureTest, DotsBoxAndDroppedGreyWhereTheTransformPutsThem) {
   EXPECT_EQ(PixelAt(image.get(), PixelOf(5.5667, 50.6333)), kDroppedColour);
 
   // Each edge of the box, halfway along it, and clear of it a few pixels outside.
-  const MapPoint west = PixelOf(kGermanyWest, 51);
-  const MapPoint east = PixelOf(kGermanyEast, 51);
-  const MapPoint south = PixelOf(10, kGermanySouth);
-  const MapPoint north = PixelOf(10, kGermanyNorth);
+  const MapPoint west = PixelOf(kGermanyBox.west, 51);
+  const MapPoint east = PixelOf(kGermanyBox.east, 51);
+  const MapPoint south = PixelOf(10, kGermanyBox.south);
+  const MapPoint north = PixelOf(10, kGermanyBox.north);
   for (const MapPoint& edge : {west, east, south, north}) {
     EXPECT_EQ(PixelAt(image.get(), edge), kRegionBoxColour) << edge.x << ", " << edge.y;
   }
@@ -99,7 +99,7 @@ TEST_F(MapPictureTest, WithoutTheFilterNoBoxAndNoGrey) {
   scene_.region_box = false;
   const Surface image = DrawPng();
   EXPECT_EQ(PixelAt(image.get(), PixelOf(5.5667, 50.6333)), kDotColour);
-  EXPECT_NE(PixelAt(image.get(), PixelOf(kGermanyWest, 51)), kRegionBoxColour);
+  EXPECT_NE(PixelAt(image.get(), PixelOf(kGermanyBox.west, 51)), kRegionBoxColour);
 }
 
 TEST_F(MapPictureTest, ManyPoisBecomeCountsPerPixel) {
@@ -172,14 +172,13 @@ TEST(GermanyBox, IsTheRegionFiltersBox) {
     double longitude, latitude;
     bool inside;
   } cases[] = {
-      {kGermanyWest - 1e-9, 50, false},  {kGermanyWest + 1e-9, 50, true},
-      {kGermanyEast + 1e-9, 50, false},  {kGermanyEast - 1e-9, 50, true},
-      {10, kGermanySouth - 1e-9, false}, {10, kGermanySouth + 1e-9, true},
-      {10, kGermanyNorth + 1e-9, false}, {10, kGermanyNorth - 1e-9, true},
+      {kGermanyBox.west - 1e-9, 50, false},  {kGermanyBox.west + 1e-9, 50, true},
+      {kGermanyBox.east + 1e-9, 50, false},  {kGermanyBox.east - 1e-9, 50, true},
+      {10, kGermanyBox.south - 1e-9, false}, {10, kGermanyBox.south + 1e-9, true},
+      {10, kGermanyBox.north + 1e-9, false}, {10, kGermanyBox.north - 1e-9, true},
   };
   for (const auto& c : cases) {
-    TPassCounters counters;
-    EXPECT_EQ(InRegion(c.longitude, c.latitude, TRegion::rgGermany, counters), c.inside)
+    EXPECT_EQ(InRegion(c.longitude, c.latitude, TRegion::rgGermany), c.inside)
         << c.longitude << ", " << c.latitude;
   }
 }

@@ -27,10 +27,7 @@ int CompareWithDecimal(double value, std::int64_t ten_thousandths) {
   return (left > right) - (left < right);
 }
 
-bool Inside(double x, double y) {
-  TPassCounters counters;
-  return InRegion(x, y, TRegion::rgGermany, counters);
-}
+bool Inside(double x, double y) { return InRegion(x, y, TRegion::rgGermany); }
 
 // For each bound, the doubles around the one nearest it are inside exactly
 // when they lie strictly on the inner side of the exact decimal.
@@ -73,25 +70,18 @@ TEST(InRegion, ParsedBounds) {
   EXPECT_TRUE(Inside(10, std::nextafter(highest_y, 0.0)));
 }
 
-TEST(InRegion, CountsWhatItDrops) {
+TEST(InRegion, DropsWhatIsOutsideOrNotANumber) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  TPassCounters counters;
-  EXPECT_TRUE(InRegion(13.4, 52.5, TRegion::rgGermany, counters));
-  EXPECT_EQ(counters.DeletedCount, 0);
-  EXPECT_FALSE(InRegion(2.35, 48.86, TRegion::rgGermany, counters));
-  EXPECT_FALSE(InRegion(nan, 50, TRegion::rgGermany, counters));
-  EXPECT_FALSE(InRegion(10, nan, TRegion::rgGermany, counters));
-  EXPECT_FALSE(InRegion(1490566, 6887001, TRegion::rgGermany, counters));  // metres
-  EXPECT_EQ(counters.DeletedCount, 4);
+  EXPECT_TRUE(Inside(13.4, 52.5));
+  EXPECT_FALSE(Inside(2.35, 48.86));
+  EXPECT_FALSE(Inside(nan, 50));
+  EXPECT_FALSE(Inside(10, nan));
+  EXPECT_FALSE(Inside(1490566, 6887001));  // metres
 }
 
-TEST(InRegion, AllKeepsEverythingAndCountsNothing) {
+TEST(InRegion, AllKeepsEverything) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  TPassCounters counters;
-  for (double x : {13.4, 2.35, nan, 1490566.0}) {
-    EXPECT_TRUE(InRegion(x, x, TRegion::rgAll, counters)) << x;
-  }
-  EXPECT_EQ(counters.DeletedCount, 0);
+  for (double x : {13.4, 2.35, nan, 1490566.0}) EXPECT_TRUE(InRegion(x, x, TRegion::rgAll)) << x;
 }
 
 }  // namespace
