@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "cli/console_host.h"
 #include "formats/file_kinds.h"
 #include "io/output_file.h"
 #include "map/map_picture.h"
 #include "record/windows1252.h"
-#include "cli/console_host.h"
 #include "run/pass.h"
 
 namespace {
@@ -477,25 +477,6 @@ std::pair<int, int> MapSizeOption(const std::optional<std::string>& given) {
   return {width, height};
 }
 
-// A UTF-8 reason as the 8-bit text of a message.
-std::string MessageText(const std::string& utf8) {
-  std::string text;
-  AppendUtf8AsWindows1252(text, utf8, [](const Utf8Problem&) {});
-  return text;
-}
-
-PassMessage ReadFailureMessage(const MapReadResult& result, const std::string& path) {
-  switch (result.outcome) {
-    case MapReadOutcome::cannot_open:
-      return {std::string(kInputOpenMessage) + " (" + result.reason + ")", path, 0, true};
-    case MapReadOutcome::malformed:
-      return {std::string(kInputFormatMessage) + " (" + MessageText(result.reason) + ")", path,
-              result.line, false, result.column};
-    default:
-      return {std::string(kInputReadMessage) + " (" + result.reason + ")", path, 0, true};
-  }
-}
-
 // A file's name for the picture: as it is when it reads as UTF-8, else its
 // bytes as Windows-1252, the texts' own code page.
 std::string FileNameText(const std::string& name) {
@@ -508,17 +489,16 @@ int RunMap(const CommandLine& line, const TRunSettings& settings, ConsoleOptions
   const PictureKind kind = PictureOption(*line.map);
   const auto [width, height] = MapSizeOption(line.map_size);
   ConsoleHost host(settings, options, stdout, stderr);
-  const MapPoiSource source{settings.InputPath,     settings.InputKind, settings.InputNumbers,
-                            settings.InputEncoding, settings.Separator, settings.Region,
-                            TNumberForm::nfLongLat};
+  // A map has no output whose numbers the filter would test.
+  MapPoiSource source = MapSourceOf(settings);
+  source.filtered_numbers = TNumberForm::nfLongLat;
   MapReadHooks hooks;
   hooks.progress = [&host](std::uint64_t read, std::uint64_t total) {
     host.SetProgress(0, read, total);
   };
   hooks.note = [&](const MapReadNote& note) {
     if (note.coordinate) {
-      host.ShowMessage(
-          {std::string(kCoordinateMessage) + "\r\n" + note.text, source.path, note.line, false});
+      host.ShowMessage(CoordinateMessage(note.text, source.path, note.line));
     } else {
       host.ShowNote({MessageText(note.text), source.path, note.line, false});
     }
@@ -527,7 +507,7 @@ int RunMap(const CommandLine& line, const TRunSettings& settings, ConsoleOptions
   const MapReadResult result = ReadMapPois(source, hooks, pois);
   host.SetPassRunning(false, TRunMode::rmView);
   if (result.outcome != MapReadOutcome::read) {
-    host.ShowMessage(ReadFailureMessage(result, source.path));
+    host.ShowMessage(InputFailureMessage(result.failure, source.path));
     return kExitIncomplete;
   }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "io/byte_stream.h"
 #include "formats/file_kinds.h"
+#include "io/byte_stream.h"
 #include "record/mercator.h"
 #include "record/number_text.h"
 #include "record/poi_record.h"
@@ -124,9 +124,8 @@ std::string WriteKind(const FileKindInfo& kind, const std::vector<TPoiRecord>& r
     FormatNotes notes;
     const std::unique_ptr<RecordWriter> writer =
         kind.open_writer({output, TextEncoding::windows1252, notes});
-    const TRunSettings choices;
     writer->Begin();
-    for (const TPoiRecord& record : records) writer->Write(record, choices);
+    for (const TPoiRecord& record : records) writer->Write(record);
     writer->End();
   }
   return bytes;
@@ -135,7 +134,6 @@ std::string WriteKind(const FileKindInfo& kind, const std::vector<TPoiRecord>& r
 void ReadKind(benchmark::State& state, const FileKindInfo& kind) {
   const std::string bytes = WriteKind(kind, Records());
   const std::string path;
-  const TRunSettings choices;
   TPoiRecord record;
   for (auto _ : state) {
     ByteReader input(bytes);
@@ -144,7 +142,7 @@ void ReadKind(benchmark::State& state, const FileKindInfo& kind) {
         kind.open_reader({input, path, TextEncoding::windows1252, notes});
     while (!reader->AtEnd()) {
       ClearRecord(record);
-      reader->Read(record, choices);
+      reader->Read(record);
     }
     benchmark::DoNotOptimize(record.X);
   }

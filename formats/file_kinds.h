@@ -18,12 +18,13 @@ struct FileKindInfo {
   // Extensions after the last '.' that name the kind, in any letter case. The
   // device kinds are named by a name's last three characters instead.
   std::array<std::string_view, 2> extensions;
-  std::string_view read_only_extension;  // names the kind for reading only
-  std::string_view holds;                // one line for --help
-  bool device;        // a kind of the device and the window: 8-bit texts, named by its last three
-                      // characters, and an empty input still yields one record
-  bool text_lines;    // CSV and ASC: --in-encoding and --out-encoding apply
-  bool degrees_only;  // holds WGS 84 degrees by definition: no Mercator metres
+  std::string_view read_only_extension = {};  // names the kind for reading only
+  std::string_view holds;                     // one line for --help
+  // A kind of the device and the window: 8-bit texts, named by its last
+  // three characters, and an empty input still yields one record.
+  bool device = false;
+  bool text_lines = false;    // CSV and ASC: --in-encoding and --out-encoding apply
+  bool degrees_only = false;  // holds WGS 84 degrees by definition: no Mercator metres
   std::unique_ptr<RecordReader> (*open_reader)(const ReaderSource& source);
   std::unique_ptr<RecordWriter> (*open_writer)(const WriterTarget& target);
 };

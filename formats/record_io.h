@@ -53,20 +53,28 @@ class FormatNotes {
   std::vector<std::pair<std::string, std::int64_t>> skipped_;
 };
 
+// The choices a reader or writer looks at with every record: the window may
+// change them while a pass runs, and a change applies from the next record on.
+struct RecordChoices {
+  TNumberForm output_numbers = TNumberForm::nfLongLat;  // of CSV and ASC coordinates
+  char separator = ';';                                 // of ASC name and remark
+};
+inline constexpr RecordChoices kDefaultRecordChoices{};
+
 // What a reader is given: the input the pass opened, and how to read it.
 struct ReaderSource {
   ByteReader& input;
   const std::string& path;  // as the user named it, for a kind that needs the file itself (zip)
   TextEncoding encoding;    // of a CSV or ASC input
   FormatNotes& notes;
+  const RecordChoices* choices = &kDefaultRecordChoices;  // kept up to date by the pass
 };
 
 class RecordReader {
  public:
   virtual ~RecordReader() = default;
-  // Reads the next record into record, which the pass has cleared. choices
-  // are the run settings as they are for this record (the ASC separator).
-  virtual ReadReport Read(TPoiRecord& record, const TRunSettings& choices) = 0;
+  // Reads the next record into record, which the loop has cleared.
+  virtual ReadReport Read(TPoiRecord& record) = 0;
   // True when no further record can be read.
   virtual bool AtEnd() = 0;
   // Malformed input met while reading; the pass ends with it.
@@ -78,6 +86,7 @@ struct WriterTarget {
   ByteWriter& output;
   TextEncoding encoding;  // of a CSV or ASC output
   FormatNotes& notes;
+  const RecordChoices* choices = &kDefaultRecordChoices;  // kept up to date by the pass
 };
 
 class RecordWriter {
@@ -85,6 +94,6 @@ class RecordWriter {
   virtual ~RecordWriter() = default;
   // What comes before the first record and after the last: a document's frame.
   virtual void Begin() {}
-  virtual void Write(const TPoiRecord& record, const TRunSettings& choices) = 0;
+  virtual void Write(const TPoiRecord& record) = 0;
   virtual void End() {}
 };

@@ -29,7 +29,7 @@ std::vector<TPoiRecord> ReadAll(std::string_view bytes, std::optional<FormatErro
   std::vector<TPoiRecord> records;
   while (!reader->AtEnd()) {
     records.emplace_back();
-    reader->Read(records.back(), TRunSettings{});
+    reader->Read(records.back());
     CheckStoredTexts(records.back());
   }
   failure = reader->Failure();
@@ -45,7 +45,7 @@ const std::string& WriteAll(const std::vector<TPoiRecord>& records) {
   const auto writer = kSequence ? OpenGeoJsonSeqWriter({output, TextEncoding::utf8, notes})
                                 : OpenGeoJsonWriter({output, TextEncoding::utf8, notes});
   writer->Begin();
-  for (const TPoiRecord& record : records) writer->Write(record, TRunSettings{});
+  for (const TPoiRecord& record : records) writer->Write(record);
   writer->End();
   output.Flush();
   return bytes;

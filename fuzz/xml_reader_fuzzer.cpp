@@ -30,7 +30,7 @@ std::vector<TPoiRecord> ReadAll(ByteReader& input, const std::string& path, bool
   while (!reader->AtEnd()) {
     TPoiRecord record;
     ClearRecord(record);
-    reader->Read(record, TRunSettings());
+    reader->Read(record);
     CheckStoredTexts(record);
     records.push_back(std::move(record));
   }
@@ -45,7 +45,7 @@ void CheckRoundTrip(const std::vector<TPoiRecord>& records) {
     FormatNotes notes;
     const auto writer = KindInfo(kKind).open_writer({output, TextEncoding::windows1252, notes});
     writer->Begin();
-    for (const TPoiRecord& record : records) writer->Write(record, TRunSettings());
+    for (const TPoiRecord& record : records) writer->Write(record);
     writer->End();
     output.Flush();
   }

@@ -2,21 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-
-namespace {
-
-std::string LowerAscii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return text;
-}
-
-}  // namespace
+#include "record/ascii_text.h"
 
 bool IsSameFile(const std::string& input_path, const std::string& output_path) {
-  if (LowerAscii(input_path) == LowerAscii(output_path)) return true;
+  if (EqualIgnoringAsciiCase(input_path, output_path)) return true;
   struct stat input {};
   struct stat output {};
   if (::stat(input_path.c_str(), &input) != 0 || ::stat(output_path.c_str(), &output) != 0) {

@@ -7,17 +7,9 @@
 #include <utility>
 
 #include "io/output_file.h"
+#include "record/ascii_text.h"
 
 namespace {
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 cairo_status_t WriteToOutput(void* closure, const unsigned char* data, unsigned int length) {
   auto& writer = *static_cast<ByteWriter*>(closure);
@@ -47,7 +39,7 @@ std::optional<PictureKind> PictureKindOfName(std::string_view path) {
   static constexpr std::array<std::pair<std::string_view, PictureKind>, 3> kKinds = {
       {{"png", PictureKind::png}, {"svg", PictureKind::svg}, {"pdf", PictureKind::pdf}}};
   for (const auto& [extension, kind] : kKinds) {
-    if (EqualIgnoringCase(path.substr(dot + 1), extension)) return kind;
+    if (EqualIgnoringAsciiCase(path.substr(dot + 1), extension)) return kind;
   }
   return std::nullopt;
 }

@@ -77,11 +77,6 @@ class PoiCollector {
   TPoiRecord scratch_;
 };
 
-MapReadResult Failed(MapReadOutcome outcome, std::string reason, std::int64_t line = 0,
-                     std::int64_t column = 0) {
-  return {outcome, std::move(reason), line, column};
-}
-
 }  // namespace
 
 std::string_view MapPois::Name(std::size_t record) const {
@@ -163,44 +158,60 @@ MapPoint MetresOfRecord(double x, double y, TNumberForm numbers) {
   return MetresOfDegrees(x, y);
 }
 
+MapPoiSource MapSourceOf(const TRunSettings& settings) {
+  return {settings.InputPath, settings.InputKind, settings.InputNumbers, settings.InputEncoding,
+          settings.Separator, settings.Region,    settings.OutputNumbers};
+}
+
+namespace {
+
+// Hands each record read to the collector, and tells of progress now and then.
+class MapReading : public RecordVisitor {
+ public:
+  MapReading(const MapReadHooks& hooks, PoiCollector& collector)
+      : hooks_(hooks), collector_(collector) {}
+
+  void Take(TPoiRecord& record, const ReadReport& report) override {
+    if (report.x_unparsed && hooks_.note) hooks_.note({report.line, true, record.SourceLine});
+    collector_.Add(record);
+  }
+
+  bool ReadOn(const ByteReader& input) override {
+    if (++count_ % kRecordsBetweenProgress != 0) return true;
+    if (hooks_.progress) hooks_.progress(input.Position(), input.Size());
+    cancelled_ = hooks_.cancelled && hooks_.cancelled();
+    return !cancelled_;
+  }
+
+  bool Cancelled() const { return cancelled_; }
+
+ private:
+  const MapReadHooks& hooks_;
+  PoiCollector& collector_;
+  std::int64_t count_ = 0;
+  bool cancelled_ = false;
+};
+
+}  // namespace
+
 MapReadResult ReadMapPois(const MapPoiSource& source, const MapReadHooks& hooks, MapPois& pois) {
   PoiCollector collector(source, hooks.keep_details, pois);
-  ByteReader input;
-  std::string error;
-  if (!input.Open(source.path, error)) return Failed(MapReadOutcome::cannot_open, error);
-  collector.ReserveFor(input.Size());
-
-  FormatNotes notes([&hooks](std::int64_t line, const std::string& text) {
-    if (hooks.note) hooks.note({line, false, text});
-  });
-  const FileKindInfo& kind = KindInfo(source.kind);
-  const std::unique_ptr<RecordReader> reader =
-      kind.open_reader({input, source.path, source.encoding, notes});
-  TRunSettings choices;
-  choices.InputKind = source.kind;
-  choices.InputNumbers = source.numbers;
-  choices.InputEncoding = source.encoding;
-  choices.Separator = source.separator;
-  choices.Region = source.region;
-  choices.InputPath = source.path;
-
+  const RecordChoices choices{TNumberForm::nfLongLat, source.separator};
+  RecordInput input(
+      [&hooks](std::int64_t line, const std::string& text) {
+        if (hooks.note) hooks.note({line, false, text});
+      },
+      &choices);
+  if (std::optional<InputFailure> failure = input.Open(source.path, source.kind, source.encoding)) {
+    return {MapReadOutcome::failed, std::move(*failure)};
+  }
+  collector.ReserveFor(input.Bytes().Size());
+  MapReading reading(hooks, collector);
   TPoiRecord record;
-  std::int64_t count = 0;
-  for (bool more = kind.device || !reader->AtEnd(); more; more = !reader->AtEnd()) {
-    ClearRecord(record);
-    const ReadReport report = reader->Read(record, choices);
-    // As in a pass, a read error ends the reading and the record it cut short is dropped.
-    if (!input.Error().empty() || reader->Failure()) break;
-    if (report.x_unparsed && hooks.note) hooks.note({report.line, true, record.SourceLine});
-    collector.Add(record);
-    if (++count % kRecordsBetweenProgress != 0) continue;
-    if (hooks.progress) hooks.progress(input.Position(), input.Size());
-    if (hooks.cancelled && hooks.cancelled()) return Failed(MapReadOutcome::cancelled, "");
+  if (std::optional<InputFailure> failure = input.ReadAll(record, reading)) {
+    return {MapReadOutcome::failed, std::move(*failure)};
   }
-  if (const std::optional<FormatError> failure = reader->Failure()) {
-    return Failed(MapReadOutcome::malformed, failure->text, failure->line, failure->column);
-  }
-  if (!input.Error().empty()) return Failed(MapReadOutcome::cannot_read, input.Error());
-  if (hooks.progress) hooks.progress(input.Position(), input.Size());
+  if (reading.Cancelled()) return {MapReadOutcome::cancelled, {}};
+  if (hooks.progress) hooks.progress(input.Bytes().Position(), input.Bytes().Size());
   return {};
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/read_loop.h"
 #include "map/map_view.h"
 #include "record/poi_record.h"
 
@@ -26,6 +27,9 @@ struct MapPoiSource {
   // converting them to the output's form.
   TNumberForm filtered_numbers = TNumberForm::nfLongLat;
 };
+
+// What a pass with these settings would read, and how it would filter.
+MapPoiSource MapSourceOf(const TRunSettings& settings);
 
 // A place stored small: a float keeps a Mercator coordinate to within about
 // two metres anywhere on Earth, far below what a map shows of one POI.
@@ -75,13 +79,11 @@ struct MapReadHooks {
   std::function<void(const MapReadNote&)> note;
 };
 
-enum class MapReadOutcome { read, cannot_open, cannot_read, malformed, cancelled };
+enum class MapReadOutcome { read, failed, cancelled };
 
 struct MapReadResult {
   MapReadOutcome outcome = MapReadOutcome::read;
-  std::string reason;  // UTF-8: the system's reason, or what is malformed
-  std::int64_t line = 0;
-  std::int64_t column = 0;
+  InputFailure failure;  // why, when it failed
 };
 
 // Reads every record of source into pois, which it replaces. A device kind

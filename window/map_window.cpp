@@ -35,12 +35,10 @@ QString Decoded(std::string_view bytes) {
 }
 
 // The message a pass would show for the failure, in the window's words.
-QString FailureText(const MapReadResult& result) {
-  const char* text = result.outcome == MapReadOutcome::cannot_open ? kInputOpenMessage
-                     : result.outcome == MapReadOutcome::malformed ? kInputFormatMessage
-                                                                   : kInputReadMessage;
-  QString shown = Decoded(text) + " (" + QString::fromStdString(result.reason) + ")";
-  if (result.line > 0) shown += ", Zeile " + QString::number(result.line);
+QString FailureText(const MapReadResult& result, const std::string& path) {
+  const PassMessage message = InputFailureMessage(result.failure, path);
+  QString shown = Decoded(message.text);
+  if (message.line > 0) shown += ", Zeile " + QString::number(message.line);
   return shown;
 }
 
@@ -342,9 +340,7 @@ void MapWindow::StartReading() {
   stale_ = false;
   const TRunSettings settings = settings_();
   auto job = std::make_shared<ReadJob>();
-  job->source = {settings.InputPath,     settings.InputKind, settings.InputNumbers,
-                 settings.InputEncoding, settings.Separator, settings.Region,
-                 settings.OutputNumbers};
+  job->source = MapSourceOf(settings);
   job_ = job;
   // Assigning stops the reading before and waits for it: at most a few
   // thousand records, since it looks at its stop token that often.
@@ -358,7 +354,7 @@ void MapWindow::StartReading() {
     };
     hooks.cancelled = [&stop] { return stop.stop_requested(); };
     if (job->source.path.empty()) {
-      job->result = {MapReadOutcome::cannot_open, "", 0, 0};
+      job->result = {MapReadOutcome::failed, {InputFailure::Kind::cannot_open, ""}};
     } else {
       job->result = ReadMapPois(job->source, hooks, *job->pois);
     }
@@ -402,7 +398,7 @@ void MapWindow::ReadingDone(std::shared_ptr<ReadJob> job) {
   setWindowTitle(name.isEmpty() ? "Karte" : "Karte - " + name);
   if (job->result.outcome != MapReadOutcome::read) {
     status_->setText(source.path.empty() ? "Keine Eingabedatei gew\u00e4hlt"
-                                         : FailureText(job->result));
+                                         : FailureText(job->result, source.path));
     MapScene scene = canvas_->Scene();
     scene.pois = nullptr;
     scene.title = name.toStdString();

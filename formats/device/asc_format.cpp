@@ -6,6 +6,8 @@
 //   13.40495  , 52.52001  , "Brandenburger Tor;Pariser Platz"
 #include "formats/device/asc_format.h"
 
+#include "formats/device/line_encoding.h"
+
 namespace {
 
 bool IsComment(std::string_view line) { return line.size() <= 10 || line.front() == ';'; }
@@ -61,4 +63,44 @@ void WriteAscRecord(ByteWriter& output, const TPoiRecord& record, TNumberForm nu
   output.Write(record.Remark);
   output.Put('"');
   WriteLineEnd(output);
+}
+
+namespace {
+
+class AscReader : public RecordReader {
+ public:
+  explicit AscReader(const ReaderSource& source) : input_(source), choices_(*source.choices) {}
+  ReadReport Read(TPoiRecord& record) override {
+    ReadReport report = ReadAscRecord(input_.Lines(), record, choices_.separator);
+    report.line = input_.Lines().LineNumber();
+    return report;
+  }
+  bool AtEnd() override { return input_.Lines().AtEnd(); }
+
+ private:
+  DecodedLines input_;
+  const RecordChoices& choices_;
+};
+
+class AscWriter : public RecordWriter {
+ public:
+  explicit AscWriter(const WriterTarget& target) : output_(target), choices_(*target.choices) {}
+  void Write(const TPoiRecord& record) override {
+    WriteAscRecord(output_.Line(), record, choices_.output_numbers, choices_.separator);
+    output_.EndLine();
+  }
+
+ private:
+  EncodedLines output_;
+  const RecordChoices& choices_;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordReader> OpenAscReader(const ReaderSource& source) {
+  return std::make_unique<AscReader>(source);
+}
+
+std::unique_ptr<RecordWriter> CreateAscWriter(const WriterTarget& target) {
+  return std::make_unique<AscWriter>(target);
 }

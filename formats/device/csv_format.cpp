@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "formats/device/line_encoding.h"
+
 namespace {
 
 // Stores a field of a line; a line without a 0 byte needs no search for one in each field.
@@ -81,4 +83,43 @@ void WriteCsvRecord(ByteWriter& output, const TPoiRecord& record, TNumberForm nu
   output.Put(',');
   output.Write(record.HouseNumber);
   WriteLineEnd(output);
+}
+
+namespace {
+
+class CsvReader : public RecordReader {
+ public:
+  explicit CsvReader(const ReaderSource& source) : input_(source) {}
+  ReadReport Read(TPoiRecord& record) override {
+    ReadReport report = ReadCsvRecord(input_.Lines(), record);
+    report.line = input_.Lines().LineNumber();
+    return report;
+  }
+  bool AtEnd() override { return input_.Lines().AtEnd(); }
+
+ private:
+  DecodedLines input_;
+};
+
+class CsvWriter : public RecordWriter {
+ public:
+  explicit CsvWriter(const WriterTarget& target) : output_(target), choices_(*target.choices) {}
+  void Write(const TPoiRecord& record) override {
+    WriteCsvRecord(output_.Line(), record, choices_.output_numbers);
+    output_.EndLine();
+  }
+
+ private:
+  EncodedLines output_;
+  const RecordChoices& choices_;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordReader> OpenCsvReader(const ReaderSource& source) {
+  return std::make_unique<CsvReader>(source);
+}
+
+std::unique_ptr<RecordWriter> CreateCsvWriter(const WriterTarget& target) {
+  return std::make_unique<CsvWriter>(target);
 }

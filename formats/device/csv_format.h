@@ -1,9 +1,15 @@
 // The CSV POI file: one POI a line, eight fields joined by ','.
 #pragma once
 
-#include "io/byte_stream.h"
+#include <memory>
+
 #include "formats/device/text_lines.h"
+#include "formats/record_io.h"
+#include "io/byte_stream.h"
 #include "record/poi_record.h"
+
+std::unique_ptr<RecordReader> OpenCsvReader(const ReaderSource& source);
+std::unique_ptr<RecordWriter> CreateCsvWriter(const WriterTarget& target);
 
 // Reads one line into the record, which the pass has cleared.
 ReadReport ReadCsvRecord(TextLineReader& input, TPoiRecord& record);

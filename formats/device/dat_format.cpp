@@ -223,3 +223,34 @@ void WriteDatRecord(ByteWriter& output, const TPoiRecord& record) {
   WriteDouble(output, record.Y2);
   output.Write(kPostBlocks, sizeof kPostBlocks);
 }
+
+namespace {
+
+class DatReader : public RecordReader {
+ public:
+  explicit DatReader(ByteReader& input) : input_(input) {}
+  ReadReport Read(TPoiRecord& record) override { return ReadDatRecord(input_, record); }
+  bool AtEnd() override { return input_.AtEnd(); }
+
+ private:
+  ByteReader& input_;
+};
+
+class DatWriter : public RecordWriter {
+ public:
+  explicit DatWriter(ByteWriter& output) : output_(output) {}
+  void Write(const TPoiRecord& record) override { WriteDatRecord(output_, record); }
+
+ private:
+  ByteWriter& output_;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordReader> OpenDatReader(const ReaderSource& source) {
+  return std::make_unique<DatReader>(source.input);
+}
+
+std::unique_ptr<RecordWriter> CreateDatWriter(const WriterTarget& target) {
+  return std::make_unique<DatWriter>(target.output);
+}

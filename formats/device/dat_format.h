@@ -1,12 +1,16 @@
 // The binary DAT POI file: records of nine 16-bit texts, three fixed blocks and four doubles.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "io/byte_stream.h"
 #include "formats/record_io.h"
+#include "io/byte_stream.h"
 #include "record/poi_record.h"
+
+std::unique_ptr<RecordReader> OpenDatReader(const ReaderSource& source);
+std::unique_ptr<RecordWriter> CreateDatWriter(const WriterTarget& target);
 
 // Reads one record into the record, which the pass has cleared. The end of the
 // input is ByteReader::AtEnd. A DAT record has nothing to report.

@@ -33,11 +33,10 @@ inline Reading ReadAll(TFileKind kind, ByteReader& input, const std::string& pat
     reading.told.push_back({line, text});
   });
   const auto reader = KindInfo(kind).open_reader({input, path, TextEncoding::windows1252, notes});
-  const TRunSettings settings;
   while (!reader->AtEnd()) {
     TPoiRecord record;
     ClearRecord(record);
-    reading.lines.push_back(reader->Read(record, settings).line);
+    reading.lines.push_back(reader->Read(record).line);
     reading.records.push_back(record);
   }
   reading.failure = reader->Failure();
@@ -62,7 +61,7 @@ inline std::string WriteAll(TFileKind kind, const std::vector<TPoiRecord>& recor
     });
     const auto writer = KindInfo(kind).open_writer({output, TextEncoding::windows1252, notes});
     writer->Begin();
-    for (const TPoiRecord& record : records) writer->Write(record, TRunSettings());
+    for (const TPoiRecord& record : records) writer->Write(record);
     writer->End();
     output.Flush();
   }

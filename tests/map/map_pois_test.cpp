@@ -108,13 +108,14 @@ TEST_F(MapPoisTest, AFileThatCannotBeReadSaysWhy) {
   MapPoiSource source;
   source.path = Path("missing.csv");
   MapReadResult result = ReadMapPois(source, {}, pois_);
-  EXPECT_EQ(result.outcome, MapReadOutcome::cannot_open);
-  EXPECT_NE(result.reason, "");
+  EXPECT_EQ(result.outcome, MapReadOutcome::failed);
+  EXPECT_EQ(result.failure.kind, InputFailure::Kind::cannot_open);
+  EXPECT_NE(result.failure.reason, "");
 
   source.path = folder_.Path().string();  // a folder
   result = ReadMapPois(source, {}, pois_);
-  EXPECT_NE(result.outcome, MapReadOutcome::read);
-  EXPECT_NE(result.reason, "");
+  EXPECT_EQ(result.outcome, MapReadOutcome::failed);
+  EXPECT_NE(result.failure.reason, "");
 }
 
 TEST_F(MapPoisTest, ProgressIsToldAndReadingCanBeCancelled) {

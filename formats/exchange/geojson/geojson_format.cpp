@@ -592,7 +592,7 @@ class GeoJsonReader : public RecordReader {
         root_(input_, source.notes),
         feature_(input_, source.notes) {}
 
-  ReadReport Read(TPoiRecord& record, const TRunSettings&) override {
+  ReadReport Read(TPoiRecord& record) override {
     if (AtEnd()) return {};
     const Position& point = points_[next_point_++];
     TPoiRecord& built = builder_->Record();
@@ -853,7 +853,7 @@ class GeoJsonWriter : public RecordWriter {
     if (!sequence_) output_.Write("{\"type\":\"FeatureCollection\",\"features\":[\n");
   }
 
-  void Write(const TPoiRecord& record, const TRunSettings&) override {
+  void Write(const TPoiRecord& record) override {
     ++written_;
     const double x = Finite(record.X, "X");
     const double y = Finite(record.Y, "Y");

@@ -72,7 +72,7 @@ class GpxReader : public RecordReader, public XmlHandler {
   explicit GpxReader(const ReaderSource& source)
       : notes_(source.notes), stream_(source.input, source.notes, *this) {}
 
-  ReadReport Read(TPoiRecord& record, const TRunSettings&) override {
+  ReadReport Read(TPoiRecord& record) override {
     if (AtEnd()) return {};
     return {false, queue_.Take(record)};
   }
@@ -199,7 +199,7 @@ class GpxWriter : public RecordWriter {
   void Begin() override { output_.Write(kDocumentStart); }
   void End() override { output_.Write(kDocumentEnd); }
 
-  void Write(const TPoiRecord& record, const TRunSettings&) override {
+  void Write(const TPoiRecord& record) override {
     const WrittenCoordinates coordinates = coordinates_.Take(record);
     const unsigned escaped = TextsNeedingEscapedCopies(record);
     xml_.Literal("<wpt lat=\"");

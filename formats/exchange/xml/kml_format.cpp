@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "formats/exchange/exchange_text.h"
-#include "io/shared_library.h"
 #include "formats/exchange/xml/xml_reading.h"
 #include "formats/exchange/xml/xml_writing.h"
+#include "io/shared_library.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ constexpr struct {
 std::optional<XmlTextIndex> DataFieldNamed(std::optional<std::string_view> name) {
   if (!name) return std::nullopt;
   for (const auto& data : kDataFields) {
-    if (SameWordIgnoringCase(*name, data.name)) return data.field;
+    if (EqualIgnoringAsciiCase(*name, data.name)) return data.field;
   }
   return std::nullopt;
 }
@@ -112,7 +112,7 @@ struct CloseEntry {
 };
 
 bool EndsWithKml(std::string_view name) {
-  return name.size() > 4 && SameWordIgnoringCase(name.substr(name.size() - 4), ".kml");
+  return name.size() > 4 && EqualIgnoringAsciiCase(name.substr(name.size() - 4), ".kml");
 }
 
 // The KML entry of a KMZ archive, opened for reading.
@@ -277,7 +277,7 @@ class KmlReader : public RecordReader, public XmlHandler {
     stream_.emplace(*input, source.notes, *this);
   }
 
-  ReadReport Read(TPoiRecord& record, const TRunSettings&) override {
+  ReadReport Read(TPoiRecord& record) override {
     if (AtEnd()) return {};
     return {false, queue_.Take(record)};
   }
@@ -477,7 +477,7 @@ class KmlWriter : public RecordWriter {
   void Begin() override { output_.Write(kDocumentStart); }
   void End() override { output_.Write(kDocumentEnd); }
 
-  void Write(const TPoiRecord& record, const TRunSettings&) override {
+  void Write(const TPoiRecord& record) override {
     const WrittenCoordinates coordinates = coordinates_.Take(record);
     const unsigned escaped = TextsNeedingEscapedCopies(record);
     xml_.Literal("<Placemark>");

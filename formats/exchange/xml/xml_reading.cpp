@@ -8,8 +8,8 @@
 #include <cstring>
 #include <functional>
 
-#include "io/shared_library.h"
 #include "formats/exchange/xml/xml_writing.h"
+#include "io/shared_library.h"
 #include "record/windows1252.h"
 
 namespace {
@@ -68,8 +68,6 @@ std::string DescribeUtf8Problem(const Utf8Problem& problem) {
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(problem.code_point));
   return std::string(code) + " has no Windows-1252 character, read as '?'";
 }
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -337,8 +335,8 @@ void XmlStream::Feed(std::string_view chunk, bool last) {
 
 void XmlStream::TellDeclaredEncoding(std::string_view start) {
   const auto declared = DeclaredEncoding(start);
-  if (!declared || SameWordIgnoringCase(*declared, "UTF-8") ||
-      SameWordIgnoringCase(*declared, "US-ASCII")) {
+  if (!declared || EqualIgnoringAsciiCase(*declared, "UTF-8") ||
+      EqualIgnoringAsciiCase(*declared, "US-ASCII")) {
     return;
   }
   notes_.Tell(
@@ -380,12 +378,6 @@ void AppendUtf8Text(std::string& field, std::string_view utf8, const XmlStream& 
     });
     utf8.remove_prefix(run);
   }
-}
-
-bool SameWordIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         (a == b || std::equal(a.begin(), a.end(), b.begin(),
-                               [](char x, char y) { return LowerAscii(x) == LowerAscii(y); }));
 }
 
 std::optional<std::size_t> XmlTextFieldNamed(std::string_view name) {

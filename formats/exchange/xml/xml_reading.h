@@ -12,10 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "io/byte_stream.h"
 #include "formats/exchange/exchange_text.h"
-#include "formats/record_io.h"
 #include "formats/exchange/xml/xml_writing.h"
+#include "formats/record_io.h"
+#include "io/byte_stream.h"
+#include "record/ascii_text.h"
 #include "record/poi_record.h"
 
 // An element's name: its namespace URI (empty for none) and its local name.
@@ -109,9 +110,6 @@ class XmlStream {
 // in held_replacement_characters when that is given.
 void AppendUtf8Text(std::string& field, std::string_view utf8, const XmlStream& stream,
                     FormatNotes& notes, std::int64_t* held_replacement_characters = nullptr);
-
-// Whether two names are equal in any ASCII letter case.
-bool SameWordIgnoringCase(std::string_view a, std::string_view b);
 
 // A record's fields as a reader gathers them from one feature: each text as
 // it arrives (in 8 bits: see AppendUtf8Text), then stored in the record at the end.

@@ -1,0 +1,47 @@
+#include "formats/read_loop.h"
+
+#include <utility>
+
+#include "formats/file_kinds.h"
+
+RecordInput::RecordInput(FormatNotes::Sink note_sink, const RecordChoices* choices)
+    : notes_(std::move(note_sink)), choices_(choices) {}
+
+RecordInput::~RecordInput() = default;
+
+std::optional<InputFailure> RecordInput::Open(const std::string& path, TFileKind kind,
+                                              TextEncoding encoding) {
+  std::string reason;
+  if (!bytes_.Open(path, reason)) {
+    return InputFailure{InputFailure::Kind::cannot_open, std::move(reason)};
+  }
+  path_ = path;
+  kind_ = kind;
+  encoding_ = encoding;
+  return std::nullopt;
+}
+
+std::optional<InputFailure> RecordInput::ReadAll(TPoiRecord& record, RecordVisitor& visitor) {
+  reader_ = KindInfo(kind_).open_reader({bytes_, path_, encoding_, notes_, choices_});
+  for (bool more = KindInfo(kind_).device || !reader_->AtEnd(); more;) {
+    ClearRecord(record);
+    visitor.BeforeRead();
+    const ReadReport report = reader_->Read(record);
+    if (Failed()) break;
+    visitor.Take(record, report);
+    const bool at_end = reader_->AtEnd();
+    more = visitor.ReadOn(bytes_) && !at_end;
+  }
+  return Failure();
+}
+
+bool RecordInput::Failed() const { return !bytes_.Error().empty() || reader_->Failure(); }
+
+std::optional<InputFailure> RecordInput::Failure() const {
+  // The parser's words say more than the system's about a file it gave up on.
+  if (const std::optional<FormatError> error = reader_->Failure()) {
+    return InputFailure{InputFailure::Kind::malformed, error->text, error->line, error->column};
+  }
+  if (!bytes_.Error().empty()) return InputFailure{InputFailure::Kind::cannot_read, bytes_.Error()};
+  return std::nullopt;
+}

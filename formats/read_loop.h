@@ -1,0 +1,69 @@
+// The one loop that reads a file's records, for a pass and for the map alike,
+// so that the rules for empty inputs, read errors and skipped features are
+// the same wherever a file is read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "formats/record_io.h"
+#include "io/byte_stream.h"
+#include "record/poi_record.h"
+
+// Why an input was not read to its end.
+struct InputFailure {
+  enum class Kind { cannot_open, cannot_read, malformed };
+  Kind kind = Kind::cannot_read;
+  std::string reason;  // the system's words; for malformed, the parser's in UTF-8
+  std::int64_t line = 0;
+  std::int64_t column = 0;
+};
+
+// What the loop tells its user of each record.
+class RecordVisitor {
+ public:
+  virtual ~RecordVisitor() = default;
+  // Before each record is read: a pass takes the choices changed since the last.
+  virtual void BeforeRead() {}
+  // A record was read.
+  virtual void Take(TPoiRecord& record, const ReadReport& report) = 0;
+  // The reader has looked past the record for the end of the input, so the
+  // input's position is where the next record starts. Returns false to read
+  // no further.
+  virtual bool ReadOn(const ByteReader& input) = 0;
+};
+
+// An input file read as its kind.
+class RecordInput {
+ public:
+  // Notes go to note_sink; the reader looks at choices with every record.
+  RecordInput(FormatNotes::Sink note_sink, const RecordChoices* choices);
+  RecordInput(const RecordInput&) = delete;
+  RecordInput& operator=(const RecordInput&) = delete;
+  ~RecordInput();
+
+  std::optional<InputFailure> Open(const std::string& path, TFileKind kind, TextEncoding encoding);
+  // Reads record after record into record, cleared before each, and hands
+  // each to visitor. A device kind yields one record even from an empty
+  // input; the other kinds none. A record a read error cut short is not
+  // handed on; the failure is returned.
+  std::optional<InputFailure> ReadAll(TPoiRecord& record, RecordVisitor& visitor);
+  void Close() { bytes_.Close(); }
+
+  const ByteReader& Bytes() const { return bytes_; }
+  const FormatNotes& Notes() const { return notes_; }
+
+ private:
+  bool Failed() const;
+  std::optional<InputFailure> Failure() const;
+
+  FormatNotes notes_;
+  const RecordChoices* choices_;
+  ByteReader bytes_;
+  std::string path_;
+  TFileKind kind_ = TFileKind::fkCsv;
+  TextEncoding encoding_ = TextEncoding::windows1252;
+  std::unique_ptr<RecordReader> reader_;
+};
