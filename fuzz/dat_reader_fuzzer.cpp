@@ -12,10 +12,6 @@
 
 namespace {
 
-bool SameBits(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
 void CheckRoundTrip(const TPoiRecord& record) {
   // One writer for every record: a new one would clear its buffer each time.
   static std::string bytes;
@@ -27,21 +23,12 @@ void CheckRoundTrip(const TPoiRecord& record) {
   TPoiRecord again;
   ReadDatRecord(input, again);
   FuzzCheck(input.AtEnd(), "a written record is read to its end");
-  const auto texts = {std::pair{&record.Header, &again.Header},
-                      {&record.Name, &again.Name},
-                      {&record.Remark, &again.Remark},
-                      {&record.HouseNumber, &again.HouseNumber},
-                      {&record.Street, &again.Street},
-                      {&record.City, &again.City},
-                      {&record.Text7, &again.Text7},
-                      {&record.PostCode, &again.PostCode},
-                      {&record.Text9, &again.Text9}};
-  for (const auto& [first, second] : texts) {
-    FuzzCheck(*second == (first->empty() ? " " : *first), "a text survives writing and reading");
+  for (const RecordText& text : kRecordTexts) {
+    const std::string& written = record.*text.member;
+    FuzzCheck(again.*text.member == (written.empty() ? " " : written),
+              "a text survives writing and reading");
   }
-  FuzzCheck(SameBits(record.X, again.X) && SameBits(record.Y, again.Y) &&
-                SameBits(record.X2, again.X2) && SameBits(record.Y2, again.Y2),
-            "the doubles survive writing and reading bit for bit");
+  FuzzCheck(SameCoordinates(record, again), "the doubles survive writing and reading bit for bit");
 }
 
 }  // namespace

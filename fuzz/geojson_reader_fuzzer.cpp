@@ -51,15 +51,8 @@ const std::string& WriteAll(const std::vector<TPoiRecord>& records) {
   return bytes;
 }
 
-bool SameBits(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
 bool SameRecord(const TPoiRecord& a, const TPoiRecord& b) {
-  return a.Header == b.Header && a.Name == b.Name && a.Remark == b.Remark &&
-         a.HouseNumber == b.HouseNumber && a.Street == b.Street && a.City == b.City &&
-         a.Text7 == b.Text7 && a.PostCode == b.PostCode && a.Text9 == b.Text9 &&
-         SameBits(a.X, b.X) && SameBits(a.Y, b.Y) && SameBits(a.X2, b.X2) && SameBits(a.Y2, b.Y2);
+  return SameTexts(a, b) && SameCoordinates(a, b);
 }
 
 }  // namespace

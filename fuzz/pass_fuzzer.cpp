@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "cli/console_host.h"
 #include "formats/file_kinds.h"
 #include "fuzz/fuzz_check.h"
-#include "cli/console_host.h"
 #include "run/pass.h"
 
 namespace {

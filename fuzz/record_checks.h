@@ -1,6 +1,8 @@
 // Checks the reader fuzzers share.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,11 +12,25 @@
 
 // Texts are stored up to their first 0 byte, so none may hold one.
 inline void CheckStoredTexts(const TPoiRecord& record) {
-  for (const std::string* text :
-       {&record.Header, &record.Name, &record.Remark, &record.HouseNumber, &record.Street,
-        &record.City, &record.Text7, &record.PostCode, &record.Text9, &record.SourceLine}) {
-    FuzzCheck(text->find('\0') == std::string::npos, "a stored text holds no 0 byte");
+  for (const RecordText& text : kRecordTexts) {
+    FuzzCheck((record.*text.member).find('\0') == std::string::npos,
+              "a stored text holds no 0 byte");
   }
+  FuzzCheck(record.SourceLine.find('\0') == std::string::npos, "a stored text holds no 0 byte");
+}
+
+inline bool SameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// The four doubles of both records are the same to the bit.
+inline bool SameCoordinates(const TPoiRecord& a, const TPoiRecord& b) {
+  return SameBits(a.X, b.X) && SameBits(a.Y, b.Y) && SameBits(a.X2, b.X2) && SameBits(a.Y2, b.Y2);
+}
+
+inline bool SameTexts(const TPoiRecord& a, const TPoiRecord& b) {
+  return std::all_of(kRecordTexts.begin(), kRecordTexts.end(),
+                     [&](const RecordText& text) { return a.*text.member == b.*text.member; });
 }
 
 // The lines a text reader finds in bytes, counted apart from it: up to the first

@@ -19,10 +19,6 @@ namespace {
 
 constexpr TFileKind kKind = TFileKind::POICONV_FUZZ_KIND;
 
-bool SameBits(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
 std::vector<TPoiRecord> ReadAll(ByteReader& input, const std::string& path, bool& failed) {
   FormatNotes notes;
   const auto reader = KindInfo(kKind).open_reader({input, path, TextEncoding::windows1252, notes});
@@ -57,13 +53,8 @@ void CheckRoundTrip(const std::vector<TPoiRecord>& records) {
   for (std::size_t i = 0; i < records.size(); ++i) {
     const TPoiRecord& a = records[i];
     const TPoiRecord& b = again[i];
-    FuzzCheck(a.Header == b.Header && a.Name == b.Name && a.Remark == b.Remark &&
-                  a.HouseNumber == b.HouseNumber && a.Street == b.Street && a.City == b.City &&
-                  a.Text7 == b.Text7 && a.PostCode == b.PostCode && a.Text9 == b.Text9,
-              "the texts survive writing and reading");
-    FuzzCheck(
-        SameBits(a.X, b.X) && SameBits(a.Y, b.Y) && SameBits(a.X2, b.X2) && SameBits(a.Y2, b.Y2),
-        "the coordinates survive writing and reading bit for bit");
+    FuzzCheck(SameTexts(a, b), "the texts survive writing and reading");
+    FuzzCheck(SameCoordinates(a, b), "the coordinates survive writing and reading bit for bit");
   }
 }
 

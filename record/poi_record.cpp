@@ -9,11 +9,8 @@ void StoreText(std::string& field, std::string_view text) {
 
 void ClearRecord(TPoiRecord& record) {
   // clear() keeps each string's capacity, so a pass does not allocate per record.
-  for (std::string* text :
-       {&record.Header, &record.Name, &record.Remark, &record.HouseNumber, &record.Street,
-        &record.City, &record.Text7, &record.PostCode, &record.Text9, &record.SourceLine}) {
-    text->clear();
-  }
+  for (const RecordText& text : kRecordTexts) (record.*text.member).clear();
+  record.SourceLine.clear();
   record.X = record.Y = record.X2 = record.Y2 = 0;
   record.ShownX = record.ShownY = record.ShownX2 = record.ShownY2 = ShownCoordinate{};
 }

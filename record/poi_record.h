@@ -1,6 +1,7 @@
 // The current record, the run settings and the counters of a pass.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,6 +46,24 @@ struct TPoiRecord {
   ShownCoordinate ShownX2;
   ShownCoordinate ShownY2;
 };
+
+// The nine texts a record carries from file to file, in the order DAT stores
+// them; SourceLine is only where a text record came from.
+struct RecordText {
+  std::string TPoiRecord::*member;
+  std::string_view name;  // as a reader of the code knows it
+};
+inline constexpr std::array<RecordText, 9> kRecordTexts = {{
+    {&TPoiRecord::Header, "Header"},
+    {&TPoiRecord::Name, "Name"},
+    {&TPoiRecord::Remark, "Remark"},
+    {&TPoiRecord::HouseNumber, "HouseNumber"},
+    {&TPoiRecord::Street, "Street"},
+    {&TPoiRecord::City, "City"},
+    {&TPoiRecord::Text7, "Text7"},
+    {&TPoiRecord::PostCode, "PostCode"},
+    {&TPoiRecord::Text9, "Text9"},
+}};
 
 // Keeps the bytes of text before its first 0 byte.
 void StoreText(std::string& field, std::string_view text);

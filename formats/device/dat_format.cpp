@@ -30,13 +30,6 @@ constexpr std::size_t kBlockSize = 8;
 constexpr char kPreBlock[kBlockSize] = {1, 0, 0, 0, 0, 0, 0, 0};
 constexpr char kPostBlocks[2 * kBlockSize] = {0, 0, 0, 0, 2, 0, 0, 0, 0x20, 0, 0, 0, 0, 0, 0, 0};
 
-template <typename Record>  // TPoiRecord, const or not
-auto TextsInFileOrder(Record& record) {
-  return std::array{&record.Header,      &record.Name,     &record.Remark,
-                    &record.HouseNumber, &record.Street,   &record.City,
-                    &record.Text7,       &record.PostCode, &record.Text9};
-}
-
 void SkipBytes(ByteReader& input, std::size_t count) {
   char ignored[2 * kBlockSize];
   input.Read(ignored, count);
@@ -204,7 +197,7 @@ void WriteDatText(ByteWriter& output, std::string_view text) {
 }
 
 ReadReport ReadDatRecord(ByteReader& input, TPoiRecord& record) {
-  for (std::string* text : TextsInFileOrder(record)) ReadDatText(input, *text);
+  for (const RecordText& text : kRecordTexts) ReadDatText(input, record.*text.member);
   SkipBytes(input, kBlockSize);
   ReadDouble(input, record.X, record.ShownX);
   ReadDouble(input, record.Y, record.ShownY);
@@ -215,7 +208,7 @@ ReadReport ReadDatRecord(ByteReader& input, TPoiRecord& record) {
 }
 
 void WriteDatRecord(ByteWriter& output, const TPoiRecord& record) {
-  for (const std::string* text : TextsInFileOrder(record)) WriteDatText(output, *text);
+  for (const RecordText& text : kRecordTexts) WriteDatText(output, record.*text.member);
   output.Write(kPreBlock, kBlockSize);
   WriteDouble(output, record.X);
   WriteDouble(output, record.Y);
