@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Converts one CSV POI file in every setting the benchmark times, with two
-# builds of poiconv, and compares the outputs byte for byte. An optimisation
-# must leave every one of them the same.
+# Converts one CSV POI file in every setting the benchmark times and through
+# every exchange kind both ways, with two builds of poiconv, and compares the
+# outputs byte for byte. An optimisation or a reshape must leave every one of
+# them the same.
 #   bench/compare_outputs.sh REFERENCE_POICONV NEW_POICONV INPUT.csv [WORK_FOLDER]
 set -euo pipefail
 if [ $# -lt 3 ]; then
@@ -25,6 +26,16 @@ jobs=(
   "asc-csv|--separator /|out:6.asc|7.csv"
   "dat-dat||out:1.dat|8.dat"
   "mercator-asc-germany|--in-numbers mercator --region germany|out:3.csv|9.asc"
+  "csv-gpx||in|10.gpx"
+  "gpx-csv||out:10.gpx|11.csv"
+  "dat-kml||out:1.dat|12.kml"
+  "kml-dat||out:12.kml|13.dat"
+  "csv-geojson||in|14.geojson"
+  "geojson-csv||out:14.geojson|15.csv"
+  "dat-geojsonseq||out:1.dat|16.geojsons"
+  "geojsonseq-asc||out:16.geojsons|17.asc"
+  "csv-utf8-csv|--out-encoding utf-8|in|18.csv"
+  "utf8-csv-dat|--in-encoding utf-8|out:18.csv|19.dat"
 )
 
 failed=0
