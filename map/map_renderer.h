@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "map/basemap.h"
+#include "map/layers/poi_layer.h"
 #include "map/map_pois.h"
 #include "map/map_view.h"
 #include "record/region.h"
@@ -54,7 +55,6 @@ void DrawBasemap(cairo_t* cairo, const MapView& view, const Basemap& basemap);
 class MapRenderer {
  public:
   MapRenderer() = default;
-  ~MapRenderer();
   MapRenderer(const MapRenderer&) = delete;
   MapRenderer& operator=(const MapRenderer&) = delete;
 
@@ -65,25 +65,9 @@ class MapRenderer {
   void Reserve(int width, int height);
 
   // How the last Draw showed the POIs.
-  std::int64_t VisibleCount() const { return visible_; }
-  bool DrewDensity() const { return density_drawn_; }
+  std::int64_t VisibleCount() const { return pois_.VisibleCount(); }
+  bool DrewDensity() const { return pois_.DrewDensity(); }
 
  private:
-  void CountVisible(const MapView& view, const MapPois& pois);
-  void DrawDots(cairo_t* cairo, const MapView& view, const MapPois& pois);
-  void DrawDensity(cairo_t* cairo, const MapView& view);
-  cairo_surface_t* DotImage(bool dropped);
-  cairo_surface_t* DensityImage(int width, int height);
-
-  // Per pixel of the view, the POIs in it that the filter keeps and drops.
-  std::vector<std::uint32_t> kept_counts_;
-  std::vector<std::uint32_t> dropped_counts_;
-  std::uint32_t most_kept_ = 0;
-  std::uint32_t most_dropped_ = 0;
-  // Which POIs are in view, while they are few enough for dots.
-  std::vector<std::uint32_t> few_visible_;
-  std::int64_t visible_ = 0;
-  bool density_drawn_ = false;
-  cairo_surface_t* density_image_ = nullptr;
-  cairo_surface_t* dot_images_[2] = {nullptr, nullptr};  // kept, dropped
+  PoiLayer pois_;
 };

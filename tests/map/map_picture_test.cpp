@@ -21,13 +21,20 @@ struct SurfaceDeleter {
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
-// The colour of a pixel as 0xRRGGBB.
+// The colour of a pixel as 0xRRGGBB; a pixel off the image fails the test
+// and reads as kOffTheImage, which is no colour.
+constexpr std::uint32_t kOffTheImage = 0xff000000;
 std::uint32_t PixelAt(cairo_surface_t* image, MapPoint pixel) {
-  const auto* row =
-      cairo_image_surface_get_data(image) +
-      static_cast<std::size_t>(std::floor(pixel.y)) * cairo_image_surface_get_stride(image);
-  return reinterpret_cast<const std::uint32_t*>(row)[static_cast<int>(std::floor(pixel.x))] &
-         0xffffff;
+  const double column = std::floor(pixel.x);
+  const double row = std::floor(pixel.y);
+  if (!(column >= 0 && column < cairo_image_surface_get_width(image) && row >= 0 &&
+        row < cairo_image_surface_get_height(image))) {
+    ADD_FAILURE() << "pixel " << pixel.x << ", " << pixel.y << " is off the image";
+    return kOffTheImage;
+  }
+  const auto* data = cairo_image_surface_get_data(image) +
+                     static_cast<std::size_t>(row) * cairo_image_surface_get_stride(image);
+  return reinterpret_cast<const std::uint32_t*>(data)[static_cast<int>(column)] & 0xffffff;
 }
 
 constexpr int kWidth = 600;
@@ -91,6 +98,21 @@ TEST_F(MapPictureTest, DotsBoxAndDroppedGreyWhereTheTransformPutsThem) {
   EXPECT_NE(PixelAt(image.get(), {east.x + 4, east.y}), kRegionBoxColour);
   EXPECT_NE(PixelAt(image.get(), {south.x, south.y + 4}), kRegionBoxColour);
   EXPECT_NE(PixelAt(image.get(), {north.x, north.y - 4}), kRegionBoxColour);
+}
+
+TEST_F(MapPictureTest, AKeptDotShowsOverADroppedOneAtTheSamePlace) {
+  // Just inside and just outside the box's west edge: one pixel, two verdicts,
+  // the kept one first in the file and then last.
+  const std::string kept = "Kept,," + FormatCoordinate(kGermanyBox.west + 1e-7) + ",51,,,,\r\n";
+  const std::string dropped =
+      "Dropped,," + FormatCoordinate(kGermanyBox.west - 1e-7) + ",51,,,,\r\n";
+  for (const std::string& bytes : {kept + dropped, dropped + kept}) {
+    source_.path = Write("edge.csv", bytes);
+    ASSERT_EQ(ReadMapPois(source_, {}, pois_).outcome, MapReadOutcome::read);
+    ASSERT_EQ(pois_.dropped_count, 1);
+    const Surface image = DrawPng();
+    EXPECT_EQ(PixelAt(image.get(), PixelOf(kGermanyBox.west, 51)), kDotColour) << bytes;
+  }
 }
 
 TEST_F(MapPictureTest, WithoutTheFilterNoBoxAndNoGrey) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/temp_folder.h"
@@ -96,6 +98,22 @@ TEST_F(MapPoisTest, ABadCoordinateIsToldAndTheRecordKept) {
   EXPECT_EQ(notes[0].text, "Bad,Row,east,52,,,,");
 }
 
+TEST_F(MapPoisTest, WhatMercatorCannotPlaceHasNoPlaceOnTheMap) {
+  // The south pole lies at minus infinity (the logarithm of tan 0); beyond
+  // either pole the tangent is negative and its logarithm not a number.
+  ASSERT_TRUE(std::isinf(MetresOfDegrees(0, -90).y));
+  ASSERT_EQ(ReadCsv(kBerlin + "South pole,,0,-90,,,,\r\n" + "Beyond,,0,91,,,,\r\n" +
+                    "Below,,0,-91,,,,\r\n" + kMunich)
+                .outcome,
+            MapReadOutcome::read);
+  EXPECT_EQ(pois_.Count(), 5);
+  EXPECT_EQ(pois_.unplaced_count, 3);
+  for (const int unplaced : {1, 2, 3}) EXPECT_FALSE(std::isfinite(pois_.places[unplaced].y));
+  // The box holds the placed ones only.
+  EXPECT_DOUBLE_EQ(pois_.box.bottom, MetresOfDegrees(0, 48.137393).y);
+  EXPECT_DOUBLE_EQ(pois_.box.top, MetresOfDegrees(0, 52.520007).y);
+}
+
 TEST_F(MapPoisTest, AnEmptyDeviceFileStillHoldsOneRecordAsInAPass) {
   MapPoiSource source;
   source.path = Write("empty.dat", "");
@@ -159,9 +177,14 @@ TEST_F(MapPoisTest, SortingForDrawingKeepsEachPlaceWithItsRecord) {
     EXPECT_EQ(pois_.Dropped(place), unsorted.Dropped(record));
   }
   EXPECT_EQ(seen, std::vector<bool>(5, true));
-  // Like places together: the two Parises, then the Berlins, apart from Munich.
-  EXPECT_EQ(pois_.Name(pois_.Record(0)), pois_.Name(pois_.Record(1)));
-  EXPECT_EQ(pois_.Remark(pois_.Record(4)), unsorted.Remark(pois_.Record(4)));
+  // Like places together, in the Z curve's order and each pair in the file's:
+  // the Berlins (north of the others at the first bit where their cells
+  // differ), the Parises (west of Munich at theirs), then Munich.
+  EXPECT_EQ(pois_.records, (std::vector<std::uint32_t>{1, 4, 0, 3, 2}));
+  std::vector<std::string_view> names;
+  for (std::size_t place = 0; place < 5; ++place) names.push_back(pois_.Name(pois_.Record(place)));
+  EXPECT_EQ(names,
+            (std::vector<std::string_view>{"Berlin", "Berlin", "Paris", "Paris", "M\xFCnchen"}));
 }
 
 }  // namespace

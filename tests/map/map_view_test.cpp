@@ -154,4 +154,28 @@ TEST(MapView, KeepInSightMovesOnlyAsFarAsNeeded) {
   EXPECT_DOUBLE_EQ(unplaced.centre.x, kView.centre.x);
 }
 
+TEST(MapView, KeepInSightOfAViewSmallerThanItsMarginsBringsThePointToTheMiddle) {
+  // kView is 200 x 100 pixels: a margin of 60 leaves no row 60 pixels inside
+  // both edges, so the point goes to the middle row; across, 60 still fits.
+  const struct {
+    MapPoint pixel;
+    int margin;
+    MapPoint kept_at;
+  } cases[] = {
+      {{100, 50}, 60, {100, 50}},   // in the middle: the view stays
+      {{100, -30}, 60, {100, 50}},  // above
+      {{100, 130}, 60, {100, 50}},  // below
+      {{250, 20}, 60, {140, 50}},   // beyond the right edge too
+      {{-10, 99}, 60, {60, 50}},    // beyond the left edge, on the bottom row
+      {{250, 20}, 120, {100, 50}},  // too small both ways: the very middle
+      {{30, 70}, 1000, {100, 50}},
+  };
+  for (const auto& c : cases) {
+    const MapPoint point = ToMetres(kView, c.pixel);
+    const MapPoint pixel = ToPixel(KeepInSight(kView, point, c.margin), point);
+    EXPECT_NEAR(pixel.x, c.kept_at.x, 1e-9) << c.pixel.x << ", " << c.pixel.y << " " << c.margin;
+    EXPECT_NEAR(pixel.y, c.kept_at.y, 1e-9) << c.pixel.x << ", " << c.pixel.y << " " << c.margin;
+  }
+}
+
 }  // namespace
