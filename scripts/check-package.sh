@@ -72,7 +72,7 @@ log "/usr/bin/poiconv --version: $installed_version"
 # Minimal images may tell dpkg to leave /usr/share/man out; man -w then finds
 # nothing, so look for the page in the package instead.
 man_excluded=$(grep -hs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/* | head -1 || true)
-command -v man >/dev/null || fail "man is missing: install man-db (scripts/install-deps.sh)"
+command -v man >/dev/null || fail "man is missing: install man-db (scripts/install-deps.sh --test)"
 for page in poiconv poiconv-gui; do
   if [ -n "$man_excluded" ]; then
     dpkg-deb -c "$deb" | grep -q "/usr/share/man/man1/$page.1.gz$" ||

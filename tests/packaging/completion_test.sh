@@ -7,7 +7,7 @@ poiconv=$1
 completion_script=$2
 bash_completion=/usr/share/bash-completion/bash_completion
 if [[ ! -r $bash_completion ]]; then
-    echo "$bash_completion is missing: install bash-completion (scripts/install-deps.sh)" >&2
+    echo "$bash_completion is missing: install bash-completion (scripts/install-deps.sh --test)" >&2
     exit 1
 fi
 source "$bash_completion"

@@ -63,7 +63,7 @@ if command -v man >/dev/null; then
         fi
     done
 else
-    echo "FAIL: man is missing: install man-db (scripts/install-deps.sh)"
+    echo "FAIL: man is missing: install man-db (scripts/install-deps.sh --test)"
     failures=$((failures + 1))
 fi
 
