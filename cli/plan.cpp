@@ -58,26 +58,33 @@ std::string OutputPathIn(const std::string& folder, const std::string& input, TF
   return folder + '/' + name;
 }
 
+// Names the files of the pass for input number i and sets their kinds; a
+// wrong name is added to errors. Returns whether the kinds the pass needs are known.
+bool NameFilesAndKinds(const CommandLine& line, std::size_t i, TRunSettings& settings,
+                       UsageError& errors) {
+  const bool converting = line.settings.Mode == TRunMode::rmConvert && !line.map;
+  settings.InputPath = line.files[i];
+  const auto input_kind = KindOfName(line.from, settings.InputPath, false, errors);
+  if (converting) {
+    settings.OutputPath = line.output_dir
+                              ? OutputPathIn(*line.output_dir, settings.InputPath, *line.to)
+                              : line.files[1];
+  }
+  const auto output_kind =
+      converting ? KindOfName(line.to, settings.OutputPath, true, errors) : line.to;
+  if (input_kind) settings.InputKind = *input_kind;
+  if (output_kind) settings.OutputKind = *output_kind;
+  return input_kind && (output_kind || !converting);
+}
+
 // The passes, or every wrong name and the first wrong number form among them.
 std::variant<std::vector<TRunSettings>, UsageError> PassesOf(const CommandLine& line) {
   std::vector<TRunSettings> passes;
   UsageError errors;
-  const bool converting = line.settings.Mode == TRunMode::rmConvert && !line.map;
   const std::size_t inputs = line.output_dir ? line.files.size() : 1;
   for (std::size_t i = 0; i < inputs; ++i) {
     TRunSettings settings = line.settings;
-    settings.InputPath = line.files[i];
-    const auto input_kind = KindOfName(line.from, settings.InputPath, false, errors);
-    if (converting) {
-      settings.OutputPath = line.output_dir
-                                ? OutputPathIn(*line.output_dir, settings.InputPath, *line.to)
-                                : line.files[1];
-    }
-    const auto output_kind =
-        converting ? KindOfName(line.to, settings.OutputPath, true, errors) : line.to;
-    if (input_kind) settings.InputKind = *input_kind;
-    if (output_kind) settings.OutputKind = *output_kind;
-    if (input_kind && (output_kind || !converting)) {
+    if (NameFilesAndKinds(line, i, settings, errors)) {
       if (std::optional<std::string> error = NumberFormError(settings)) {
         errors.messages.push_back(*error);
         return errors;
