@@ -1,0 +1,165 @@
+#include "cli/plan.h"
+
+#include <filesystem>
+#include <set>
+
+#include "formats/file_kinds.h"
+
+namespace {
+
+constexpr int kDefaultMapWidth = 1600;
+constexpr int kDefaultMapHeight = 1000;
+constexpr int kLargestMapSide = 16384;
+
+// The kind a name gives when no option names it. A wrong name is told and the
+// planning goes on, so that every wrong name of a call is told.
+std::optional<TFileKind> KindOfName(const std::optional<TFileKind>& chosen, const std::string& path,
+                                    bool for_writing, UsageError& errors) {
+  if (chosen) return chosen;
+  if (std::optional<TFileKind> kind = KindFromName(path, for_writing)) return kind;
+  if (for_writing && IsReadOnlyName(path)) {
+    errors.messages.push_back(path + ": this kind is read only; write ." +
+                              std::string(ExtensionOf(*KindFromName(path, false))) + " instead");
+    return std::nullopt;
+  }
+  errors.messages.push_back(
+      std::string(for_writing ? "falscher Outputfilename " : "falscher Inputfilename ") + path +
+      ": the name names no kind; use " + (for_writing ? "--to " : "--from ") + KindNames());
+  return std::nullopt;
+}
+
+// GPX, KML and GeoJSON hold degrees by definition.
+std::optional<std::string> NumberFormError(const TRunSettings& settings) {
+  const auto degrees_only = [](TNumberForm numbers, TFileKind kind) {
+    return numbers == TNumberForm::nfMercator && KindInfo(kind).degrees_only;
+  };
+  const auto message = [](const char* option, TFileKind kind) {
+    return std::string(option) + " mercator: " + std::string(KindInfo(kind).name) +
+           " holds WGS 84 degrees, never Mercator metres";
+  };
+  if (degrees_only(settings.InputNumbers, settings.InputKind)) {
+    return message("--in-numbers", settings.InputKind);
+  }
+  if (settings.Mode == TRunMode::rmConvert &&
+      degrees_only(settings.OutputNumbers, settings.OutputKind)) {
+    return message("--out-numbers", settings.OutputKind);
+  }
+  return std::nullopt;
+}
+
+// DIR/NAME with NAME's extension replaced by the kind's (or added, when it has none).
+std::string OutputPathIn(const std::string& folder, const std::string& input, TFileKind kind) {
+  std::string name = std::filesystem::path(input).filename().string();
+  const auto dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  name += '.';
+  name += ExtensionOf(kind);
+  if (folder.empty() || folder.back() == '/') return folder + name;
+  return folder + '/' + name;
+}
+
+// Names the files of the pass for input number i and sets their kinds; a
+// wrong name is added to errors. Returns whether the kinds the pass needs are known.
+bool NameFilesAndKinds(const CommandLine& line, std::size_t i, TRunSettings& settings,
+                       UsageError& errors) {
+  const bool converting = line.settings.Mode == TRunMode::rmConvert && !line.map;
+  settings.InputPath = line.files[i];
+  const auto input_kind = KindOfName(line.from, settings.InputPath, false, errors);
+  if (converting) {
+    settings.OutputPath = line.output_dir
+                              ? OutputPathIn(*line.output_dir, settings.InputPath, *line.to)
+                              : line.files[1];
+  }
+  const auto output_kind =
+      converting ? KindOfName(line.to, settings.OutputPath, true, errors) : line.to;
+  if (input_kind) settings.InputKind = *input_kind;
+  if (output_kind) settings.OutputKind = *output_kind;
+  return input_kind && (output_kind || !converting);
+}
+
+// The passes, or every wrong name and the first wrong number form among them.
+std::variant<std::vector<TRunSettings>, UsageError> PassesOf(const CommandLine& line) {
+  std::vector<TRunSettings> passes;
+  UsageError errors;
+  const std::size_t inputs = line.output_dir ? line.files.size() : 1;
+  for (std::size_t i = 0; i < inputs; ++i) {
+    TRunSettings settings = line.settings;
+    if (NameFilesAndKinds(line, i, settings, errors)) {
+      if (std::optional<std::string> error = NumberFormError(settings)) {
+        errors.messages.push_back(*error);
+        return errors;
+      }
+    }
+    passes.push_back(std::move(settings));
+  }
+  if (!errors.messages.empty()) return errors;
+  return passes;
+}
+
+std::optional<std::string> SharedOutputError(const std::vector<TRunSettings>& passes) {
+  std::set<std::string> outputs;
+  for (const TRunSettings& settings : passes) {
+    if (!outputs.insert(settings.OutputPath).second) {
+      return "two inputs would both be written to " + settings.OutputPath;
+    }
+  }
+  return std::nullopt;
+}
+
+// "1600x1000" into 1600 and 1000, each from 1 to kLargestMapSide.
+std::optional<std::pair<int, int>> MapSizeOf(const std::optional<std::string>& given) {
+  if (!given) return std::pair{kDefaultMapWidth, kDefaultMapHeight};
+  const std::string& text = *given;
+  auto side = [&text](std::size_t from, std::size_t to) {
+    if (from == to || to - from > 5) return 0;
+    int value = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      if (text[i] < '0' || text[i] > '9') return 0;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value <= kLargestMapSide ? value : 0;
+  };
+  const auto cross = text.find_first_of("xX");
+  const int width = cross == std::string::npos ? 0 : side(0, cross);
+  const int height = cross == std::string::npos ? 0 : side(cross + 1, text.size());
+  if (width == 0 || height == 0) return std::nullopt;
+  return std::pair{width, height};
+}
+
+std::variant<MapPicture, UsageError> MapPictureOf(const CommandLine& line) {
+  const std::string& path = *line.map;
+  const std::optional<PictureKind> kind = PictureKindOfName(path);
+  if (!kind) {
+    return UsageError{
+        {"--map " + path + ": the name names no picture kind; use .png, .svg or .pdf"}};
+  }
+  const auto size = MapSizeOf(line.map_size);
+  if (!size) {
+    return UsageError{{"--map-size " + *line.map_size +
+                       ": give WIDTHxHEIGHT in pixels, each 1 to " +
+                       std::to_string(kLargestMapSide)}};
+  }
+  return MapPicture{path, *kind, size->first, size->second};
+}
+
+}  // namespace
+
+std::variant<Plan, UsageError> PlanPasses(const CommandLine& line) {
+  Plan plan;
+  plan.output_dir = line.output_dir;
+  plan.quiet = line.quiet;
+  auto passes = PassesOf(line);
+  if (auto* errors = std::get_if<UsageError>(&passes)) return std::move(*errors);
+  plan.passes = std::move(std::get<std::vector<TRunSettings>>(passes));
+  if (line.output_dir) {
+    if (std::optional<std::string> error = SharedOutputError(plan.passes)) {
+      return UsageError{{*error}};
+    }
+  }
+  if (line.map) {
+    auto picture = MapPictureOf(line);
+    if (auto* error = std::get_if<UsageError>(&picture)) return std::move(*error);
+    plan.map = std::get<MapPicture>(picture);
+  }
+  return plan;
+}

@@ -1,0 +1,30 @@
+// A parsed command line made into the passes it runs: the kinds its names
+// give, the outputs in --output-dir, the map picture. Every usage error found
+// here is told in the order the files were given; nothing runs yet.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "map/map_picture.h"
+
+struct MapPicture {
+  std::string path;
+  PictureKind kind = PictureKind::png;
+  int width = 0;
+  int height = 0;
+};
+
+struct Plan {
+  // Every pass of the call, its settings complete: one per INPUT with
+  // --output-dir, otherwise one (reading INPUT only, for --view and --map).
+  std::vector<TRunSettings> passes;
+  std::optional<std::string> output_dir;
+  std::optional<MapPicture> map;
+  bool quiet = false;
+};
+
+std::variant<Plan, UsageError> PlanPasses(const CommandLine& line);

@@ -1,0 +1,74 @@
+#include "cli/run_map.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "map/basemap.h"
+#include "map/map_picture.h"
+#include "map/map_pois.h"
+#include "record/windows1252.h"
+#include "run/messages.h"
+
+namespace {
+
+// A file's name for the picture: as it is when it reads as UTF-8, else its
+// bytes as Windows-1252, the texts' own code page.
+std::string FileNameText(const std::string& name) {
+  const bool ascii = std::none_of(name.begin(), name.end(), [](char c) { return c & 0x80; });
+  return ascii || IsMultibyteUtf8(name) ? name : Windows1252ToUtf8(name);
+}
+
+// Reads the POIs, telling what the reading meets as a pass would.
+MapReadResult ReadPois(const MapPoiSource& source, ConsoleHost& host, MapPois& pois) {
+  MapReadHooks hooks;
+  hooks.progress = [&host](std::uint64_t read, std::uint64_t total) {
+    host.SetProgress(0, read, total);
+  };
+  hooks.note = [&](const MapReadNote& note) {
+    if (note.coordinate) {
+      host.ShowMessage(CoordinateMessage(note.text, source.path, note.line));
+    } else {
+      host.ShowNote({MessageText(note.text), source.path, note.line, false});
+    }
+  };
+  const MapReadResult result = ReadMapPois(source, hooks, pois);
+  host.SetPassRunning(false, TRunMode::rmView);
+  return result;
+}
+
+}  // namespace
+
+int RunMap(const MapPicture& picture, const TRunSettings& settings, const ConsoleOptions& options) {
+  ConsoleHost host(settings, options, stdout, stderr);
+  // A map has no output whose numbers the filter would test.
+  MapPoiSource source = MapSourceOf(settings);
+  source.filtered_numbers = TNumberForm::nfLongLat;
+  MapPois pois;
+  const MapReadResult result = ReadPois(source, host, pois);
+  if (result.outcome != MapReadOutcome::read) {
+    host.ShowMessage(InputFailureMessage(result.failure, source.path));
+    return kExitIncomplete;
+  }
+
+  MapScene scene;
+  scene.basemap = &BuiltInBasemap();
+  scene.pois = &pois;
+  scene.title = FileNameText(std::filesystem::path(source.path).filename().string());
+  scene.region_box = settings.Region == TRegion::rgGermany;
+  constexpr int kMargin = 40;
+  const MapView view = Fit(pois.box, picture.width, picture.height, kMargin);
+  std::string error;
+  if (!WriteMapPicture(picture.path, picture.kind, view, scene, error)) {
+    std::fprintf(stderr, "poiconv: %s: the picture cannot be written (%s)\n", picture.path.c_str(),
+                 error.c_str());
+    return kExitIncomplete;
+  }
+  if (!options.quiet) {
+    TPassCounters counters;
+    counters.RecordCount = pois.Count();
+    counters.DeletedCount = pois.dropped_count;
+    std::fprintf(stderr, "%s\n", SummaryLine(counters).c_str());
+  }
+  return 0;
+}

@@ -1,0 +1,104 @@
+#include "cli/run_passes.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "cli/run_map.h"
+#include "io/output_file.h"
+#include "run/pass.h"
+
+namespace {
+
+struct PassResult {
+  PassOutcome outcome = PassOutcome::completed;
+  TPassCounters counters;
+};
+
+PassResult RunOnePass(const TRunSettings& settings, const ConsoleOptions& options) {
+  ConsoleHost host(settings, options, stdout, stderr);
+  TPoiRecord record;
+  PassResult result;
+  result.outcome = RunPass(host, record, result.counters);
+  return result;
+}
+
+int ExitStatusOf(PassOutcome outcome) {
+  return outcome == PassOutcome::completed ? 0 : kExitIncomplete;
+}
+
+int RunSingle(const TRunSettings& settings, const ConsoleOptions& options) {
+  const PassResult result = RunOnePass(settings, options);
+  if (!options.quiet) std::fprintf(stderr, "%s\n", SummaryLine(result.counters).c_str());
+  if (std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "poiconv: standard output: %s\n", std::strerror(errno));
+    return kExitIncomplete;
+  }
+  return ExitStatusOf(result.outcome);
+}
+
+// Every pass, as many at a time as there are cores.
+std::vector<PassResult> RunAll(const std::vector<TRunSettings>& passes,
+                               const ConsoleOptions& options) {
+  std::vector<PassResult> results(passes.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < passes.size(); i = next++) {
+      results[i] = RunOnePass(passes[i], options);
+    }
+  };
+  const std::size_t workers =
+      std::min<std::size_t>(passes.size(), std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::jthread> threads;
+  for (std::size_t i = 1; i < workers; ++i) threads.emplace_back(work);
+  work();
+  threads.clear();  // joined before the results are handed on
+  return results;
+}
+
+// One pass per file; a summary line per file in the order given, then the
+// total. The worst file's status is the call's.
+int RunMany(const std::string& folder, const std::vector<TRunSettings>& passes,
+            ConsoleOptions options) {
+  // The folder is made when missing, as the outputs in it are.
+  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "poiconv: %s: %s\n", folder.c_str(), std::strerror(errno));
+    return kExitIncomplete;
+  }
+  options.progress_bar = false;
+  const std::vector<PassResult> results = RunAll(passes, options);
+
+  int status = 0;
+  TPassCounters total;
+  for (std::size_t i = 0; i < passes.size(); ++i) {
+    status = std::max(status, ExitStatusOf(results[i].outcome));
+    total.RecordCount += results[i].counters.RecordCount;
+    total.DeletedCount += results[i].counters.DeletedCount;
+    total.ReplacedCount += results[i].counters.ReplacedCount;
+    if (options.quiet) continue;
+    std::fprintf(stderr, "%s -> %s: %s\n", passes[i].InputPath.c_str(),
+                 passes[i].OutputPath.c_str(), SummaryLine(results[i].counters).c_str());
+  }
+  if (!options.quiet) {
+    std::fprintf(stderr, "total: files %zu, %s\n", passes.size(), SummaryLine(total).c_str());
+  }
+  return status;
+}
+
+}  // namespace
+
+int RunPlan(const Plan& plan) {
+  RemoveTemporaryOutputsOnSignals();
+  ConsoleOptions options;
+  options.quiet = plan.quiet;
+  options.progress_bar = ::isatty(STDERR_FILENO) == 1;
+  if (plan.map) return RunMap(*plan.map, plan.passes.front(), options);
+  if (plan.output_dir) return RunMany(*plan.output_dir, plan.passes, options);
+  return RunSingle(plan.passes.front(), options);
+}

@@ -1,0 +1,149 @@
+#include "cli/plan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/file_kinds.h"
+#include "parse_words.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+std::variant<Plan, UsageError> PlanOf(const Words& words) {
+  const ParsedCommandLine parsed = Parse(words);
+  EXPECT_TRUE(std::holds_alternative<CommandLine>(parsed)) << testing::PrintToString(words);
+  return PlanPasses(std::get<CommandLine>(parsed));
+}
+
+// "in.csv csv -> out.dat dat", one such part per pass, or the messages of the usage error.
+std::string DescribePlan(const Words& words) {
+  const auto planned = PlanOf(words);
+  if (const auto* error = std::get_if<UsageError>(&planned)) {
+    std::string text = "usage error:";
+    for (const std::string& message : error->messages) text += "\n" + message;
+    return text;
+  }
+  std::string text;
+  for (const TRunSettings& pass : std::get<Plan>(planned).passes) {
+    if (!text.empty()) text += " | ";
+    text += pass.InputPath + " " + std::string(KindInfo(pass.InputKind).name);
+    if (pass.Mode == TRunMode::rmConvert && !pass.OutputPath.empty()) {
+      text += " -> " + pass.OutputPath + " " + std::string(KindInfo(pass.OutputKind).name);
+    }
+  }
+  return text;
+}
+
+TEST(PlanTest, NamesGiveKindsUnlessAnOptionNamesThem) {
+  const struct {
+    Words words;
+    std::string plan;
+  } cases[] = {
+      {{"a.csv", "b.DAT"}, "a.csv csv -> b.DAT dat"},
+      {{"a.csv", "outASC"}, "a.csv csv -> outASC asc"},  // the last three characters
+      {{"a.kmz", "b.geojsonl"}, "a.kmz kml -> b.geojsonl geojsonseq"},
+      {{"-f", "gpx", "-t", "kml", "a.txt", "b.txt"}, "a.txt gpx -> b.txt kml"},
+      {{"--view", "a.json"}, "a.json geojson"},
+      {{"--map", "m.png", "a.kml"}, "a.kml kml"},
+      // Mercator metres do not apply where nothing is written.
+      {{"--view", "--out-numbers", "mercator", "a.kml"}, "a.kml kml"},
+      {{"--out-numbers", "mercator", "a.kml", "b.csv"}, "a.kml kml -> b.csv csv"},
+      // --output-dir: each input's name with the --to kind's extension, in DIR.
+      {{"-f", "dat", "-t", "csv", "--output-dir", "out", "x/a.dat", "b", "c.tar.gz", "y/.hidden"},
+       "x/a.dat dat -> out/a.csv csv | b dat -> out/b.csv csv | c.tar.gz dat -> out/c.tar.csv csv"
+       " | y/.hidden dat -> out/.hidden.csv csv"},
+      {{"-t", "gpx", "--output-dir", "out/", "a.csv", "b.asc"},
+       "a.csv csv -> out/a.gpx gpx | b.asc asc -> out/b.gpx gpx"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DescribePlan(c.words), c.plan) << c.words.back();
+}
+
+TEST(PlanTest, EveryWrongNameIsToldInTheOrderGiven) {
+  const std::string kinds = "dat, csv, asc, gpx, kml, geojson or geojsonseq";
+  const std::string bad_input = "falscher Inputfilename ";
+  const std::string no_kind = ": the name names no kind; use ";
+  const struct {
+    Words words;
+    std::string errors;
+  } cases[] = {
+      {{"a.txt", "b.foo"},
+       "usage error:\n" + bad_input + "a.txt" + no_kind + "--from " + kinds +
+           "\nfalscher Outputfilename b.foo" + no_kind + "--to " + kinds},
+      {{"a.txt", "b.kmz"},
+       "usage error:\n" + bad_input + "a.txt" + no_kind + "--from " + kinds +
+           "\nb.kmz: this kind is read only; write .kml instead"},
+      {{"-t", "csv", "--output-dir", "d", "x.foo", "a.csv", "y.bar"},
+       "usage error:\n" + bad_input + "x.foo" + no_kind + "--from " + kinds + "\n" + bad_input +
+           "y.bar" + no_kind + "--from " + kinds},
+      {{"--", "-q", "b.dat"}, "usage error:\n" + bad_input + "-q" + no_kind + "--from " + kinds},
+      {{"--map", "m.png", "a.foo"},
+       "usage error:\n" + bad_input + "a.foo" + no_kind + "--from " + kinds},
+      // Mercator metres in a kind that holds degrees: told once, after the names before it.
+      {{"--in-numbers", "mercator", "a.gpx", "b.csv"},
+       "usage error:\n--in-numbers mercator: gpx holds WGS 84 degrees, never Mercator metres"},
+      {{"--out-numbers", "mercator", "a.csv", "b.geojson"},
+       "usage error:\n--out-numbers mercator: geojson holds WGS 84 degrees, never Mercator metres"},
+      {{"--in-numbers", "mercator", "--view", "a.kml"},
+       "usage error:\n--in-numbers mercator: kml holds WGS 84 degrees, never Mercator metres"},
+      {{"--in-numbers", "mercator", "-t", "dat", "--output-dir", "d", "x.foo", "a.gpx", "y.bar"},
+       "usage error:\n" + bad_input + "x.foo" + no_kind + "--from " + kinds +
+           "\n--in-numbers mercator: gpx holds WGS 84 degrees, never Mercator metres"},
+      // Not checked while the name's kind is unknown.
+      {{"--in-numbers", "mercator", "a.gpx", "b.foo"},
+       "usage error:\nfalscher Outputfilename b.foo" + no_kind + "--to " + kinds},
+      {{"-t", "dat", "--output-dir", "d", "x/a.csv", "b.gpx", "y/a.gpx"},
+       "usage error:\ntwo inputs would both be written to d/a.dat"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DescribePlan(c.words), c.errors) << c.words.back();
+}
+
+TEST(PlanTest, MapPictureKindAndSize) {
+  const struct {
+    std::string picture;
+    std::string size;  // empty: not given
+    int width;         // 0: refused
+    int height;
+  } cases[] = {
+      {"m.png", "", 1600, 1000},
+      {"m.SVG", "16384x1", 16384, 1},  // each side up to 16384, as the message says
+      {"m.pdf", "1x16384", 1, 16384},
+      {"m.png", "320X200", 320, 200},
+      {"m.png", "00007x00009", 7, 9},
+      {"m.png", "16385x1", 0, 0},
+      {"m.png", "1x16385", 0, 0},
+      {"m.png", "0x10", 0, 0},
+      {"m.png", "99999x10", 0, 0},
+      {"m.png", "123456x1", 0, 0},  // more digits than a side may have
+      {"m.png", "1600", 0, 0},
+      {"m.png", "1600x", 0, 0},
+      {"m.png", "x1000", 0, 0},
+      {"m.png", "10x-5", 0, 0},
+      {"m.png", "10x10x10", 0, 0},
+      {"m.png", " 10x10", 0, 0},
+  };
+  for (const auto& c : cases) {
+    Words words = {"--map", c.picture, "a.csv"};
+    if (!c.size.empty()) words.insert(words.end(), {"--map-size", c.size});
+    const auto planned = PlanOf(words);
+    if (c.width == 0) {
+      EXPECT_EQ(std::get<UsageError>(planned).messages,
+                Words{"--map-size " + c.size + ": give WIDTHxHEIGHT in pixels, each 1 to 16384"});
+      continue;
+    }
+    const MapPicture& picture = std::get<Plan>(planned).map.value();
+    EXPECT_EQ(picture.path, c.picture);
+    EXPECT_EQ(std::pair(picture.width, picture.height), std::pair(c.width, c.height)) << c.size;
+  }
+  EXPECT_EQ(std::get<UsageError>(PlanOf({"--map", "m.gif", "a.csv"})).messages,
+            Words{"--map m.gif: the name names no picture kind; use .png, .svg or .pdf"});
+  // A wrong input name is told first.
+  EXPECT_EQ(std::get<UsageError>(PlanOf({"--map", "m.gif", "--map-size", "0", "a.foo"}))
+                .messages.at(0)
+                .substr(0, 22),
+            "falscher Inputfilename");
+}
+
+}  // namespace
