@@ -1,17 +1,25 @@
 """Writes the expected outputs of the golden tests from their inputs in
-tests/formats/golden.
+tests/golden/<kind>/, each beside its input: <input>[.mercator].<extension>.
 
-A second, independent reading of the format rules, so that the C++ readers and
-writers are compared with something other than themselves. Number text is
-rounded half up on the exact decimal value of each double; that equals the
-80-bit rules except next to a tie, so the script refuses values near one.
+Between the device kinds (DAT, CSV, ASC): a second, independent reading of the
+format rules, so that the C++ readers and writers are compared with something
+other than themselves. Number text is rounded half up on the exact decimal
+value of each double; that equals the 80-bit rules except next to a tie, so
+the script refuses values near one.
 
-    python3 scripts/golden-expected-outputs.py [folder]    # default: tests/formats/golden
+With --poiconv, also the outputs to and from GPX, KML and GeoJSON, written by
+that build of poiconv: these pin what it writes, rather than derive it anew.
+
+    python3 scripts/golden-expected-outputs.py [--poiconv PROGRAM] [folder]   # default: tests/golden
 """
-import math, os, re, struct, sys
+import argparse, math, os, re, struct, subprocess, sys
 from decimal import Decimal, ROUND_HALF_UP
-G = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'formats', 'golden') + '/'
-OUT = sys.argv[1] if len(sys.argv) > 1 else G
+G = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'golden') + '/'
+arguments = argparse.ArgumentParser()
+arguments.add_argument('--poiconv', help='the built poiconv, for the outputs of the exchange kinds')
+arguments.add_argument('folder', nargs='?', default=G)
+arguments = arguments.parse_args()
+OUT = arguments.folder
 
 def lines_of(data):
     z = data.find(b'\x1a')
@@ -137,19 +145,39 @@ def to_merc(r):
         if abs(abs(v) - math.floor(abs(v)) - 0.5) < 1e-4: NEAR.append(v)
 
 def records(kind, name, sep=b';'):
-    data = open(G + name, 'rb').read()
+    data = open(os.path.join(G, kind, name), 'rb').read()
     if kind == 'csv':
         ls = lines_of(data); return [read_csv(l) for l in (ls or [b''])]
     if kind == 'asc': return read_asc_file(data, sep)
     return read_dat_file(data)
 
-def emit(name, data):
-    open(os.path.join(OUT, name), 'wb').write(data)
+def emit(kind, name, data):
+    os.makedirs(os.path.join(OUT, kind), exist_ok=True)
+    open(os.path.join(OUT, kind, name), 'wb').write(data)
 
-emit('pois.csv.dat', b''.join(write_dat(r) for r in records('csv', 'pois.csv')))
+emit('csv', 'pois.csv.dat', b''.join(write_dat(r) for r in records('csv', 'pois.csv')))
 rs = records('csv', 'pois.csv')
 for r in rs: to_merc(r)
-emit('pois.csv.mercator.asc', b''.join(write_asc(r, True, b';') for r in rs))
-emit('pois.asc.csv', b''.join(write_csv(r, False) for r in records('asc', 'pois.asc')))
-emit('pois.dat.csv', b''.join(write_csv(r, False) for r in records('dat', 'pois.dat')))
+emit('csv', 'pois.csv.mercator.asc', b''.join(write_asc(r, True, b';') for r in rs))
+emit('asc', 'pois.asc.csv', b''.join(write_csv(r, False) for r in records('asc', 'pois.asc')))
+emit('dat', 'pois.dat.csv', b''.join(write_csv(r, False) for r in records('dat', 'pois.dat')))
+# Texts not empty, high bytes 0, blocks as written: a DAT file comes back unchanged.
+emit('dat', 'pois.dat.dat', b''.join(write_dat(r) for r in records('dat', 'pois.dat')))
 if NEAR: sys.exit('values next to a rounding tie: %r' % NEAR)
+
+DEVICE = {'dat': 'pois.dat', 'csv': 'pois.csv', 'asc': 'pois.asc'}
+EXCHANGE = {'gpx': 'pois.gpx', 'kml': 'pois.kml', 'geojson': 'pois.geojson',
+            'geojsonseq': 'pois.geojsons'}
+def convert(kind, name, output_kind, output_name):
+    os.makedirs(os.path.join(OUT, output_kind), exist_ok=True)
+    command = [arguments.poiconv, '-q', os.path.join(G, kind, name),
+               os.path.join(OUT, output_kind, output_name)]
+    done = subprocess.run(command, stderr=subprocess.PIPE, text=True)
+    if done.returncode != 0: sys.exit('failed: %s\n%s' % (' '.join(command), done.stderr))
+
+if arguments.poiconv:
+    for kind, name in EXCHANGE.items():
+        extension = name.split('.')[-1]
+        for device, device_name in DEVICE.items():
+            convert(kind, name, kind, name + '.' + device)
+            convert(device, device_name, device, device_name + '.' + extension)

@@ -2,40 +2,27 @@
 // conversion, features without a point are counted, bad input ends the run.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
 #include <random>
 #include <string>
 
-#include "support/temp_folder.h"
+#include "poiconv_run.h"
+#include "support/big_input.h"
 
 namespace {
 
-struct Result {
-  int status;
-  std::string err;
-};
-
-class GeoJsonRunTest : public TempFolderTest {
+class GeoJsonRunTest : public PoiconvRunTest {
  protected:
-  Result Run(const std::string& arguments) const {
-    const std::string command = "cd '" + folder_.Path().string() + "' && '" POICONV_BINARY "' " +
-                                arguments + " >stdout.txt 2>stderr.txt </dev/null";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(Path("stderr.txt"))};
-  }
-
   // Converts input to each GeoJSON kind and back to back_kind; each must give
   // the bytes of the direct conversion.
   void ExpectRoundTrips(const std::string& input, const std::string& back_kind) const {
-    ASSERT_EQ(Run("-q '" + input + "' direct." + back_kind).status, 0);
+    ASSERT_EQ(Run({"-q", input, "direct." + back_kind}).exit_status, 0);
     for (const char* kind : {"geojson", "geojsonl", "geojsons"}) {
       const std::string middle = std::string("middle.") + kind;
-      ASSERT_EQ(Run("-q '" + input + "' " + middle).status, 0) << kind;
-      ASSERT_EQ(Run("-q " + middle + " back." + back_kind).status, 0) << kind;
+      ASSERT_EQ(Run({"-q", input, middle}).exit_status, 0) << kind;
+      ASSERT_EQ(Run({"-q", middle, "back." + back_kind}).exit_status, 0) << kind;
       EXPECT_TRUE(SameBytes(Read(Path("direct." + back_kind)), Read(Path("back." + back_kind))))
           << input << " through " << kind;
     }
@@ -114,8 +101,8 @@ TEST_F(GeoJsonRunTest, SkippedFeaturesAndReplacedCharactersAreSummed) {
 {"type":"Feature","geometry":null,"properties":{}},
 {"type":"Feature","geometry":{"type":"Point","coordinates":["1","2"]},"properties":{}}
 ]})");
-  const Result result = Run("in.geojson out.csv");
-  EXPECT_EQ(result.status, 0);
+  const ProgramResult result = Run({"in.geojson", "out.csv"});
+  EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err,
             "poiconv: in.geojson:2: U+4E2D has no Windows-1252 character, read as '?'\n"
             "poiconv: in.geojson:5: a point without coordinates, skipped\n"
@@ -141,8 +128,8 @@ TEST_F(GeoJsonRunTest, NotesAreToldOnceAndOnTheirLineWhereverTheReadBufferCuts) 
     if (odd) lines += "\n";  // an empty line between two Features is no Feature
   }
   Write("many.geojsonl", lines);
-  const Result result = Run("many.geojsonl out.csv");
-  EXPECT_EQ(result.status, 0);
+  const ProgramResult result = Run({"many.geojsonl", "out.csv"});
+  EXPECT_EQ(result.exit_status, 0);
   // Every third Feature takes three lines: the names of Features 3003 and 7779
   // are on lines 5004 and 12965, and Feature 5001 ends on line 8336.
   EXPECT_EQ(
@@ -159,8 +146,8 @@ TEST_F(GeoJsonRunTest, MalformedInputEndsTheRunAndLeavesTheOldOutput) {
         "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[1,2]}}\n"
         "{\"type\":\"Feature\"}\n]}\n");
   Write("out.csv", "old\r\n");
-  const Result result = Run("in.geojson out.csv");
-  EXPECT_EQ(result.status, 1);
+  const ProgramResult result = Run({"in.geojson", "out.csv"});
+  EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err,
             "poiconv: in.geojson:3:1: Eingabefile fehlerhaft (Missing a comma or ']' after an "
             "array element)\n"
@@ -169,25 +156,21 @@ TEST_F(GeoJsonRunTest, MalformedInputEndsTheRunAndLeavesTheOldOutput) {
 
   // A sequence named as a GeoJSON file gets a hint.
   Write("seq.json", "{\"type\":\"Feature\"}\n{\"type\":\"Feature\"}\n");
-  EXPECT_EQ(Run("seq.json out.csv").err,
+  EXPECT_EQ(Run({"seq.json", "out.csv"}).err,
             "poiconv: seq.json:2:1: Eingabefile fehlerhaft (a second JSON text after the first: "
             "--from geojsonseq may be meant)\n"
             "records 0, deleted 0, skipped feature without geometry 1\n");
-  EXPECT_EQ(Run("--from geojsonseq seq.json out.csv").status, 0);
+  EXPECT_EQ(Run({"--from", "geojsonseq", "seq.json", "out.csv"}).exit_status, 0);
 }
 
-TEST_F(GeoJsonRunTest, AHugeTextCostsAboutItsOwnSize) {
-  const std::size_t size = std::size_t{64} << 20;
-  std::string feature = R"({"type":"Feature","geometry":{"type":"Point","coordinates":[1,2]},)"
-                        R"("properties":{"name":")";
-  feature.append(size, 'n');
-  feature += "\"}}\n";
-  Write("huge.geojsonl", feature);
-  feature.clear();
-  feature.shrink_to_fit();
-  const Result result = Run("-q huge.geojsonl out.csv");
-  ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(std::filesystem::file_size(Path("out.csv")), size + 23);
+TEST_F(BigInput, AGeoJsonTextCostsAboutItsOwnSize) {
+  Write(
+      "huge.geojsonl",
+      R"({"type":"Feature","geometry":{"type":"Point","coordinates":[1,2]},"properties":{"name":")" +
+          BigText() + "\"}}\n");
+  const ProgramResult result = Run({"-q", "huge.geojsonl", "out.csv"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(std::filesystem::file_size(Path("out.csv")), kBigTextSize + 23);
 #ifndef POICONV_SANITIZED  // the sanitizers' own memory would be counted
   rusage children{};
   getrusage(RUSAGE_CHILDREN, &children);
@@ -200,10 +183,9 @@ TEST_F(GeoJsonRunTest, ViewListsEveryFieldButTheLine) {
   Write("in.geojsonl", R"({"type":"Feature","geometry":{"type":"Point","coordinates":[1,2]},)"
                        R"("properties":{"name":"a","poiconv:text7":"t"}})"
                        "\n");
-  const std::string command = "cd '" + folder_.Path().string() +
-                              "' && '" POICONV_BINARY "' --view in.geojsonl >out.txt 2>/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const std::string listing = Read(Path("out.txt"));
+  const ProgramResult result = Run({"--view", "in.geojsonl"});
+  ASSERT_EQ(result.exit_status, 0);
+  const std::string& listing = result.out;
   EXPECT_NE(listing.find("  Varno Header:  Dynamic POI\n"), std::string::npos) << listing;
   EXPECT_NE(listing.find("  Text7:         t\n"), std::string::npos) << listing;
   EXPECT_NE(listing.find("  X2:            1.00000\n"), std::string::npos) << listing;

@@ -2,41 +2,28 @@
 // the direct conversion, and what a user sees of bad and odd input.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 
-#include "support/temp_folder.h"
+#include "poiconv_run.h"
+#include "support/big_input.h"
 
 namespace {
 
-struct Result {
-  int status;
-  std::string err;
-};
-
-class XmlKindsAppTest : public TempFolderTest {
+class XmlKindsAppTest : public PoiconvRunTest {
  protected:
-  Result Run(const std::string& arguments) const {
-    const std::string command = "cd '" + folder_.Path().string() + "' && '" POICONV_BINARY "' " +
-                                arguments + " 2>stderr.txt </dev/null >/dev/null";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(Path("stderr.txt"))};
-  }
-
   // in → kind → out gives the bytes of in → out.
   void ExpectRoundTrip(const std::string& in, const std::string& out_kind) const {
     for (const char* kind : {"gpx", "kml"}) {
       SCOPED_TRACE(in + " through " + kind);
-      ASSERT_EQ(Run("-q '" + in + "' direct." + out_kind).status, 0);
-      ASSERT_EQ(Run("-q '" + in + "' mid." + kind).status, 0);
-      const Result back = Run("-q mid." + std::string(kind) + " back." + out_kind);
-      ASSERT_EQ(back.status, 0) << back.err;
+      ASSERT_EQ(Run({"-q", in, "direct." + out_kind}).exit_status, 0);
+      ASSERT_EQ(Run({"-q", in, std::string("mid.") + kind}).exit_status, 0);
+      const ProgramResult back = Run({"-q", std::string("mid.") + kind, "back." + out_kind});
+      ASSERT_EQ(back.exit_status, 0) << back.err;
       EXPECT_EQ(back.err, "");
       EXPECT_TRUE(SameBytes(Read(Path("direct." + out_kind)), Read(Path("back." + out_kind))));
     }
@@ -126,11 +113,9 @@ TEST_F(XmlKindsAppTest, ThousandsOfAwkwardPoisRoundTrip) {
 }
 
 TEST_F(XmlKindsAppTest, ViewListsEveryFieldButTheSourceLine) {
-  const std::string command = "cd '" + folder_.Path().string() +
-                              "' && '" POICONV_BINARY "' --view '" POICONV_SAMPLES
-                              "/cities.gpx' >view.txt 2>/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const std::string view = Read(Path("view.txt"));
+  const ProgramResult result = Run({"--view", POICONV_SAMPLES "/cities.gpx"});
+  ASSERT_EQ(result.exit_status, 0);
+  const std::string& view = result.out;
   EXPECT_TRUE(
       view.starts_with("Datensatz 1\n  Varno Header:  Dynamic POI\n  Name:          "
                        "Berlin\n"))
@@ -140,11 +125,11 @@ TEST_F(XmlKindsAppTest, ViewListsEveryFieldButTheSourceLine) {
 }
 
 TEST_F(XmlKindsAppTest, AKmzReadsAsItsKml) {
-  ASSERT_EQ(Run("-q '" POICONV_SAMPLES "/cities.kmz' from-kmz.csv").status, 0);
-  ASSERT_EQ(Run("-q '" POICONV_SAMPLES "/cities.kml' from-kml.csv").status, 0);
+  ASSERT_EQ(Run({"-q", POICONV_SAMPLES "/cities.kmz", "from-kmz.csv"}).exit_status, 0);
+  ASSERT_EQ(Run({"-q", POICONV_SAMPLES "/cities.kml", "from-kml.csv"}).exit_status, 0);
   EXPECT_TRUE(SameBytes(Read(Path("from-kml.csv")), Read(Path("from-kmz.csv"))));
-  const Result written = Run("'" POICONV_SAMPLES "/cities.csv' out.kmz");
-  EXPECT_EQ(written.status, 2);
+  const ProgramResult written = Run({POICONV_SAMPLES "/cities.csv", "out.kmz"});
+  EXPECT_EQ(written.exit_status, 2);
   EXPECT_EQ(written.err,
             "poiconv: out.kmz: this kind is read only; write .kml instead\n"
             "Try 'poiconv --help' for more information.\n");
@@ -154,14 +139,14 @@ TEST_F(XmlKindsAppTest, MalformedInputEndsWithLineAndColumnAndKeepsTheOldOutput)
   Write("bad.gpx", "<gpx>\n<wpt lat=\"1\" lon=\"2\"><name>a</desc></wpt></gpx>");
   Write("bad.kml", "<kml><Placemark><name>a</name>");
   Write("out.csv", "old");
-  Result result = Run("bad.gpx out.csv");
-  EXPECT_EQ(result.status, 1);
+  ProgramResult result = Run({"bad.gpx", "out.csv"});
+  EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err,
             "poiconv: bad.gpx:2:36: Eingabefile fehlerhaft (Opening and ending tag mismatch: name "
             "line 2 and desc)\n"
             "records 0, deleted 0\n");
-  result = Run("-q bad.kml out.csv");
-  EXPECT_EQ(result.status, 1);
+  result = Run({"-q", "bad.kml", "out.csv"});
+  EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err,
             "poiconv: bad.kml:1:31: Eingabefile fehlerhaft (Premature end of data in tag "
             "Placemark)\n");
@@ -170,8 +155,8 @@ TEST_F(XmlKindsAppTest, MalformedInputEndsWithLineAndColumnAndKeepsTheOldOutput)
 
 TEST_F(XmlKindsAppTest, SkippedFeaturesAreCountedInTheSummary) {
   Write("in.gpx", "<gpx><wpt lat='1' lon='2'/><trk/><trk/><rte/>\n<wpt lat='x' lon='2'/></gpx>");
-  const Result result = Run("in.gpx out.csv");
-  EXPECT_EQ(result.status, 0);
+  const ProgramResult result = Run({"in.gpx", "out.csv"});
+  EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err,
             "poiconv: in.gpx:2: a waypoint without a valid lat and lon is skipped\n"
             "records 1, deleted 0, skipped track 2, skipped route 1, skipped point without "
@@ -180,25 +165,23 @@ TEST_F(XmlKindsAppTest, SkippedFeaturesAreCountedInTheSummary) {
 
 TEST_F(XmlKindsAppTest, AnEmptyDocumentGivesNoRecordAndAValidOutput) {
   Write("empty.kml", "<kml xmlns='http://www.opengis.net/kml/2.2'><Document/></kml>");
-  ASSERT_EQ(Run("empty.kml out.gpx").err, "records 0, deleted 0\n");
+  ASSERT_EQ(Run({"empty.kml", "out.gpx"}).err, "records 0, deleted 0\n");
   EXPECT_EQ(Read(Path("out.gpx")).substr(Read(Path("out.gpx")).find("\n</gpx>") - 1),
             ">\n</gpx>\n");
-  ASSERT_EQ(Run("-q out.gpx out.dat").status, 0);
+  ASSERT_EQ(Run({"-q", "out.gpx", "out.dat"}).exit_status, 0);
   EXPECT_EQ(Read(Path("out.dat")), "");  // no record, where an empty DAT input gives one
 }
 
-TEST_F(XmlKindsAppTest, AHugeTextCostsAboutItsOwnSize) {
-  const std::size_t size = std::size_t{64} << 20;
-  Write("huge.gpx",
-        "<gpx><wpt lat='1' lon='2'><name>" + std::string(size, 'n') + "</name></wpt></gpx>");
-  ASSERT_EQ(Run("-q huge.gpx huge.kml").status, 0);
-  ASSERT_EQ(Run("-q huge.kml huge.dat").status, 0);
+TEST_F(BigInput, AGpxTextCostsAboutItsOwnSize) {
+  Write("huge.gpx", "<gpx><wpt lat='1' lon='2'><name>" + BigText() + "</name></wpt></gpx>");
+  ASSERT_EQ(Run({"-q", "huge.gpx", "huge.kml"}).exit_status, 0);
+  ASSERT_EQ(Run({"-q", "huge.kml", "huge.dat"}).exit_status, 0);
   // 92 bytes for a record of blanks, "Dynamic POI" for one blank, the name for another.
-  EXPECT_EQ(Read(Path("huge.dat")).size(), 92 + 2 * 10 + 2 * (size - 1));
+  EXPECT_EQ(Read(Path("huge.dat")).size(), 92 + 2 * 10 + 2 * (kBigTextSize - 1));
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's own memory would hide poiconv's
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
-  EXPECT_LT(usage.ru_maxrss * 1024, 3 * static_cast<long>(size));
+  EXPECT_LT(usage.ru_maxrss * 1024, 3 * static_cast<long>(kBigTextSize));
 #endif
 }
 

@@ -17,6 +17,7 @@
 
 #include "fault_support.h"
 #include "formats/device/dat_format.h"
+#include "support/big_input.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST(InputFaults, UnreadableInputKeepsTheOldOutput) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
-    FaultFolder folder;
+    ScratchFolder folder;
     ASSERT_EQ(::mkdir((folder / "folder.csv").c_str(), 0755), 0);
     WriteWholeFile(folder / "out.dat", kOldOutput);
     const std::string input = c.input[0] == '/' ? c.input : folder / c.input;
@@ -53,7 +54,7 @@ TEST(InputFaults, UnreadableInputKeepsTheOldOutput) {
 }
 
 TEST(InputFaults, InputWithoutReadPermission) {
-  FaultFolder folder;
+  ScratchFolder folder(ScratchFolder::Access::everyone);
   WriteWholeFile(folder / "in.csv", "Berlin,Mitte,13.4,52.5,10117,Berlin,Unter den Linden,1\r\n");
   ASSERT_EQ(::chmod((folder / "in.csv").c_str(), 0), 0);
   WriteWholeFile(folder / "out.dat", kOldOutput);
@@ -68,8 +69,8 @@ TEST(InputFaults, InputWithoutReadPermission) {
   EXPECT_EQ(folder.Names(), (Names{"in.csv", "out.dat"}));
 }
 
-TEST(InputFaults, LineOf64MiB) {
-  const std::string long_text(std::size_t{64} << 20, 'h');
+TEST(BigInput, LineOf64MiBThroughAPass) {
+  const std::string& long_text = BigText();
   const struct {
     const char* input_name;
     std::string input;
@@ -83,7 +84,7 @@ TEST(InputFaults, LineOf64MiB) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input_name);
-    FaultFolder folder;
+    ScratchFolder folder;
     WriteWholeFile(folder / c.input_name, c.input);
     const PassRun run = RunConversion(Conversion(folder / c.input_name, folder / c.output_name));
     EXPECT_EQ(run.outcome, PassOutcome::completed);
@@ -100,7 +101,7 @@ TEST(InputFaults, LineEndsAcrossReadBuffers) {
   for (const std::size_t carriage_return : {(std::size_t{1} << 18) - 1, (std::size_t{1} << 19) - 1,
                                             (std::size_t{1} << 18), (std::size_t{1} << 18) - 2}) {
     SCOPED_TRACE(carriage_return);
-    FaultFolder folder;
+    ScratchFolder folder;
     const std::string first = "A,B,1.00000,2.00000,P,C,S,";
     const std::string house_number(carriage_return - first.size(), 'h');
     const std::string input = first + house_number + "\r\nx,y,3.00000,4.00000,,,,\r\n";
@@ -129,7 +130,7 @@ TEST(InputFaults, LargeDatConvertsToItself) {
       WriteDatRecord(output, record);
     }
   }
-  FaultFolder folder;
+  ScratchFolder folder;
   WriteWholeFile(folder / "in.dat", input);
   const PassRun run = RunConversion(Conversion(folder / "in.dat", folder / "out.dat"));
   EXPECT_EQ(run.outcome, PassOutcome::completed);
@@ -160,7 +161,7 @@ std::int64_t CountLines(std::string_view bytes) {
 TEST(InputFaults, BinaryNoise) {
   for (const char* input_name : {"noise.csv", "noise.asc", "noise.dat"}) {
     SCOPED_TRACE(input_name);
-    FaultFolder folder;
+    ScratchFolder folder;
     const bool text = !std::string_view(input_name).ends_with(".dat");
     const std::string noise = Noise(std::size_t{1} << 20, text);
     WriteWholeFile(folder / input_name, noise);
@@ -194,7 +195,7 @@ TEST(InputFaults, OnlyCtrlZ) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input_name);
-    FaultFolder folder;
+    ScratchFolder folder;
     WriteWholeFile(folder / c.input_name, only_ctrl_z);
     const PassRun run = RunConversion(Conversion(folder / c.input_name, folder / "out.csv"));
     EXPECT_EQ(run.outcome, PassOutcome::completed);
@@ -204,7 +205,7 @@ TEST(InputFaults, OnlyCtrlZ) {
       EXPECT_EQ(ReadWholeFile(folder / "out.csv"), c.output);
     }
   }
-  FaultFolder folder;
+  ScratchFolder folder;
   WriteWholeFile(folder / "in.dat", only_ctrl_z);
   const PassRun run = RunConversion(Conversion(folder / "in.dat", folder / "out.dat"));
   EXPECT_EQ(run.outcome, PassOutcome::completed);
@@ -241,7 +242,7 @@ TEST(InputFaults, DatCutAtEveryByteOfItsFirstRecord) {
   };
   for (std::size_t cut = 0; cut <= first_record_size; ++cut) {
     SCOPED_TRACE(cut);
-    FaultFolder folder;
+    ScratchFolder folder;
     WriteWholeFile(folder / "in.dat", std::string_view(sample).substr(0, cut));
     const PassRun run = RunConversion(Conversion(folder / "in.dat", folder / "out.dat"));
     EXPECT_EQ(run.outcome, PassOutcome::completed);

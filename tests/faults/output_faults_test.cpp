@@ -9,7 +9,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "fault_support.h"
+#include "support/poiconv_program.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ bool MountSmallDisk(const std::string& folder, std::size_t bytes) {
 }
 
 TEST(OutputFaults, FullDiskKeepsTheOldOutput) {
-  FaultFolder folder;
+  ScratchFolder folder;
   WriteWholeFile(folder / "in.csv", CsvLines(20000));  // about 3 MB of DAT output
   ASSERT_EQ(::mkdir((folder / "disk").c_str(), 0777), 0);
   constexpr std::size_t kDiskSize = 256 * 1024;
@@ -63,12 +63,13 @@ TEST(OutputFaults, FullDiskKeepsTheOldOutput) {
   const std::string output = folder / "disk/out.dat";
   WriteWholeFile(output, kOldOutput);
 
-  const ChildEnd end = RunPoiconv({"--quiet", folder / "in.csv", output}, limit_file_size);
+  ProgramCall call = PoiconvCall({"--quiet", folder / "in.csv", output});
+  call.prepare = limit_file_size;
+  const ProgramResult end = RunProgram(call);
   EXPECT_EQ(end.exit_status, 1);
-  EXPECT_NE(end.error_text.find("Ausgabefile kann nicht geschrieben werden"), std::string::npos)
-      << end.error_text;
-  EXPECT_NE(end.error_text.find(std::strerror(mounted ? ENOSPC : EFBIG)), std::string::npos)
-      << end.error_text;
+  EXPECT_NE(end.err.find("Ausgabefile kann nicht geschrieben werden"), std::string::npos)
+      << end.err;
+  EXPECT_NE(end.err.find(std::strerror(mounted ? ENOSPC : EFBIG)), std::string::npos) << end.err;
   EXPECT_EQ(ReadWholeFile(output), kOldOutput);
   EXPECT_EQ(folder.Names("disk"), Names{"out.dat"});
   if (mounted) ::umount2((folder / "disk").c_str(), MNT_DETACH);
@@ -84,7 +85,7 @@ TEST(OutputFaults, DeviceOutputIsWrittenInPlace) {
   } cases[] = {{"out-null.dat", 3, 0, 0}, {"out-full.dat", 7, 1, ENOSPC}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FaultFolder folder;
+    ScratchFolder folder;
     WriteWholeFile(folder / "in.csv", CsvLines(3));
     const std::string device = folder / c.name;
     if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, c.minor)) != 0) {
@@ -94,10 +95,10 @@ TEST(OutputFaults, DeviceOutputIsWrittenInPlace) {
     if (probe < 0) GTEST_SKIP() << "devices cannot be opened here: " << std::strerror(errno);
     ::close(probe);
 
-    const ChildEnd end = RunPoiconv({"--quiet", folder / "in.csv", device});
-    EXPECT_EQ(end.exit_status, c.exit_status) << end.error_text;
+    const ProgramResult end = RunProgram(PoiconvCall({"--quiet", folder / "in.csv", device}));
+    EXPECT_EQ(end.exit_status, c.exit_status) << end.err;
     if (c.error != 0) {
-      EXPECT_NE(end.error_text.find(std::strerror(c.error)), std::string::npos) << end.error_text;
+      EXPECT_NE(end.err.find(std::strerror(c.error)), std::string::npos) << end.err;
     }
     struct stat status {};
     ASSERT_EQ(::stat(device.c_str(), &status), 0);
@@ -107,7 +108,7 @@ TEST(OutputFaults, DeviceOutputIsWrittenInPlace) {
 }
 
 TEST(OutputFaults, WriteProtectedOutputIsKept) {
-  FaultFolder folder;
+  ScratchFolder folder(ScratchFolder::Access::everyone);
   WriteWholeFile(folder / "in.csv", CsvLines(3));
   WriteWholeFile(folder / "out.dat", kOldOutput);
   ASSERT_EQ(::chmod((folder / "out.dat").c_str(), 0444), 0);
@@ -124,19 +125,19 @@ TEST(OutputFaults, WriteProtectedOutputIsKept) {
 }
 
 TEST(OutputFaults, OutputFolderThatDoesNotExist) {
-  FaultFolder folder;
+  ScratchFolder folder;
   WriteWholeFile(folder / "in.csv", CsvLines(3));
-  const ChildEnd end = RunPoiconv({"--quiet", folder / "in.csv", folder / "missing/out.dat"});
+  const ProgramResult end =
+      RunProgram(PoiconvCall({"--quiet", folder / "in.csv", folder / "missing/out.dat"}));
   EXPECT_EQ(end.exit_status, 1);
-  EXPECT_NE(end.error_text.find("Ausgabefile kann nicht angelegt werden"), std::string::npos)
-      << end.error_text;
-  EXPECT_NE(end.error_text.find(std::strerror(ENOENT)), std::string::npos) << end.error_text;
+  EXPECT_NE(end.err.find("Ausgabefile kann nicht angelegt werden"), std::string::npos) << end.err;
+  EXPECT_NE(end.err.find(std::strerror(ENOENT)), std::string::npos) << end.err;
   EXPECT_EQ(folder.Names(), Names{"in.csv"});
 }
 
 TEST(OutputFaults, LongestOutputNameIsWritten) {
   // The temporary file beside it must not need a longer name than the folder allows.
-  FaultFolder folder;
+  ScratchFolder folder;
   WriteWholeFile(folder / "in.csv", CsvLines(3));
   const std::string name = std::string(255 - 4, 'n') + ".csv";
   const PassRun run = RunConversion(Conversion(folder / "in.csv", folder / name));
@@ -158,7 +159,7 @@ TEST(OutputFaults, SameFileUnderAnotherNameIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.made_as);
-    FaultFolder folder;
+    ScratchFolder folder;
     const std::string input = CsvLines(3);
     WriteWholeFile(folder / "in.csv", input);
     ASSERT_EQ(::symlink("in.csv", (folder / "link.csv").c_str()), 0);
@@ -167,74 +168,50 @@ TEST(OutputFaults, SameFileUnderAnotherNameIsRefused) {
     ASSERT_EQ(::mkdir((folder / "sub").c_str(), 0755), 0);
     const Names before = folder.Names();
 
-    const std::string working_folder = folder.Path();
-    const ChildEnd end = RunPoiconv({"--quiet", folder / "in.csv", c.output}, [&] {
-      if (::chdir(working_folder.c_str()) != 0) ::_exit(126);
-    });
+    const ProgramResult end =
+        RunProgram(PoiconvCall({"--quiet", folder / "in.csv", c.output}, folder.Path()));
     EXPECT_EQ(end.exit_status, 1);
-    EXPECT_NE(end.error_text.find("Eingabefile darf nicht gleich Ausgabefile sein"),
-              std::string::npos)
-        << end.error_text;
+    EXPECT_NE(end.err.find("Eingabefile darf nicht gleich Ausgabefile sein"), std::string::npos)
+        << end.err;
     EXPECT_EQ(ReadWholeFile(folder / "in.csv"), input);
     EXPECT_EQ(folder.Names(), before);
   }
 }
 
-// Stops poiconv mid-pass with a signal and returns how it ended. The large
-// input comes through a pipe that the test holds open, so poiconv is surely
-// mid-pass, its temporary output growing, when the signal comes.
-void StopMidPass(const FaultFolder& folder, int signal_number) {
-  const std::string input = folder / "big.csv";
-  ASSERT_EQ(::mkfifo(input.c_str(), 0644), 0);
+// Stops poiconv mid-pass with a signal. The large input comes through
+// standard input, which the test holds open, so poiconv is surely mid-pass,
+// its temporary output growing, when the signal comes.
+void StopMidPass(const ScratchFolder& folder, int signal_number) {
   WriteWholeFile(folder / "out.dat", kOldOutput);
-  const pid_t child = StartPoiconv({"--quiet", input, folder / "out.dat"});
-  ASSERT_GT(child, 0);
-
-  // The pipe can be opened for writing once poiconv has opened it for reading.
-  int pipe_end = -1;
-  while (pipe_end < 0) {
-    pipe_end = ::open(input.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (pipe_end >= 0) break;
-    ASSERT_EQ(errno, ENXIO) << std::strerror(errno);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, WNOHANG), 0) << "poiconv ended before reading";
-    ::usleep(1000);
-  }
-  ASSERT_EQ(::fcntl(pipe_end, F_SETFL, 0), 0);
-  // Should poiconv end early, the write fails instead of ending the test.
-  const auto previous_handler = std::signal(SIGPIPE, SIG_IGN);
-  const std::string lines = CsvLines(140000);  // 8 MB, far beyond every buffer
-  for (std::string_view rest = lines; !rest.empty();) {
-    const ssize_t count = ::write(pipe_end, rest.data(), rest.size());
-    ASSERT_GT(count, 0) << std::strerror(errno);
-    rest.remove_prefix(static_cast<std::size_t>(count));
-  }
-  // All but the last buffers are read, converted and written by now.
+  ProgramCall call = PoiconvCall({"--quiet", "--from", "csv", "/dev/stdin", folder / "out.dat"});
+  call.input = "";
+  ChildProgram poiconv(call);
+  // 8 MB, far beyond every buffer: all but the last buffers are read,
+  // converted and written once the pipe has taken them.
+  ASSERT_TRUE(poiconv.Feed(CsvLines(140000)));
   const Names during = folder.Names();
-  ASSERT_EQ(during.size(), 3u);
+  ASSERT_EQ(during.size(), 2u);
   EXPECT_TRUE(during.front().starts_with(".out.dat.")) << during.front();
   EXPECT_GT(ReadWholeFile(folder / during.front()).size(), 0u);
 
-  ASSERT_EQ(::kill(child, signal_number), 0);
-  const ChildEnd end = WaitFor(child);
-  ::close(pipe_end);
-  std::signal(SIGPIPE, previous_handler);
+  ASSERT_EQ(::kill(poiconv.Id(), signal_number), 0);
+  const ProgramResult end = poiconv.Finish();
   EXPECT_EQ(end.signal, signal_number);
   EXPECT_EQ(ReadWholeFile(folder / "out.dat"), kOldOutput);
 }
 
 TEST(OutputFaults, KilledPassLeavesTheOldOutput) {
-  FaultFolder folder;
+  ScratchFolder folder;
   StopMidPass(folder, SIGKILL);
   // A killed process cannot clean up: its temporary file stays, under a hidden name.
-  EXPECT_EQ(folder.Names().size(), 3u);
+  EXPECT_EQ(folder.Names().size(), 2u);
 }
 
 TEST(OutputFaults, InterruptedPassRemovesItsTemporaryFile) {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    FaultFolder folder;
+    ScratchFolder folder;
     StopMidPass(folder, signal_number);
-    EXPECT_EQ(folder.Names(), (Names{"big.csv", "out.dat"})) << strsignal(signal_number);
+    EXPECT_EQ(folder.Names(), Names{"out.dat"}) << strsignal(signal_number);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "formats/exchange_kinds_support.h"
+#include "support/big_input.h"
 
 namespace {
 
@@ -223,8 +224,8 @@ TEST(XmlKindsTest, InvalidUtf8AndCharactersWithoutAByteAreReplacedAndTold) {
   EXPECT_EQ(reading.told[1].text, "U+4E2D has no Windows-1252 character, read as '?'");
 }
 
-TEST(XmlKindsTest, AHugeTextIsReadWhole) {
-  const std::string name(64u << 20, 'n');
+TEST(BigInput, XmlKindsReadAHugeTextWhole) {
+  const std::string& name = BigText();
   for (const TFileKind kind : kXmlKinds) {
     const Reading reading = ReadAll(kind, WriteAll(kind, {MakeRecord(name, 1, 2)}));
     ASSERT_EQ(reading.records.size(), 1u);

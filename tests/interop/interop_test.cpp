@@ -1,18 +1,19 @@
 // GPX and KML between poiconv and the programs people use beside it:
 // GPSBabel and GDAL's ogr2ogr read what poiconv writes, and poiconv reads
 // what they write, field for field. Each peer is run as a client and its
-// output read in a form it documents (CSV); a test is skipped when its peer
+// output read in a form it documents (CSV); a case is skipped when its peer
 // is not installed.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
-#include <cstdlib>
+#include <cstdio>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "record/windows1252.h"
+#include "support/poiconv_program.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -89,12 +90,16 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
   return rows;
 }
 
+// A record as named fields: "name", "remark", "street", "housenumber",
+// "postcode", "city", "x" and "y", or a peer's own column names.
+using Fields = std::map<std::string, std::string>;
+
 // A CSV with a header line as rows of named fields.
-std::vector<std::map<std::string, std::string>> NamedRows(const std::string& text) {
+std::vector<Fields> NamedRows(const std::string& text) {
   const auto rows = ParseCsv(text);
-  std::vector<std::map<std::string, std::string>> named;
+  std::vector<Fields> named;
   for (std::size_t r = 1; r < rows.size(); ++r) {
-    std::map<std::string, std::string> row;
+    Fields row;
     for (std::size_t f = 0; f < rows[0].size() && f < rows[r].size(); ++f) {
       row[rows[0][f]] = rows[r][f];
     }
@@ -121,38 +126,182 @@ std::string ElementText(const std::string& xml, const std::string& tag) {
   return text;
 }
 
-bool Installed(const char* program) {
-  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+// poiconv's CSV as named fields. Its texts may hold quotes, which RFC 4180
+// would take for quoting, so the lines are split at their commas instead.
+std::vector<Fields> PoiconvCsv(const std::string& text) {
+  static const char* const kColumns[] = {"name",     "remark", "x",      "y",
+                                         "postcode", "city",   "street", "housenumber"};
+  std::vector<Fields> rows;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto end = text.find("\r\n", at);
+    std::string line = text.substr(at, end - at);
+    Fields row;
+    for (const char* column : kColumns) {
+      const auto comma = column == kColumns[7] ? std::string::npos : line.find(',');
+      row[column] = line.substr(0, comma);
+      line.erase(0, comma == std::string::npos ? line.size() : comma + 1);
+    }
+    rows.push_back(row);
+    at = end + 2;
+  }
+  return rows;
 }
 
-class InteropTest : public TempFolderTest {
+// Where a field of a record lies in a result: a column, or an element of the
+// XML a column holds.
+struct Place {
+  const char* field;
+  const char* column;
+  const char* element = nullptr;
+};
+
+// One exchange with a peer: the commands, run in the test's folder, leave
+// result.csv, which the peer or poiconv wrote; each record's fields in it must
+// be the POI's.
+struct Exchange {
+  const char* name;
+  const char* peer;        // the case is skipped when it is not installed
+  const char* peer_input;  // the header of the POIs as a CSV for the peer, or none
+  std::vector<std::vector<std::string>> commands;
+  bool poiconv_reads;  // result.csv is poiconv's, in UTF-8; else the peer's, with a header
+  std::vector<Place> places;
+  bool remark_is_name_when_empty;  // GPSBabel gives a waypoint without one its name instead
+};
+
+void PrintTo(const Exchange& exchange, std::ostream* out) { *out << exchange.name; }
+
+const std::string kPoiconv = POICONV_BINARY;
+const std::vector<Place> kAllFields = {{"name", "name"},
+                                       {"remark", "remark"},
+                                       {"street", "street"},
+                                       {"housenumber", "housenumber"},
+                                       {"postcode", "postcode"},
+                                       {"city", "city"},
+                                       {"x", "x"},
+                                       {"y", "y"}};
+const std::vector<Place> kPointFields = {
+    {"name", "name"}, {"remark", "remark"}, {"x", "x"}, {"y", "y"}};
+
+const Exchange kExchanges[] = {
+    {"GpsbabelReadsOurGpx",
+     "gpsbabel",
+     nullptr,
+     {{kPoiconv, "-q", "pois.csv", "pois.gpx"},
+      {"gpsbabel", "-i", "gpx", "-f", "pois.gpx", "-o", "unicsv,utf8_bom=0", "-F", "result.csv"}},
+     false,
+     {{"name", "Name"},
+      {"remark", "Description"},
+      {"street", "Address"},
+      {"city", "City"},
+      {"postcode", "PostalCode"},
+      {"x", "Longitude"},
+      {"y", "Latitude"}},
+     true},
+    {"GpsbabelReadsOurKml",
+     "gpsbabel",
+     nullptr,
+     {{kPoiconv, "-q", "pois.csv", "pois.kml"},
+      {"gpsbabel", "-i", "kml", "-f", "pois.kml", "-o", "unicsv,utf8_bom=0", "-F", "result.csv"}},
+     false,
+     {{"name", "Name"}, {"remark", "Description"}, {"x", "Longitude"}, {"y", "Latitude"}},
+     true},
+    {"Ogr2ogrReadsOurGpx",
+     "ogr2ogr",
+     nullptr,
+     {{kPoiconv, "-q", "pois.csv", "pois.gpx"},
+      {"ogr2ogr", "-f", "CSV", "result.csv", "pois.gpx", "waypoints", "-lco", "GEOMETRY=AS_XY"}},
+     false,
+     {{"name", "name"},
+      {"remark", "desc"},
+      {"street", "gpxx_WaypointExtension", "gpxx:StreetAddress"},
+      {"city", "gpxx_WaypointExtension", "gpxx:City"},
+      {"postcode", "gpxx_WaypointExtension", "gpxx:PostalCode"},
+      {"housenumber", "poiconv_housenumber"},
+      {"x", "X"},
+      {"y", "Y"}},
+     false},
+    {"Ogr2ogrReadsOurKml",
+     "ogr2ogr",
+     nullptr,
+     {{kPoiconv, "-q", "pois.csv", "pois.kml"},
+      {"ogr2ogr", "-f", "CSV", "result.csv", "pois.kml", "-lco", "GEOMETRY=AS_XY"}},
+     false,
+     {{"name", "Name"},
+      {"remark", "description"},
+      {"street", "street"},
+      {"housenumber", "housenumber"},
+      {"postcode", "postcode"},
+      {"city", "city"},
+      {"x", "X"},
+      {"y", "Y"}},
+     false},
+    // GPSBabel keeps a waypoint's name, description and coordinates in GPX and
+    // KML; its GPX, as its CSV, has the name for a missing description.
+    {"WeReadGpsbabelsGpx",
+     "gpsbabel",
+     "Name,Description,Longitude,Latitude,PostalCode,City,Address,HouseNumber",
+     {{"gpsbabel", "-i", "unicsv", "-f", "peer.csv", "-o", "gpx", "-F", "peer.gpx"},
+      {kPoiconv, "-q", "--out-encoding", "utf-8", "peer.gpx", "result.csv"}},
+     true,
+     kPointFields,
+     true},
+    {"WeReadGpsbabelsKml",
+     "gpsbabel",
+     "Name,Description,Longitude,Latitude,PostalCode,City,Address,HouseNumber",
+     {{"gpsbabel", "-i", "unicsv", "-f", "peer.csv", "-o", "kml", "-F", "peer.kml"},
+      {kPoiconv, "-q", "--out-encoding", "utf-8", "peer.kml", "result.csv"}},
+     true,
+     kPointFields,
+     false},
+    // ogr2ogr writes the other columns of a CSV as SchemaData: the address comes too.
+    {"WeReadOgr2ogrsKmlWithItsSchemaData",
+     "ogr2ogr",
+     "Name,Description,Longitude,Latitude,postcode,city,street,housenumber",
+     {{"ogr2ogr", "-f", "KML", "peer.kml", "peer.csv", "-oo", "X_POSSIBLE_NAMES=Longitude", "-oo",
+       "Y_POSSIBLE_NAMES=Latitude", "-oo", "KEEP_GEOM_COLUMNS=NO"},
+      {kPoiconv, "-q", "--out-encoding", "utf-8", "peer.kml", "result.csv"}},
+     true,
+     kAllFields,
+     false},
+};
+
+bool Installed(const std::string& program) {
+  ProgramCall call;
+  call.command = {"sh", "-c", "command -v \"$0\" >/dev/null", program};
+  return RunProgram(call).exit_status == 0;
+}
+
+std::string Coordinate(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f", value);
+  return text;
+}
+
+class InteropTest : public TempFolderTest, public testing::WithParamInterface<Exchange> {
  protected:
   void SetUp() override {
     pois_ = MakePois();
     std::string csv;
     for (const Poi& poi : pois_) {
-      char x[32], y[32];
-      std::snprintf(x, sizeof x, "%.6f", poi.x);
-      std::snprintf(y, sizeof y, "%.6f", poi.y);
-      csv += poi.name + "," + poi.remark + "," + x + "," + y + "," + poi.post_code + "," +
-             poi.city + "," + poi.street + "," + poi.house_number + "\r\n";
+      csv += poi.name + "," + poi.remark + "," + Coordinate(poi.x) + "," + Coordinate(poi.y) + "," +
+             poi.post_code + "," + poi.city + "," + poi.street + "," + poi.house_number + "\r\n";
     }
     Write("pois.csv", csv);
   }
 
-  // Runs a command in the test's folder; true when it exits with 0.
-  bool Run(const std::string& command) const {
-    const std::string line =
-        "cd '" + folder_.Path().string() + "' && " + command + " >>commands.log 2>&1 </dev/null";
-    const int status = std::system(line.c_str());
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-  bool Poiconv(const std::string& arguments) const {
-    return Run("'" POICONV_BINARY "' -q " + arguments);
+  testing::AssertionResult Ran(const std::vector<std::string>& command) const {
+    ProgramCall call;
+    call.command = command;
+    call.folder = folder_.Path();
+    const ProgramResult result = RunProgram(call);
+    if (result.exit_status == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << testing::PrintToString(command) << " ended with " << result.exit_status << ":\n"
+           << result.err;
   }
 
   // The POIs as a UTF-8 CSV that GPSBabel's unicsv and ogr2ogr read.
-  void WritePeerCsv(const std::string& name, const std::string& header) const {
+  void WritePeerCsv(const std::string& header) const {
     std::string csv = header + "\n";
     auto quoted = [](const std::string& bytes) {
       std::string text = "\"";
@@ -160,166 +309,66 @@ class InteropTest : public TempFolderTest {
       return text + "\"";
     };
     for (const Poi& poi : pois_) {
-      char x[32], y[32];
-      std::snprintf(x, sizeof x, "%.6f", poi.x);
-      std::snprintf(y, sizeof y, "%.6f", poi.y);
-      csv += quoted(poi.name) + "," + quoted(poi.remark) + "," + x + "," + y + "," +
-             quoted(poi.post_code) + "," + quoted(poi.city) + "," + quoted(poi.street) + "," +
-             quoted(poi.house_number) + "\n";
+      csv += quoted(poi.name) + "," + quoted(poi.remark) + "," + Coordinate(poi.x) + "," +
+             Coordinate(poi.y) + "," + quoted(poi.post_code) + "," + quoted(poi.city) + "," +
+             quoted(poi.street) + "," + quoted(poi.house_number) + "\n";
     }
-    Write(name, csv);
+    Write("peer.csv", csv);
   }
 
-  // poiconv's CSV output read back: one row of eight fields per POI.
-  std::vector<std::vector<std::string>> PoiconvCsv(const std::string& name) const {
-    std::vector<std::vector<std::string>> rows;
-    std::string text = Read(Path(name));
-    for (std::size_t at = 0; at < text.size();) {
-      const auto end = text.find("\r\n", at);
-      std::string line = text.substr(at, end - at);
-      std::vector<std::string> fields;
-      for (int f = 0; f < 7; ++f) {
-        const auto comma = line.find(',');
-        fields.push_back(line.substr(0, comma));
-        line.erase(0, comma == std::string::npos ? line.size() : comma + 1);
-      }
-      fields.push_back(line);
-      rows.push_back(fields);
-      at = end + 2;
+  // What each record must hold: the POIs' fields in UTF-8, or, where poiconv
+  // reads, what it makes of the POIs' own CSV, which has its number text.
+  std::vector<Fields> Expected(bool poiconv_reads) const {
+    if (poiconv_reads) {
+      EXPECT_TRUE(Ran({kPoiconv, "-q", "--out-encoding", "utf-8", "pois.csv", "direct.csv"}));
+      return PoiconvCsv(Read(Path("direct.csv")));
+    }
+    std::vector<Fields> rows;
+    for (const Poi& poi : pois_) {
+      rows.push_back({{"name", Utf8(poi.name)},
+                      {"remark", Utf8(poi.remark)},
+                      {"street", Utf8(poi.street)},
+                      {"housenumber", Utf8(poi.house_number)},
+                      {"postcode", Utf8(poi.post_code)},
+                      {"city", Utf8(poi.city)},
+                      {"x", Coordinate(poi.x)},
+                      {"y", Coordinate(poi.y)}});
     }
     return rows;
-  }
-
-  // GPSBabel gives a waypoint without a description its name for one.
-  static std::string GpsbabelDescription(const Poi& poi) {
-    return Utf8(poi.remark.empty() ? poi.name : poi.remark);
-  }
-
-  static void ExpectCoordinates(const Poi& poi, const std::string& x, const std::string& y) {
-    EXPECT_NEAR(std::stod(x), poi.x, 5e-7) << x;
-    EXPECT_NEAR(std::stod(y), poi.y, 5e-7) << y;
   }
 
   std::vector<Poi> pois_;
 };
 
-TEST_F(InteropTest, GpsbabelReadsOurGpx) {
-  if (!Installed("gpsbabel")) GTEST_SKIP() << "gpsbabel is not installed";
-  ASSERT_TRUE(Poiconv("pois.csv pois.gpx"));
-  ASSERT_TRUE(Run("gpsbabel -i gpx -f pois.gpx -o unicsv,utf8_bom=0 -F babel.csv"));
-  const auto rows = NamedRows(Read(Path("babel.csv")));
-  ASSERT_EQ(rows.size(), pois_.size());
+TEST_P(InteropTest, FieldsArrive) {
+  const Exchange& exchange = GetParam();
+  if (!Installed(exchange.peer)) GTEST_SKIP() << exchange.peer << " is not installed";
+  if (exchange.peer_input != nullptr) WritePeerCsv(exchange.peer_input);
+  for (const auto& command : exchange.commands) ASSERT_TRUE(Ran(command));
+  const std::string result = Read(Path("result.csv"));
+  const std::vector<Fields> rows = exchange.poiconv_reads ? PoiconvCsv(result) : NamedRows(result);
+  const std::vector<Fields> expected = Expected(exchange.poiconv_reads);
+  ASSERT_EQ(rows.size(), expected.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(i);
-    auto row = rows[i];
-    EXPECT_EQ(row["Name"], Utf8(pois_[i].name));
-    EXPECT_EQ(row["Description"], GpsbabelDescription(pois_[i]));
-    EXPECT_EQ(row["Address"], Utf8(pois_[i].street));
-    EXPECT_EQ(row["City"], Utf8(pois_[i].city));
-    EXPECT_EQ(row["PostalCode"], Utf8(pois_[i].post_code));
-    ExpectCoordinates(pois_[i], row["Longitude"], row["Latitude"]);
-  }
-}
-
-TEST_F(InteropTest, GpsbabelReadsOurKml) {
-  if (!Installed("gpsbabel")) GTEST_SKIP() << "gpsbabel is not installed";
-  ASSERT_TRUE(Poiconv("pois.csv pois.kml"));
-  ASSERT_TRUE(Run("gpsbabel -i kml -f pois.kml -o unicsv,utf8_bom=0 -F babel.csv"));
-  const auto rows = NamedRows(Read(Path("babel.csv")));
-  ASSERT_EQ(rows.size(), pois_.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    SCOPED_TRACE(i);
-    auto row = rows[i];
-    EXPECT_EQ(row["Name"], Utf8(pois_[i].name));
-    EXPECT_EQ(row["Description"], GpsbabelDescription(pois_[i]));
-    ExpectCoordinates(pois_[i], row["Longitude"], row["Latitude"]);
-  }
-}
-
-TEST_F(InteropTest, Ogr2ogrReadsOurGpx) {
-  if (!Installed("ogr2ogr")) GTEST_SKIP() << "ogr2ogr is not installed";
-  ASSERT_TRUE(Poiconv("pois.csv pois.gpx"));
-  ASSERT_TRUE(Run("ogr2ogr -f CSV ogr.csv pois.gpx waypoints -lco GEOMETRY=AS_XY"));
-  const auto rows = NamedRows(Read(Path("ogr.csv")));
-  ASSERT_EQ(rows.size(), pois_.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    SCOPED_TRACE(i);
-    auto row = rows[i];
-    EXPECT_EQ(row["name"], Utf8(pois_[i].name));
-    EXPECT_EQ(row["desc"], Utf8(pois_[i].remark));
-    const std::string address = row["gpxx_WaypointExtension"];
-    EXPECT_EQ(ElementText(address, "gpxx:StreetAddress"), Utf8(pois_[i].street));
-    EXPECT_EQ(ElementText(address, "gpxx:City"), Utf8(pois_[i].city));
-    EXPECT_EQ(ElementText(address, "gpxx:PostalCode"), Utf8(pois_[i].post_code));
-    EXPECT_EQ(row["poiconv_housenumber"], Utf8(pois_[i].house_number));
-    ExpectCoordinates(pois_[i], row["X"], row["Y"]);
-  }
-}
-
-TEST_F(InteropTest, Ogr2ogrReadsOurKml) {
-  if (!Installed("ogr2ogr")) GTEST_SKIP() << "ogr2ogr is not installed";
-  ASSERT_TRUE(Poiconv("pois.csv pois.kml"));
-  ASSERT_TRUE(Run("ogr2ogr -f CSV ogr.csv pois.kml -lco GEOMETRY=AS_XY"));
-  const auto rows = NamedRows(Read(Path("ogr.csv")));
-  ASSERT_EQ(rows.size(), pois_.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    SCOPED_TRACE(i);
-    auto row = rows[i];
-    EXPECT_EQ(row["Name"], Utf8(pois_[i].name));
-    EXPECT_EQ(row["description"], Utf8(pois_[i].remark));
-    EXPECT_EQ(row["street"], Utf8(pois_[i].street));
-    EXPECT_EQ(row["housenumber"], Utf8(pois_[i].house_number));
-    EXPECT_EQ(row["postcode"], Utf8(pois_[i].post_code));
-    EXPECT_EQ(row["city"], Utf8(pois_[i].city));
-    ExpectCoordinates(pois_[i], row["X"], row["Y"]);
-  }
-}
-
-// GPSBabel keeps a waypoint's name, description and coordinates in GPX and KML.
-TEST_F(InteropTest, WeReadGpsbabelsGpxAndKml) {
-  if (!Installed("gpsbabel")) GTEST_SKIP() << "gpsbabel is not installed";
-  WritePeerCsv("peer.csv",
-               "Name,Description,Longitude,Latitude,PostalCode,City,Address,HouseNumber");
-  ASSERT_TRUE(Poiconv("pois.csv direct.csv"));
-  const auto direct = PoiconvCsv("direct.csv");
-  for (const char* kind : {"gpx", "kml"}) {
-    SCOPED_TRACE(kind);
-    const std::string peer = std::string("babel.") + kind;
-    ASSERT_TRUE(Run(std::string("gpsbabel -i unicsv -f peer.csv -o ") + kind + " -F " + peer));
-    ASSERT_TRUE(Poiconv(peer + " back.csv"));
-    const auto back = PoiconvCsv("back.csv");
-    ASSERT_EQ(back.size(), direct.size());
-    for (std::size_t i = 0; i < back.size(); ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(back[i][0], direct[i][0]);
-      // Its GPX, as its CSV, has the name for a missing description; its KML none.
-      if (std::string(kind) == "gpx") {
-        EXPECT_EQ(Utf8(back[i][1]), GpsbabelDescription(pois_[i]));
+    Fields row = rows[i];
+    Fields want = expected[i];
+    if (exchange.remark_is_name_when_empty && want["remark"].empty()) want["remark"] = want["name"];
+    for (const Place& place : exchange.places) {
+      const std::string& cell = row[place.column];
+      const std::string got = place.element ? ElementText(cell, place.element) : cell;
+      if (place.field == std::string("x") || place.field == std::string("y")) {
+        EXPECT_NEAR(std::stod(got), std::stod(want[place.field]), 5e-7) << place.column;
       } else {
-        EXPECT_EQ(back[i][1], direct[i][1]);
+        EXPECT_EQ(got, want[place.field]) << place.column;
       }
-      EXPECT_EQ(back[i][2], direct[i][2]);
-      EXPECT_EQ(back[i][3], direct[i][3]);
     }
   }
 }
 
-// ogr2ogr writes the other columns of a CSV as SchemaData: the address comes too.
-TEST_F(InteropTest, WeReadOgr2ogrsKmlWithItsSchemaData) {
-  if (!Installed("ogr2ogr")) GTEST_SKIP() << "ogr2ogr is not installed";
-  WritePeerCsv("peer.csv", "Name,Description,Longitude,Latitude,postcode,city,street,housenumber");
-  ASSERT_TRUE(
-      Run("ogr2ogr -f KML ogr.kml peer.csv -oo X_POSSIBLE_NAMES=Longitude "
-          "-oo Y_POSSIBLE_NAMES=Latitude -oo KEEP_GEOM_COLUMNS=NO"));
-  ASSERT_TRUE(Poiconv("pois.csv direct.csv"));
-  ASSERT_TRUE(Poiconv("ogr.kml back.csv"));
-  const auto direct = PoiconvCsv("direct.csv");
-  const auto back = PoiconvCsv("back.csv");
-  ASSERT_EQ(back.size(), direct.size());
-  for (std::size_t i = 0; i < back.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(back[i], direct[i]);
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Peers, InteropTest, testing::ValuesIn(kExchanges),
+                         [](const testing::TestParamInfo<Exchange>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -1,11 +1,19 @@
-// Whole files through a pass: each input in golden/ read, converted and
-// written by RunPass; the result must match the expected file beside it byte
-// for byte. The expected files come from scripts/golden-expected-outputs.py, a
-// separate reading of the format rules.
+// Whole files through a pass: every expected output in golden/<kind>/ is
+// named after its input beside it, <input>[.mercator].<extension>; the input
+// is read as the folder's kind, converted by RunPass to the kind the extension
+// names, in metres where the name says so, and must give the expected bytes.
+// scripts/golden-expected-outputs.py writes the expected files: between the
+// device kinds from a separate reading of the format rules, to and from the
+// exchange kinds with the build that pinned them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "formats/file_kinds.h"
 #include "run/pass.h"
 #include "support/files.h"
 #include "support/recording_host.h"
@@ -13,44 +21,65 @@
 
 namespace {
 
-struct Conversion {
-  const char* input;
+namespace fs = std::filesystem;
+
+struct GoldenPair {
+  fs::path input;
   TFileKind input_kind;
-  TNumberForm input_numbers;
+  fs::path expected;
   TFileKind output_kind;
   TNumberForm output_numbers;
-  const char* expected;
 };
 
-std::string GoldenPath(const char* name) { return std::string(POICONV_GOLDEN_FOLDER "/") + name; }
+// Every expected output in the kinds' folders, with its input.
+std::vector<GoldenPair> FindPairs() {
+  std::vector<GoldenPair> pairs;
+  for (const auto& folder : fs::directory_iterator(POICONV_GOLDEN_FOLDER)) {
+    if (!folder.is_directory()) continue;
+    const std::optional<TFileKind> input_kind = KindFromWord(folder.path().filename().string());
+    if (!input_kind) throw std::runtime_error(folder.path().string() + " names no kind");
+    for (const auto& file : fs::directory_iterator(folder)) {
+      fs::path input = file.path().parent_path() / file.path().stem();
+      TNumberForm output_numbers = TNumberForm::nfLongLat;
+      if (input.extension() == ".mercator") {
+        input.replace_extension();
+        output_numbers = TNumberForm::nfMercator;
+      }
+      if (!fs::is_regular_file(input)) continue;  // the file is an input
+      const std::optional<TFileKind> output_kind = KindFromName(file.path().string(), true);
+      if (!output_kind) throw std::runtime_error(file.path().string() + " names no kind");
+      pairs.push_back({input, *input_kind, file.path(), *output_kind, output_numbers});
+    }
+  }
+  std::sort(pairs.begin(), pairs.end(),
+            [](const GoldenPair& a, const GoldenPair& b) { return a.expected < b.expected; });
+  return pairs;
+}
 
 class GoldenFiles : public TempFolderTest {};
 
-TEST_F(GoldenFiles, ConvertByteForByte) {
-  constexpr TNumberForm kDegrees = TNumberForm::nfLongLat;
-  constexpr TNumberForm kMetres = TNumberForm::nfMercator;
-  const Conversion cases[] = {
-      {"pois.csv", TFileKind::fkCsv, kDegrees, TFileKind::fkDat, kDegrees, "pois.csv.dat"},
-      {"pois.csv", TFileKind::fkCsv, kDegrees, TFileKind::fkAsc, kMetres, "pois.csv.mercator.asc"},
-      {"pois.asc", TFileKind::fkAsc, kDegrees, TFileKind::fkCsv, kDegrees, "pois.asc.csv"},
-      {"pois.dat", TFileKind::fkDat, kDegrees, TFileKind::fkCsv, kDegrees, "pois.dat.csv"},
-      // Texts not empty, high bytes 0, blocks as written: a DAT file comes back unchanged.
-      {"pois.dat", TFileKind::fkDat, kDegrees, TFileKind::fkDat, kDegrees, "pois.dat"},
-  };
-  for (const Conversion& c : cases) {
+TEST_F(GoldenFiles, EveryPairConvertsByteForByte) {
+  std::set<TFileKind> read;
+  std::set<TFileKind> written;
+  for (const GoldenPair& pair : FindPairs()) {
+    SCOPED_TRACE(pair.expected.lexically_relative(POICONV_GOLDEN_FOLDER).string());
     TRunSettings settings;
-    settings.InputKind = c.input_kind;
-    settings.OutputKind = c.output_kind;
-    settings.InputNumbers = c.input_numbers;
-    settings.OutputNumbers = c.output_numbers;
-    settings.InputPath = GoldenPath(c.input);
+    settings.InputKind = pair.input_kind;
+    settings.OutputKind = pair.output_kind;
+    settings.OutputNumbers = pair.output_numbers;
+    settings.InputPath = pair.input.string();
     settings.OutputPath = Path("out");
     RecordingHost host(settings);
     TPoiRecord record;
     TPassCounters counters;
-    ASSERT_EQ(RunPass(host, record, counters), PassOutcome::completed) << c.expected;
-    EXPECT_TRUE(SameBytes(ReadWholeFile(GoldenPath(c.expected)), Read(Path("out")))) << c.expected;
+    EXPECT_EQ(RunPass(host, record, counters), PassOutcome::completed);
+    EXPECT_TRUE(SameBytes(ReadWholeFile(pair.expected), Read(Path("out"))));
+    read.insert(pair.input_kind);
+    written.insert(pair.output_kind);
   }
+  // Every kind is read and written by some pair, so that a lost folder shows.
+  EXPECT_EQ(read.size(), FileKinds().size());
+  EXPECT_EQ(written.size(), FileKinds().size());
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::size_t kDumpRow = 16;
 
-// Hex rows of bytes from first up to the row holding last, both rounded to rows.
+// The byte at offset in hex, or "(end)" past the last.
 std::string ByteAt(std::string_view bytes, std::size_t offset) {
   if (offset >= bytes.size()) return "(end)";
   char text[8];
@@ -20,6 +20,7 @@ std::string ByteAt(std::string_view bytes, std::size_t offset) {
   return text;
 }
 
+// Hex rows of bytes from first up to the row holding last, both rounded to rows.
 std::string HexRows(std::string_view bytes, std::size_t first, std::size_t last) {
   std::string rows;
   char cell[24];
@@ -37,10 +38,16 @@ std::string HexRows(std::string_view bytes, std::size_t first, std::size_t last)
 
 }  // namespace
 
-ScratchFolder::ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "poiconv_test.XXXXXX").string();
+ScratchFolder::ScratchFolder(Access access) {
+  // /tmp is the one temporary folder that every user may surely enter.
+  const std::filesystem::path parent =
+      access == Access::everyone ? "/tmp" : std::filesystem::temp_directory_path();
+  std::string pattern = (parent / "poiconv_test.XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+  if (access == Access::everyone) {
+    std::filesystem::permissions(path_, std::filesystem::perms::all);
+  }
 }
 
 ScratchFolder::~ScratchFolder() {
@@ -48,9 +55,9 @@ ScratchFolder::~ScratchFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::vector<std::string> ScratchFolder::Names() const {
+std::vector<std::string> ScratchFolder::Names(std::string_view subfolder) const {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+  for (const auto& entry : std::filesystem::directory_iterator(path_ / subfolder)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());

@@ -9,18 +9,24 @@
 #include <string_view>
 #include <vector>
 
-// A fresh folder under the system's temporary folder, removed with all it holds.
+// A fresh folder under the system's temporary folder, removed with all it
+// holds: the one way the tests make a folder of their own.
 class ScratchFolder {
  public:
-  ScratchFolder();
+  enum class Access {
+    owner,     // this process's user alone
+    everyone,  // any user, so that a test can run a pass as an unprivileged one
+  };
+  explicit ScratchFolder(Access access = Access::owner);
   ~ScratchFolder();
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
   const std::filesystem::path& Path() const { return path_; }
   std::string operator/(std::string_view name) const { return (path_ / name).string(); }
-  // The names of the entries, sorted; temporary files show here too.
-  std::vector<std::string> Names() const;
+  // The names of the entries of the folder or of a folder in it, sorted;
+  // temporary files show here too.
+  std::vector<std::string> Names(std::string_view subfolder = {}) const;
 
  private:
   std::filesystem::path path_;
