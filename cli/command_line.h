@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "record/poi_record.h"
+#include "run/run_settings.h"
 
 inline constexpr int kExitIncomplete = 1;  // the pass did not run, or its output is incomplete
 inline constexpr int kExitUsage = 2;

@@ -14,6 +14,7 @@
 #include "formats/read_loop.h"
 #include "map/map_view.h"
 #include "record/poi_record.h"
+#include "run/run_settings.h"
 
 // What to read, and how: the choices a pass would make for it.
 struct MapPoiSource {

@@ -1,4 +1,4 @@
-// The current record, the run settings and the counters of a pass.
+// The current record, its nine texts, and the kinds and forms of its files.
 #pragma once
 
 #include <array>
@@ -9,7 +9,6 @@
 #include <vector>
 
 enum class TFileKind { fkDat, fkCsv, fkAsc, fkGpx, fkKml, fkGeoJson, fkGeoJsonSeq };
-enum class TRunMode { rmView, rmConvert };
 enum class TNumberForm { nfLongLat, nfMercator };
 enum class TRegion { rgAll, rgGermany };
 // The character set of a CSV or ASC file; the other kinds fix their own.
@@ -74,29 +73,3 @@ void ClearRecord(TPoiRecord& record);
 std::string ShownText(const ShownCoordinate& coordinate);
 
 inline constexpr std::string_view kDynamicPoiHeader = "Dynamic POI";
-
-struct TRunSettings {
-  TFileKind InputKind = TFileKind::fkCsv;
-  TFileKind OutputKind = TFileKind::fkDat;
-  TRunMode Mode = TRunMode::rmConvert;
-  TNumberForm InputNumbers = TNumberForm::nfLongLat;
-  TNumberForm OutputNumbers = TNumberForm::nfLongLat;
-  TRegion Region = TRegion::rgAll;
-  char Separator = ';';
-  TextEncoding InputEncoding = TextEncoding::windows1252;
-  TextEncoding OutputEncoding = TextEncoding::windows1252;
-  std::string InputPath;
-  std::string OutputPath;
-};
-
-// The counters are 64-bit so that a file of more than 2^31 records still counts right.
-struct TPassCounters {
-  std::int64_t RecordCount = 0;
-  std::int64_t DeletedCount = 0;
-  bool NextRequested = false;
-  bool StopRequested = false;
-  // What could not be carried over exactly: characters replaced, and features
-  // without a point skipped, by what they were ("track": 2).
-  std::int64_t ReplacedCount = 0;
-  std::vector<std::pair<std::string, std::int64_t>> SkippedCounts;
-};

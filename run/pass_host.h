@@ -5,6 +5,7 @@
 #include <string>
 
 #include "record/poi_record.h"
+#include "run/run_settings.h"
 
 // A message for the user.
 struct PassMessage {
