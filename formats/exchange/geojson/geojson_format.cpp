@@ -33,64 +33,12 @@
 #include <tuple>
 #include <vector>
 
+#include "formats/exchange/exchange_fields.h"
 #include "formats/exchange/exchange_text.h"
 #include "formats/exchange/geojson/json_writing.h"
 #include "record/windows1252.h"
 
 namespace {
-
-// --- The record's properties -------------------------------------------------
-
-// Where a property goes. Our writer writes the texts in this order.
-enum class Slot {
-  kName,
-  kRemark,
-  kStreet,
-  kHouseNumber,
-  kPostCode,
-  kCity,
-  kHeader,
-  kText7,
-  kText9
-};
-constexpr std::size_t kTextSlots = 9;
-constexpr std::array<std::string TPoiRecord::*, kTextSlots> kSlotFields = {
-    &TPoiRecord::Name,        &TPoiRecord::Remark,   &TPoiRecord::Street,
-    &TPoiRecord::HouseNumber, &TPoiRecord::PostCode, &TPoiRecord::City,
-    &TPoiRecord::Header,      &TPoiRecord::Text7,    &TPoiRecord::Text9};
-
-struct PropertyName {
-  std::string_view key;
-  Slot slot;
-  bool alternate;  // read when the first key of the slot is missing; never written
-};
-
-constexpr PropertyName kTextProperties[] = {
-    {"name", Slot::kName, false},
-    {"description", Slot::kRemark, false},
-    {"addr:street", Slot::kStreet, false},
-    {"addr:housenumber", Slot::kHouseNumber, false},
-    {"addr:postcode", Slot::kPostCode, false},
-    {"addr:city", Slot::kCity, false},
-    {"poiconv:header", Slot::kHeader, false},
-    {"poiconv:text7", Slot::kText7, false},
-    {"poiconv:text9", Slot::kText9, false},
-    {"street", Slot::kStreet, true},
-    {"housenumber", Slot::kHouseNumber, true},
-    {"postcode", Slot::kPostCode, true},
-    {"city", Slot::kCity, true},
-};
-// The writer writes the first key of each slot, in slot order.
-static_assert([] {
-  for (std::size_t at = 0; at < kTextSlots; ++at) {
-    if (kTextProperties[at].slot != static_cast<Slot>(at) || kTextProperties[at].alternate) {
-      return false;
-    }
-  }
-  return true;
-}());
-constexpr std::string_view kX2Property = "poiconv:x2";
-constexpr std::string_view kY2Property = "poiconv:y2";
 
 // Whether text holds no byte above 0x7F: then it reads the same in UTF-8 and
 // in Windows-1252. Without an early exit, so that the compiler vectorises it.
@@ -381,7 +329,7 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
                          : key == "coordinates" ? GeometryMember::kCoordinates
                                                 : GeometryMember::kOther;
     } else if (depth_ == 2 && member_ == Member::kProperties) {
-      property_ = PropertyOf(key);
+      FindProperty(key);
     }
     return true;
   }
@@ -416,6 +364,7 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
  private:
   enum class Member { kOther, kType, kGeometry, kProperties };
   enum class GeometryMember { kOther, kType, kCoordinates };
+  // What property_ holds besides the index of a text in kExchangeFields.
   static constexpr int kNoProperty = -1;
   static constexpr int kX2 = -2;
   static constexpr int kY2 = -3;
@@ -444,23 +393,32 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
     return depth_ == 2 && member_ == Member::kProperties && property_ != kNoProperty;
   }
 
-  static int PropertyOf(std::string_view key) {
-    for (std::size_t at = 0; at < std::size(kTextProperties); ++at) {
-      if (key == kTextProperties[at].key) return static_cast<int>(at);
+  void FindProperty(std::string_view key) {
+    plain_property_ = false;
+    for (std::size_t at = 0; at < kExchangeFieldCount; ++at) {
+      if (key == kExchangeFields[at].geojson) {
+        property_ = static_cast<int>(at);
+        return;
+      }
     }
-    if (key == kX2Property) return kX2;
-    if (key == kY2Property) return kY2;
-    return kNoProperty;
+    for (std::size_t at = 0; at < kExchangeFieldCount; ++at) {
+      const std::string_view plain = kExchangeFields[at].geojson_plain;
+      if (!plain.empty() && key == plain) {
+        property_ = static_cast<int>(at);
+        plain_property_ = true;
+        return;
+      }
+    }
+    property_ = key == kGeoJsonX2 ? kX2 : key == kGeoJsonY2 ? kY2 : kNoProperty;
   }
 
   void SetProperty(std::string_view utf8, bool number) {
     if (property_ == kX2 || property_ == kY2) return SetSecondCoordinate(utf8, number);
-    const PropertyName& name = kTextProperties[property_];
-    const auto slot = static_cast<std::size_t>(name.slot);
-    if (name.alternate && seen_[slot]) return;
-    if (!name.alternate) seen_[slot] = true;
+    const auto slot = static_cast<std::size_t>(property_);
+    if (plain_property_ && seen_[slot]) return;
+    if (!plain_property_) seen_[slot] = true;
     // Straight into the field: a huge text is held once more, not twice.
-    std::string& field = record_.*kSlotFields[slot];
+    std::string& field = record_.*kExchangeFields[slot].member;
     if (IsAscii(utf8)) {
       StoreText(field, utf8);
       return;
@@ -480,7 +438,7 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
     const bool is_x = property_ == kX2;
     if (!value) {
       told_.push_back({input_.Line(),
-                       std::string(is_x ? kX2Property : kY2Property) + " is " +
+                       std::string(is_x ? kGeoJsonX2 : kGeoJsonY2) + " is " +
                            (number ? "out of range" : "no number") + ", " + (is_x ? "X" : "Y") +
                            " taken for it",
                        false});
@@ -512,8 +470,9 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
   Position point_;
   std::vector<Position> points_;
   int property_ = kNoProperty;
+  bool plain_property_ = false;  // the property is named by the plain name of its text
   TPoiRecord record_;
-  std::array<bool, kTextSlots> seen_{};
+  std::array<bool, kExchangeFieldCount> seen_{};
   std::optional<double> x2_;
   std::optional<double> y2_;
 };
@@ -555,14 +514,7 @@ void FeatureBuilder::Finish(std::vector<Position>& points, bool collection) {
       notes_.Tell(input_.Line(), "a point without coordinates, skipped");
     }
   }
-  if (!seen_[static_cast<std::size_t>(Slot::kHeader)]) record_.Header.assign(kDynamicPoiHeader);
-}
-
-// Hands the texts of a record on without copying them; the reader keeps the
-// other's, emptied, to fill again.
-void SwapTexts(TPoiRecord& a, TPoiRecord& b) {
-  for (std::string TPoiRecord::*text : kSlotFields) (a.*text).swap(b.*text);
-  a.SourceLine.swap(b.SourceLine);
+  if (!seen_[kHeaderText]) record_.Header.assign(kDynamicPoiHeader);
 }
 
 // Catches an object's member name.
@@ -876,14 +828,14 @@ class GeoJsonWriter : public RecordWriter {
     out = Put(out, numbers_);
     out = Put(out, R"(]},"properties":{)");
     const char* const first_property = out;
-    for (std::size_t at = 0; at < kTextSlots; ++at) {
+    for (std::size_t at = 0; at < kExchangeFieldCount; ++at) {
       if (!written_texts_[at]) continue;
       if (out != first_property) *out++ = ',';
-      out = WriteJsonString(PutKey(out, kTextProperties[at].key), texts_[at]);
+      out = WriteJsonString(PutKey(out, kExchangeFields[at].geojson), texts_[at]);
     }
     for (const auto& [value, bits, key, name] :
-         {std::tuple{record.X2, record.X, kX2Property, "X2"},
-          std::tuple{record.Y2, record.Y, kY2Property, "Y2"}}) {
+         {std::tuple{record.X2, record.X, kGeoJsonX2, "X2"},
+          std::tuple{record.Y2, record.Y, kGeoJsonY2, "Y2"}}) {
       if (std::bit_cast<std::uint64_t>(value) == std::bit_cast<std::uint64_t>(bits)) continue;
       numbers_.clear();
       AppendShortestNumber(numbers_, Finite(value, name));
@@ -911,11 +863,10 @@ class GeoJsonWriter : public RecordWriter {
   // Which texts the record writes, in UTF-8, and the room they take.
   std::size_t PrepareTexts(const TPoiRecord& record) {
     std::size_t room = 0;
-    for (std::size_t at = 0; at < kTextSlots; ++at) {
-      const std::string& text = record.*kSlotFields[at];
+    for (std::size_t at = 0; at < kExchangeFieldCount; ++at) {
+      const std::string& text = record.*kExchangeFields[at].member;
       // An empty header differs from the default as much as any other does.
-      written_texts_[at] =
-          static_cast<Slot>(at) == Slot::kHeader ? text != kDynamicPoiHeader : !text.empty();
+      written_texts_[at] = at == kHeaderText ? text != kDynamicPoiHeader : !text.empty();
       if (!written_texts_[at]) continue;
       if (IsAscii(text)) {
         texts_[at] = text;
@@ -958,9 +909,9 @@ class GeoJsonWriter : public RecordWriter {
   bool told_range_ = false;
   std::string line_;  // room for the line, never shrunk
   std::string numbers_;
-  std::array<bool, kTextSlots> written_texts_{};
-  std::array<std::string_view, kTextSlots> texts_;
-  std::array<std::string, kTextSlots> utf8_;
+  std::array<bool, kExchangeFieldCount> written_texts_{};
+  std::array<std::string_view, kExchangeFieldCount> texts_;
+  std::array<std::string, kExchangeFieldCount> utf8_;
 };
 
 }  // namespace

@@ -174,7 +174,7 @@ class GpxReader : public RecordReader, public XmlHandler {
     gathered_.PlaceAt(record, *longitude_, *latitude_);
   }
 
-  void Capture(XmlTextIndex field) { target_ = gathered_.Capture(field); }
+  void Capture(ExchangeFieldIndex field) { target_ = gathered_.Capture(field); }
 
   FormatNotes& notes_;
   XmlStream stream_;

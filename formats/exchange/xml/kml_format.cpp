@@ -37,23 +37,14 @@ constexpr std::string_view kDocumentStart =
     "<Document>\n";
 constexpr std::string_view kDocumentEnd = "</Document>\n</kml>\n";
 
-// The Data names of the address, in any letter case, the fields they fill,
-// and how the writer begins each.
-constexpr struct {
-  std::string_view name;
-  XmlTextIndex field;
-  std::string_view start;
-} kDataFields[] = {
-    {"street", kStreetText, "<Data name=\"street\"><value>"},
-    {"housenumber", kHouseNumberText, "<Data name=\"housenumber\"><value>"},
-    {"postcode", kPostCodeText, "<Data name=\"postcode\"><value>"},
-    {"city", kCityText, "<Data name=\"city\"><value>"},
-};
-
-std::optional<XmlTextIndex> DataFieldNamed(std::optional<std::string_view> name) {
+// The field a Data or SimpleData name fills, in any letter case.
+std::optional<ExchangeFieldIndex> DataFieldNamed(std::optional<std::string_view> name) {
   if (!name) return std::nullopt;
-  for (const auto& data : kDataFields) {
-    if (EqualIgnoringAsciiCase(*name, data.name)) return data.field;
+  for (unsigned field = 0; field < kExchangeFieldCount; ++field) {
+    const std::string_view data = kExchangeFields[field].kml_data;
+    if (!data.empty() && EqualIgnoringAsciiCase(*name, data)) {
+      return static_cast<ExchangeFieldIndex>(field);
+    }
   }
   return std::nullopt;
 }
@@ -439,7 +430,7 @@ class KmlReader : public RecordReader, public XmlHandler {
   std::string address_;
   std::int64_t address_replacements_ = 0;
   std::string coordinates_;
-  std::optional<XmlTextIndex> data_field_;
+  std::optional<ExchangeFieldIndex> data_field_;
   bool has_geometry_ = false;
   std::int64_t point_line_ = 0;
   struct PlacedPoint {
@@ -488,11 +479,15 @@ class KmlWriter : public RecordWriter {
     TextElement(xml_, "<description>", record.Remark, "</description>");
     if (with_address || HasOurElements(record, coordinates, escaped)) {
       xml_.Literal("<ExtendedData>");
-      for (const auto& data : kDataFields) {
-        const std::string& text = record.*kXmlTextFields[data.field].member;
+      for (unsigned field = 0; field < kExchangeFieldCount; ++field) {
+        const ExchangeField& data = kExchangeFields[field];
+        if (data.kml_data.empty()) continue;
+        const std::string& text = record.*data.member;
         // The street even empty, so that no reader takes the address for it.
-        if (text.empty() && !(data.field == kStreetText && with_address)) continue;
-        xml_.Bytes(data.start);
+        if (text.empty() && !(field == kStreetText && with_address)) continue;
+        xml_.Literal("<Data name=\"");
+        xml_.Bytes(data.kml_data);
+        xml_.Literal("\"><value>");
         xml_.Text(text);
         xml_.Literal("</value></Data>");
       }

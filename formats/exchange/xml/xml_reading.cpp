@@ -381,8 +381,8 @@ void AppendUtf8Text(std::string& field, std::string_view utf8, const XmlStream& 
 }
 
 std::optional<std::size_t> XmlTextFieldNamed(std::string_view name) {
-  for (std::size_t i = 0; i < std::size(kXmlTextFields); ++i) {
-    if (kXmlTextFields[i].name == name) return i;
+  for (std::size_t i = 0; i < kExchangeFieldCount; ++i) {
+    if (kExchangeFields[i].ours == name) return i;
   }
   return std::nullopt;
 }
@@ -436,7 +436,7 @@ void GatheredRecord::Clear() {
 
 void GatheredRecord::StoreTexts(TPoiRecord& record, std::int64_t line, FormatNotes& notes) {
   for (std::size_t i = 0; i < kFields; ++i) {
-    std::string& field = record.*kXmlTextFields[i].member;
+    std::string& field = record.*kExchangeFields[i].member;
     if ((escaped_present_ >> i) & 1u) {
       field = PercentUnescaped(escaped_[i]);
     } else {
@@ -508,11 +508,10 @@ std::int64_t RecordQueue::Take(TPoiRecord& record) {
   static_assert(sizeof(TPoiRecord) ==
                     10 * sizeof(std::string) + 4 * sizeof(double) + 4 * sizeof(ShownCoordinate),
                 "every field of a record is handed on");
-  // The texts change places, which is cheaper than std::swap's three moves,
-  // and neither side allocates; the numbers are copied.
+  // The texts change places, which is cheaper than std::swap's three moves;
+  // the numbers are copied.
   TPoiRecord& first = records_[first_];
-  for (const XmlTextField& field : kXmlTextFields) (record.*field.member).swap(first.*field.member);
-  record.SourceLine.swap(first.SourceLine);
+  SwapTexts(record, first);
   record.X = first.X;
   record.Y = first.Y;
   record.X2 = first.X2;

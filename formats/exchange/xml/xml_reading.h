@@ -138,7 +138,7 @@ class GatheredRecord {
   void PlaceAt(TPoiRecord& record, double x, double y) const;
 
  private:
-  static constexpr std::size_t kFields = std::size(kXmlTextFields);
+  static constexpr std::size_t kFields = kExchangeFieldCount;
   std::string texts_[kFields];
   std::string escaped_[kFields];
   std::int64_t held_[kFields] = {};
@@ -169,7 +169,7 @@ class RecordQueue {
   std::size_t count_ = 0;
 };
 
-// The index in kXmlTextFields of a text field by its name, or of the field
+// The index in kExchangeFields of a text field by its name, or of the field
 // whose escaped copy an element such as "name-escaped" holds.
 std::optional<std::size_t> XmlTextFieldNamed(std::string_view name);
 std::optional<std::size_t> XmlEscapedFieldNamed(std::string_view name);

@@ -181,8 +181,8 @@ bool HoldsBytesXmlCannotCarry(std::string_view bytes) {
 
 unsigned TextsNeedingEscapedCopies(const TPoiRecord& record) {
   unsigned escaped = 0;
-  for (unsigned field = 0; field < std::size(kXmlTextFields); ++field) {
-    if (HoldsBytesXmlCannotCarry(record.*kXmlTextFields[field].member)) escaped |= 1u << field;
+  for (unsigned field = 0; field < kExchangeFieldCount; ++field) {
+    if (HoldsBytesXmlCannotCarry(record.*kExchangeFields[field].member)) escaped |= 1u << field;
   }
   return escaped;
 }
@@ -264,11 +264,11 @@ void WriteOurElements(XmlOutput& xml, const TPoiRecord& record,
   }
   for (unsigned field = 0; escaped != 0; ++field, escaped >>= 1) {
     if ((escaped & 1u) == 0) continue;
-    const std::string_view name = kXmlTextFields[field].name;
+    const std::string_view name = kExchangeFields[field].ours;
     xml.Literal("<poiconv:");
     xml.Bytes(name);
     xml.Literal("-escaped>");
-    xml.EscapedCopy(record.*kXmlTextFields[field].member);
+    xml.EscapedCopy(record.*kExchangeFields[field].member);
     xml.Literal("</poiconv:");
     xml.Bytes(name);
     xml.Literal("-escaped>");

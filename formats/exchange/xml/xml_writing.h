@@ -17,36 +17,10 @@
 #include <string>
 #include <string_view>
 
-#include "io/byte_stream.h"
+#include "formats/exchange/exchange_fields.h"
 #include "formats/record_io.h"
+#include "io/byte_stream.h"
 #include "record/poi_record.h"
-
-// The texts of a record with their names in our namespace, in the order the
-// writers write their escaped copies: poiconv:name-escaped...
-struct XmlTextField {
-  std::string TPoiRecord::*member;
-  std::string_view name;
-};
-inline constexpr XmlTextField kXmlTextFields[] = {
-    {&TPoiRecord::Name, "name"},         {&TPoiRecord::Remark, "remark"},
-    {&TPoiRecord::Street, "street"},     {&TPoiRecord::HouseNumber, "housenumber"},
-    {&TPoiRecord::PostCode, "postcode"}, {&TPoiRecord::City, "city"},
-    {&TPoiRecord::Header, "header"},     {&TPoiRecord::Text7, "text7"},
-    {&TPoiRecord::Text9, "text9"},
-};
-// Their places in kXmlTextFields, and as bits of a set of fields.
-enum XmlTextIndex : unsigned {
-  kNameText,
-  kRemarkText,
-  kStreetText,
-  kHouseNumberText,
-  kPostCodeText,
-  kCityText,
-  kHeaderText,
-  kText7Text,
-  kText9Text,
-};
-constexpr unsigned TextBit(XmlTextIndex index) { return 1u << index; }
 
 inline constexpr std::string_view kPoiconvNamespace = "urn:poiconv:poi:1";
 inline constexpr std::string_view kEscapedSuffix = "-escaped";
