@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "io/byte_stream.h"
 #include "formats/record_io.h"
+#include "io/byte_stream.h"
 
 // The bytes of a UTF-8 input in pieces that are valid UTF-8 throughout, for a
 // parser that would stop at the first bad byte. A byte-order mark at the start

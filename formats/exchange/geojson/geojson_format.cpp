@@ -33,6 +33,7 @@
 #include <tuple>
 #include <vector>
 
+#include "formats/exchange/exchange_coordinates.h"
 #include "formats/exchange/exchange_fields.h"
 #include "formats/exchange/exchange_text.h"
 #include "formats/exchange/geojson/json_writing.h"
@@ -73,7 +74,6 @@ Geometry GeometryOf(std::string_view type) {
 }
 
 constexpr std::string_view kNoGeometry = "feature without geometry";
-constexpr std::string_view kNoCoordinates = "point without coordinates";
 constexpr std::string_view kNoFeature = "object that is no Feature";
 
 // --- The input as RapidJSON reads it -----------------------------------------
@@ -265,10 +265,9 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
   // its valid points (none for a collection); the record holds its texts.
   void Finish(std::vector<Position>& points, bool collection);
   TPoiRecord& Record() { return record_; }
-  bool X2Given() const { return x2_.has_value(); }
-  bool Y2Given() const { return y2_.has_value(); }
-  double X2() const { return *x2_; }
-  double Y2() const { return *y2_; }
+  // poiconv:x2 and poiconv:y2, when given.
+  std::optional<double> X2() const { return x2_; }
+  std::optional<double> Y2() const { return y2_; }
 
   // RapidJSON's events. Those not here (the typed numbers, which the flags
   // never send) go to Default.
@@ -510,8 +509,7 @@ void FeatureBuilder::Finish(std::vector<Position>& points, bool collection) {
     if (position.Valid()) {
       points.push_back(position);
     } else {
-      notes_.Skipped(kNoCoordinates);
-      notes_.Tell(input_.Line(), "a point without coordinates, skipped");
+      SkipPointWithoutCoordinates(notes_, input_.Line(), "a point without coordinates, skipped");
     }
   }
   if (!seen_[kHeaderText]) record_.Header.assign(kDynamicPoiHeader);
@@ -553,14 +551,7 @@ class GeoJsonReader : public RecordReader {
     } else {
       record = built;  // a MultiPoint: the same texts for each of its points
     }
-    record.X = point.x;
-    record.Y = point.y;
-    record.X2 = builder_->X2Given() ? builder_->X2() : point.x;
-    record.Y2 = builder_->Y2Given() ? builder_->Y2() : point.y;
-    record.ShownX = {true, record.X};
-    record.ShownY = {true, record.Y};
-    record.ShownX2 = {true, record.X2};
-    record.ShownY2 = {true, record.Y2};
+    PlacePoint(record, point.x, point.y, builder_->X2(), builder_->Y2());
     return {false, line_};
   }
 
@@ -807,18 +798,12 @@ class GeoJsonWriter : public RecordWriter {
 
   void Write(const TPoiRecord& record) override {
     ++written_;
-    const double x = Finite(record.X, "X");
-    const double y = Finite(record.Y, "Y");
-    if ((std::fabs(x) > 180 || std::fabs(y) > 90) && !told_range_) {
-      told_range_ = true;
-      notes_.Tell(Line(),
-                  "coordinates outside -180..180, -90..90 degrees, written as they are: "
-                  "--in-numbers mercator may be meant");
-    }
+    const WrittenCoordinates coordinates = coordinates_.Take(record);
+    TellCoordinates(coordinates);
     numbers_.clear();
-    AppendShortestNumber(numbers_, x);
+    AppendShortestNumber(numbers_, coordinates.x);
     numbers_ += ',';
-    AppendShortestNumber(numbers_, y);
+    AppendShortestNumber(numbers_, coordinates.y);
     const std::size_t room = numbers_.size() + PrepareTexts(record) + kFrameSize;
     if (line_.size() < room) line_.resize(room);
 
@@ -833,12 +818,12 @@ class GeoJsonWriter : public RecordWriter {
       if (out != first_property) *out++ = ',';
       out = WriteJsonString(PutKey(out, kExchangeFields[at].geojson), texts_[at]);
     }
-    for (const auto& [value, bits, key, name] :
-         {std::tuple{record.X2, record.X, kGeoJsonX2, "X2"},
-          std::tuple{record.Y2, record.Y, kGeoJsonY2, "Y2"}}) {
-      if (std::bit_cast<std::uint64_t>(value) == std::bit_cast<std::uint64_t>(bits)) continue;
+    for (const auto& [written, value, key] :
+         {std::tuple{coordinates.with_x2, coordinates.x2, kGeoJsonX2},
+          std::tuple{coordinates.with_y2, coordinates.y2, kGeoJsonY2}}) {
+      if (!written) continue;
       numbers_.clear();
-      AppendShortestNumber(numbers_, Finite(value, name));
+      AppendShortestNumber(numbers_, value);
       if (out != first_property) *out++ = ',';
       out = Put(PutKey(out, key), numbers_);
     }
@@ -896,17 +881,29 @@ class GeoJsonWriter : public RecordWriter {
   // The line of the output the record is on.
   std::int64_t Line() const { return sequence_ ? written_ : written_ + 1; }
 
-  double Finite(double value, const char* name) {
-    if (std::isfinite(value)) return value;
-    notes_.Tell(Line(), std::string(name) + " is not a finite number, written as 0");
-    return 0;
+  // Tells what the check found, at the record's line.
+  void TellCoordinates(const WrittenCoordinates& coordinates) {
+    const auto tell_not_finite = [&](CoordinateIndex index) {
+      if (((coordinates.not_finite >> index) & 1u) == 0) return;
+      notes_.Tell(Line(),
+                  std::string(kCoordinateNames[index]) + " is not a finite number, written as 0");
+    };
+    tell_not_finite(kCoordinateX);
+    tell_not_finite(kCoordinateY);
+    if (coordinates.first_outside_degrees) {
+      notes_.Tell(Line(),
+                  "coordinates outside -180..180, -90..90 degrees, written as they are: "
+                  "--in-numbers mercator may be meant");
+    }
+    tell_not_finite(kCoordinateX2);
+    tell_not_finite(kCoordinateY2);
   }
 
   ByteWriter& output_;
   FormatNotes& notes_;
   bool sequence_;
   std::int64_t written_ = 0;
-  bool told_range_ = false;
+  CoordinateCheck coordinates_;
   std::string line_;  // room for the line, never shrunk
   std::string numbers_;
   std::array<bool, kExchangeFieldCount> written_texts_{};

@@ -162,8 +162,8 @@ class GpxReader : public RecordReader, public XmlHandler {
 
   void EndWaypoint() {
     if (!latitude_ || !longitude_) {
-      notes_.Skipped("point without coordinates");
-      notes_.Tell(start_line_, "a waypoint without a valid lat and lon is skipped");
+      SkipPointWithoutCoordinates(notes_, start_line_,
+                                  "a waypoint without a valid lat and lon is skipped");
       return;
     }
     std::string& remark = gathered_.Text(kRemarkText);
@@ -191,17 +191,14 @@ class GpxReader : public RecordReader, public XmlHandler {
 
 // --- Writing -----------------------------------------------------------------
 
-class GpxWriter : public RecordWriter {
+class GpxWriter : public XmlRecordWriter {
  public:
   explicit GpxWriter(const WriterTarget& target)
-      : output_(target.output), xml_(target.output), coordinates_(target.notes) {}
+      : XmlRecordWriter(target, kDocumentStart, kDocumentEnd) {}
 
-  void Begin() override { output_.Write(kDocumentStart); }
-  void End() override { output_.Write(kDocumentEnd); }
-
-  void Write(const TPoiRecord& record) override {
-    const WrittenCoordinates coordinates = coordinates_.Take(record);
-    const unsigned escaped = TextsNeedingEscapedCopies(record);
+ private:
+  void WriteRecord(const TPoiRecord& record, const WrittenCoordinates& coordinates,
+                   unsigned escaped) override {
     xml_.Literal("<wpt lat=\"");
     xml_.Coordinate(coordinates.y);
     xml_.Literal("\" lon=\"");
@@ -227,11 +224,6 @@ class GpxWriter : public RecordWriter {
     }
     xml_.Literal("</wpt>\n");
   }
-
- private:
-  ByteWriter& output_;
-  XmlOutput xml_;
-  CoordinateCheck coordinates_;
 };
 
 }  // namespace

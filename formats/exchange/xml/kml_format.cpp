@@ -381,8 +381,8 @@ class KmlReader : public RecordReader, public XmlHandler {
   void EndPoint() {
     const std::optional<PointCoordinates> point = ParsePointCoordinates(coordinates_);
     if (!point) {
-      notes_.Skipped("point without coordinates");
-      notes_.Tell(point_line_, "a point without valid coordinates is skipped");
+      SkipPointWithoutCoordinates(notes_, point_line_,
+                                  "a point without valid coordinates is skipped");
       return;
     }
     if (point->more_tuples) {
@@ -460,17 +460,14 @@ void WriteAddress(XmlOutput& xml, const TPoiRecord& record) {
   xml.Literal("</address>");
 }
 
-class KmlWriter : public RecordWriter {
+class KmlWriter : public XmlRecordWriter {
  public:
   explicit KmlWriter(const WriterTarget& target)
-      : output_(target.output), xml_(target.output), coordinates_(target.notes) {}
+      : XmlRecordWriter(target, kDocumentStart, kDocumentEnd) {}
 
-  void Begin() override { output_.Write(kDocumentStart); }
-  void End() override { output_.Write(kDocumentEnd); }
-
-  void Write(const TPoiRecord& record) override {
-    const WrittenCoordinates coordinates = coordinates_.Take(record);
-    const unsigned escaped = TextsNeedingEscapedCopies(record);
+ private:
+  void WriteRecord(const TPoiRecord& record, const WrittenCoordinates& coordinates,
+                   unsigned escaped) override {
     xml_.Literal("<Placemark>");
     TextElement(xml_, "<name>", record.Name, "</name>");
     const bool with_address = !record.Street.empty() || !record.HouseNumber.empty() ||
@@ -500,11 +497,6 @@ class KmlWriter : public RecordWriter {
     xml_.Coordinate(coordinates.y);
     xml_.Literal("</coordinates></Point></Placemark>\n");
   }
-
- private:
-  ByteWriter& output_;
-  XmlOutput xml_;
-  CoordinateCheck coordinates_;
 };
 
 }  // namespace

@@ -465,14 +465,7 @@ void GatheredRecord::StoreTexts(TPoiRecord& record, std::int64_t line, FormatNot
 }
 
 void GatheredRecord::PlaceAt(TPoiRecord& record, double x, double y) const {
-  record.X = x;
-  record.Y = y;
-  record.X2 = second_x_.value_or(x);
-  record.Y2 = second_y_.value_or(y);
-  record.ShownX = {true, record.X};
-  record.ShownY = {true, record.Y};
-  record.ShownX2 = {true, record.X2};
-  record.ShownY2 = {true, record.Y2};
+  PlacePoint(record, x, y, second_x_, second_y_);
 }
 
 XmlSpace SpaceOf(std::string_view uri, std::string_view main_uri) {

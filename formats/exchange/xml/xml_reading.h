@@ -133,8 +133,8 @@ class GatheredRecord {
   // Stores the texts in record, a missing header as "Dynamic POI", and takes
   // X2 and Y2 when they were there.
   void StoreTexts(TPoiRecord& record, std::int64_t line, FormatNotes& notes);
-  // Sets the coordinates of a point of the feature: X2 and Y2 as stored, or X
-  // and Y; and the shown values, as the DAT reader shows them.
+  // Sets the coordinates of a point of the feature, with X2 and Y2 as stored
+  // (PlacePoint).
   void PlaceAt(TPoiRecord& record, double x, double y) const;
 
  private:

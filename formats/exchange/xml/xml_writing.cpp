@@ -205,38 +205,6 @@ std::string PercentUnescaped(std::string_view text) {
   return bytes;
 }
 
-WrittenCoordinates CoordinateCheck::Take(const TPoiRecord& record) {
-  ++records_;
-  WrittenCoordinates written{};
-  written.x = Finite(record.X, "X");
-  written.y = Finite(record.Y, "Y");
-  written.with_x2 =
-      std::bit_cast<std::uint64_t>(record.X2) != std::bit_cast<std::uint64_t>(record.X);
-  written.with_y2 =
-      std::bit_cast<std::uint64_t>(record.Y2) != std::bit_cast<std::uint64_t>(record.Y);
-  if (written.with_x2) written.x2 = Finite(record.X2, "X2");
-  if (written.with_y2) written.y2 = Finite(record.Y2, "Y2");
-  if (!told_range_ && (std::fabs(written.x) > 180 || std::fabs(written.y) > 90)) {
-    told_range_ = true;
-    std::string text = "record " + std::to_string(records_) + ": the coordinates ";
-    AppendShortestNumber(text, written.x);
-    text += ", ";
-    AppendShortestNumber(text, written.y);
-    text +=
-        " lie outside -180..180, -90..90 degrees; written as they are "
-        "(--in-numbers mercator may be meant)";
-    notes_.Tell(0, text);
-  }
-  return written;
-}
-
-double CoordinateCheck::Finite(double value, const char* name) {
-  if (std::isfinite(value)) return value;
-  notes_.Tell(0, "record " + std::to_string(records_) + ": " + name + " is " +
-                     (std::isnan(value) ? "not a number" : "infinite") + ", written as 0");
-  return 0;
-}
-
 bool HasOurElements(const TPoiRecord& record, const WrittenCoordinates& coordinates,
                     unsigned escaped) {
   return record.Header != kDynamicPoiHeader || !record.Text7.empty() || !record.Text9.empty() ||
@@ -272,5 +240,34 @@ void WriteOurElements(XmlOutput& xml, const TPoiRecord& record,
     xml.Literal("</poiconv:");
     xml.Bytes(name);
     xml.Literal("-escaped>");
+  }
+}
+
+void XmlRecordWriter::Write(const TPoiRecord& record) {
+  ++records_;
+  const WrittenCoordinates coordinates = coordinates_.Take(record);
+  TellCoordinates(record, coordinates);
+  WriteRecord(record, coordinates, TextsNeedingEscapedCopies(record));
+}
+
+void XmlRecordWriter::TellCoordinates(const TPoiRecord& record,
+                                      const WrittenCoordinates& coordinates) {
+  const std::string which = "record " + std::to_string(records_) + ": ";
+  const double values[] = {record.X, record.Y, record.X2, record.Y2};
+  for (const CoordinateIndex index : {kCoordinateX, kCoordinateY, kCoordinateX2, kCoordinateY2}) {
+    if (((coordinates.not_finite >> index) & 1u) == 0) continue;
+    notes_.Tell(0, which + std::string(kCoordinateNames[index]) + " is " +
+                       (std::isnan(values[index]) ? "not a number" : "infinite") +
+                       ", written as 0");
+  }
+  if (coordinates.first_outside_degrees) {
+    std::string text = which + "the coordinates ";
+    AppendShortestNumber(text, coordinates.x);
+    text += ", ";
+    AppendShortestNumber(text, coordinates.y);
+    text +=
+        " lie outside -180..180, -90..90 degrees; written as they are "
+        "(--in-numbers mercator may be meant)";
+    notes_.Tell(0, text);
   }
 }
