@@ -418,16 +418,9 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
     if (!plain_property_) seen_[slot] = true;
     // Straight into the field: a huge text is held once more, not twice.
     std::string& field = record_.*kExchangeFields[slot].member;
-    if (IsAscii(utf8)) {
-      StoreText(field, utf8);
-      return;
-    }
     field.clear();
-    AppendUtf8AsWindows1252(field, utf8, [&](const Utf8Problem& problem) {
-      char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(problem.code_point));
-      told_.push_back(
-          {input_.Line(), std::string(code) + " has no Windows-1252 character, read as '?'", true});
+    AppendUtf8AsRecordText(field, utf8, [&](const Utf8Problem& problem) {
+      told_.push_back({input_.Line(), DescribeUtf8Problem(problem), true});
     });
     field.resize(std::min(field.find('\0'), field.size()));  // what StoreText keeps
   }

@@ -398,9 +398,7 @@ class KmlReader : public RecordReader, public XmlHandler {
     }
     if (!gathered_.Present(kStreetText) && !address_.empty()) {
       gathered_.Text(kStreetText) = address_;
-      for (std::int64_t i = 0; i < address_replacements_; ++i) {
-        notes_.Replaced(stream_->Line(), "U+FFFD has no Windows-1252 character, read as '?'");
-      }
+      TellHeldReplacementCharacters(notes_, stream_->Line(), address_replacements_);
     }
     if (points_.size() == 1) {
       TPoiRecord& record = queue_.Add(points_.front().line);

@@ -62,13 +62,6 @@ std::string_view View(const xmlChar* text) {
   return text == nullptr ? std::string_view() : reinterpret_cast<const char*>(text);
 }
 
-std::string DescribeUtf8Problem(const Utf8Problem& problem) {
-  if (problem.kind == Utf8Problem::kInvalid) return "invalid UTF-8, read as '?'";
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(problem.code_point));
-  return std::string(code) + " has no Windows-1252 character, read as '?'";
-}
-
 bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The encoding an XML declaration at the start of a document names, if any.
@@ -98,18 +91,6 @@ std::string Trimmed(const char* message) {
   std::string_view text = message == nullptr ? "" : message;
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
   return std::string(text);
-}
-
-// The length of the start of text that is ASCII: eight bytes at a time, then one.
-std::size_t AsciiRun(std::string_view text) {
-  std::size_t run = 0;
-  for (; run + 8 <= text.size(); run += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + run, sizeof word);
-    if (word & 0x8080808080808080ULL) break;
-  }
-  while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
-  return run;
 }
 
 // Up to size bytes from the start of text, not cutting a UTF-8 sequence.
@@ -360,23 +341,19 @@ void XmlStream::Fail(std::int64_t line, std::int64_t column, std::string text) {
 
 void AppendUtf8Text(std::string& field, std::string_view utf8, const XmlStream& stream,
                     FormatNotes& notes, std::int64_t* held_replacement_characters) {
-  while (!utf8.empty()) {
-    // ASCII runs, the common case, go in one append.
-    std::size_t run = AsciiRun(utf8);
-    field.append(utf8.substr(0, run));
-    utf8.remove_prefix(run);
-    if (utf8.empty()) break;
-    run = 0;
-    while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) >= 0x80) ++run;
-    AppendUtf8AsWindows1252(field, utf8.substr(0, run), [&](const Utf8Problem& problem) {
-      if (held_replacement_characters != nullptr && problem.kind == Utf8Problem::kUnmappable &&
-          problem.code_point == kReplacementCharacter) {
-        ++*held_replacement_characters;
-      } else {
-        notes.Replaced(stream.Line(), DescribeUtf8Problem(problem));
-      }
-    });
-    utf8.remove_prefix(run);
+  AppendUtf8AsRecordText(field, utf8, [&](const Utf8Problem& problem) {
+    if (held_replacement_characters != nullptr && problem.kind == Utf8Problem::kUnmappable &&
+        problem.code_point == kReplacementCharacter) {
+      ++*held_replacement_characters;
+    } else {
+      notes.Replaced(stream.Line(), DescribeUtf8Problem(problem));
+    }
+  });
+}
+
+void TellHeldReplacementCharacters(FormatNotes& notes, std::int64_t line, std::int64_t count) {
+  for (std::int64_t held = 0; held < count; ++held) {
+    notes.Replaced(line, DescribeUtf8Problem({Utf8Problem::kUnmappable, 0, kReplacementCharacter}));
   }
 }
 
@@ -440,9 +417,7 @@ void GatheredRecord::StoreTexts(TPoiRecord& record, std::int64_t line, FormatNot
     if ((escaped_present_ >> i) & 1u) {
       field = PercentUnescaped(escaped_[i]);
     } else {
-      for (std::int64_t held = 0; held < held_[i]; ++held) {
-        notes.Replaced(line, "U+FFFD has no Windows-1252 character, read as '?'");
-      }
+      TellHeldReplacementCharacters(notes, line, held_[i]);
       // The record's old text, emptied, is kept for the next feature.
       field.swap(texts_[i]);
     }

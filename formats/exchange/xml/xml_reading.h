@@ -110,6 +110,8 @@ class XmlStream {
 // in held_replacement_characters when that is given.
 void AppendUtf8Text(std::string& field, std::string_view utf8, const XmlStream& stream,
                     FormatNotes& notes, std::int64_t* held_replacement_characters = nullptr);
+// Tells and counts U+FFFD held back count times, once the text it was in is taken.
+void TellHeldReplacementCharacters(FormatNotes& notes, std::int64_t line, std::int64_t count);
 
 // A record's fields as a reader gathers them from one feature: each text as
 // it arrives (in 8 bits: see AppendUtf8Text), then stored in the record at the end.
