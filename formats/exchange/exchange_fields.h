@@ -47,6 +47,11 @@ enum ExchangeFieldIndex : unsigned {
 };
 constexpr unsigned TextBit(ExchangeFieldIndex index) { return 1u << index; }
 
+// Our XML namespace; the element that holds a text's escaped copy
+// (xml_writing.h) is its name with this suffix: poiconv:name-escaped.
+inline constexpr std::string_view kPoiconvNamespace = "urn:poiconv:poi:1";
+inline constexpr std::string_view kEscapedSuffix = "-escaped";
+
 // The second coordinates in our extension: the XML elements poiconv:x2 and
 // poiconv:y2, and the GeoJSON properties of the same names.
 inline constexpr std::string_view kOurX2 = "x2";

@@ -14,8 +14,11 @@
 
 #include <vector>
 
+#include "formats/exchange/exchange_coordinates.h"
 #include "formats/exchange/exchange_text.h"
-#include "formats/exchange/xml/xml_reading.h"
+#include "formats/exchange/xml/gathered_record.h"
+#include "formats/exchange/xml/xml_element_names.h"
+#include "formats/exchange/xml/xml_stream.h"
 #include "formats/exchange/xml/xml_writing.h"
 
 namespace {

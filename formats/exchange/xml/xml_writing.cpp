@@ -235,11 +235,13 @@ void WriteOurElements(XmlOutput& xml, const TPoiRecord& record,
     const std::string_view name = kExchangeFields[field].ours;
     xml.Literal("<poiconv:");
     xml.Bytes(name);
-    xml.Literal("-escaped>");
+    xml.Bytes(kEscapedSuffix);
+    xml.Literal(">");
     xml.EscapedCopy(record.*kExchangeFields[field].member);
     xml.Literal("</poiconv:");
     xml.Bytes(name);
-    xml.Literal("-escaped>");
+    xml.Bytes(kEscapedSuffix);
+    xml.Literal(">");
   }
 }
 

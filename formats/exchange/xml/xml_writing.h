@@ -1,6 +1,7 @@
-// The record as XML for the GPX and KML writers: its 8-bit texts as escaped
+// What the GPX and KML writers share: the record's 8-bit texts as escaped
 // UTF-8 in element content and attribute values, written straight into the
-// output's buffer.
+// output's buffer; the elements of our namespace; and the writer's frame
+// (XmlRecordWriter), into which each kind writes its own elements.
 //
 // XML 1.0 cannot carry the control bytes 0x01-0x08, 0x0B, 0x0C and 0x0E-0x1F at
 // all, not even as character references. Such a byte is written as U+FFFD, so
@@ -22,9 +23,6 @@
 #include "formats/record_io.h"
 #include "io/byte_stream.h"
 #include "record/poi_record.h"
-
-inline constexpr std::string_view kPoiconvNamespace = "urn:poiconv:poi:1";
-inline constexpr std::string_view kEscapedSuffix = "-escaped";
 
 // Writes XML to an output: the pieces of markup and the record's texts in
 // the forms below, each text in slices that fit the output's buffer, so that a
