@@ -137,6 +137,8 @@ TEST(GeoJsonRoundTripTest, EveryDoubleComesBackBitForBit) {
     records.push_back(record);
   }
   records.push_back(MakeRecord("signed zero", -0.0, 0.0));
+  records.push_back(MakeRecord("second signed zero", 0.0, 0.0));
+  records.back().Y2 = -0.0;
   const Reading read = ReadAll(WriteAll(records));
   ASSERT_EQ(read.records.size(), records.size());
   for (std::size_t at = 0; at < records.size(); ++at) {

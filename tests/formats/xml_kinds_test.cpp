@@ -34,9 +34,12 @@ TEST(XmlKindsTest, EveryFieldComesBack) {
   };
   TPoiRecord empty_header = MakeRecord("b", 1, 2);
   empty_header.Header = "";  // a DAT text may be empty: not "Dynamic POI"
+  TPoiRecord signed_zero = MakeRecord("z", 0.0, 0.0);
+  signed_zero.X2 = -0.0;  // equal to X, but not in its bits
   for (const TFileKind kind : kXmlKinds) {
     std::vector<TPoiRecord> records = cases;
     records.push_back(empty_header);
+    records.push_back(signed_zero);
     const Reading reading = ReadAll(kind, WriteAll(kind, records));
     ASSERT_FALSE(reading.failure) << reading.failure->text;
     ASSERT_EQ(reading.records.size(), records.size());
