@@ -46,7 +46,8 @@ class Utf8Input {
 std::size_t AsciiRun(std::string_view text);
 
 // Appends UTF-8 text to a record's 8-bit text: a character Windows-1252
-// cannot hold becomes '?' and goes to problem (AppendUtf8AsWindows1252).
+// cannot hold becomes '?' and goes to problem (AppendUtf8AsWindows1252), its
+// offset counted from the start of the run of non-ASCII bytes it is in.
 template <typename OnProblem>
 void AppendUtf8AsRecordText(std::string& field, std::string_view utf8, OnProblem&& problem) {
   while (!utf8.empty()) {
