@@ -4,9 +4,8 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-
-#include "record/windows1252.h"
 
 namespace {
 
@@ -123,6 +122,25 @@ void Utf8Input::Append(std::string_view bytes, bool at_end) {
     ++offset_;
     ++at;
   }
+}
+
+std::size_t AsciiRun(std::string_view text) {
+  std::size_t run = 0;
+  // Eight bytes at a time, then one.
+  for (; run + 8 <= text.size(); run += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + run, sizeof word);
+    if (word & 0x8080808080808080ULL) break;
+  }
+  while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+  return run;
+}
+
+std::string DescribeUtf8Problem(const Utf8Problem& problem) {
+  if (problem.kind == Utf8Problem::kInvalid) return "invalid UTF-8, read as '?'";
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(problem.code_point));
+  return std::string(code) + " has no Windows-1252 character, read as '?'";
 }
 
 std::string_view ShortestNumber(double value, std::array<char, 32>& buffer) {

@@ -1,5 +1,6 @@
 // What the exchange kinds (GPX, KML, GeoJSON) share: their input as checked
-// UTF-8, and coordinates as the shortest text that reads back to the same double.
+// UTF-8, its texts as the record's 8-bit texts, and coordinates as the
+// shortest text that reads back to the same double.
 #pragma once
 
 #include <array>
@@ -8,8 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "io/byte_stream.h"
 #include "formats/record_io.h"
+#include "io/byte_stream.h"
+#include "record/windows1252.h"
 
 // The bytes of a UTF-8 input in pieces that are valid UTF-8 throughout, for a
 // parser that would stop at the first bad byte. A byte-order mark at the start
@@ -39,6 +41,29 @@ class Utf8Input {
   std::int64_t line_ = 1;
   bool started_ = false;
 };
+
+// The length of the start of text that is ASCII.
+std::size_t AsciiRun(std::string_view text);
+
+// Appends UTF-8 text to a record's 8-bit text: a character Windows-1252
+// cannot hold becomes '?' and goes to problem (AppendUtf8AsWindows1252), its
+// offset counted from the start of the run of non-ASCII bytes it is in.
+template <typename OnProblem>
+void AppendUtf8AsRecordText(std::string& field, std::string_view utf8, OnProblem&& problem) {
+  while (!utf8.empty()) {
+    // ASCII runs, the common case, go in one append.
+    std::size_t run = AsciiRun(utf8);
+    field.append(utf8.substr(0, run));
+    utf8.remove_prefix(run);
+    run = 0;
+    while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) >= 0x80) ++run;
+    AppendUtf8AsWindows1252(field, utf8.substr(0, run), problem);
+    utf8.remove_prefix(run);
+  }
+}
+
+// The note of such a character: "U+4E2D has no Windows-1252 character, read as '?'".
+std::string DescribeUtf8Problem(const Utf8Problem& problem);
 
 // The shortest text that reads back to exactly this double, such as 13.404954
 // or 1e-07; never in the locale's form. value must be finite.

@@ -85,6 +85,16 @@ TEST(GeoJsonWriterTest, CoordinatesThatAreNoDegreesAreToldWithTheirLine) {
             "--in-numbers mercator may be meant");
 }
 
+TEST(GeoJsonWriterTest, ALatitudeOutsideTheRangeOfDegreesIsToldToo) {
+  std::vector<Told> told;
+  WriteAll({MakeRecord("in range", -180, 90), MakeRecord("north", 10, 100)}, true, &told);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].line, 2);
+  EXPECT_EQ(told[0].text,
+            "coordinates outside -180..180, -90..90 degrees, written as they are: "
+            "--in-numbers mercator may be meant");
+}
+
 // --- Round trips -----------------------------------------------------------------
 
 TEST(GeoJsonRoundTripTest, EveryByteOfEveryTextComesBack) {
@@ -127,6 +137,8 @@ TEST(GeoJsonRoundTripTest, EveryDoubleComesBackBitForBit) {
     records.push_back(record);
   }
   records.push_back(MakeRecord("signed zero", -0.0, 0.0));
+  records.push_back(MakeRecord("second signed zero", 0.0, 0.0));
+  records.back().Y2 = -0.0;
   const Reading read = ReadAll(WriteAll(records));
   ASSERT_EQ(read.records.size(), records.size());
   for (std::size_t at = 0; at < records.size(); ++at) {

@@ -35,9 +35,12 @@ TEST(XmlKindsTest, EveryFieldComesBack) {
   };
   TPoiRecord empty_header = MakeRecord("b", 1, 2);
   empty_header.Header = "";  // a DAT text may be empty: not "Dynamic POI"
+  TPoiRecord signed_zero = MakeRecord("z", 0.0, 0.0);
+  signed_zero.X2 = -0.0;  // equal to X, but not in its bits
   for (const TFileKind kind : kXmlKinds) {
     std::vector<TPoiRecord> records = cases;
     records.push_back(empty_header);
+    records.push_back(signed_zero);
     const Reading reading = ReadAll(kind, WriteAll(kind, records));
     ASSERT_FALSE(reading.failure) << reading.failure->text;
     ASSERT_EQ(reading.records.size(), records.size());
@@ -90,6 +93,17 @@ TEST(XmlKindsTest, CoordinatesThatAreNoDegreesAreToldAndWritten) {
     EXPECT_EQ(reading.records[1].X, 1490566);
     EXPECT_EQ(reading.records[2].X, 0);
     EXPECT_EQ(reading.records[2].X2, 0);
+  }
+}
+
+TEST(XmlKindsTest, ALatitudeOutsideTheRangeOfDegreesIsToldToo) {
+  for (const TFileKind kind : kXmlKinds) {
+    std::vector<Told> told;
+    WriteAll(kind, {MakeRecord("in range", -180, 90), MakeRecord("north", 10, 100)}, &told);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text,
+              "record 2: the coordinates 10, 100 lie outside -180..180, -90..90 degrees; "
+              "written as they are (--in-numbers mercator may be meant)");
   }
 }
 
@@ -222,6 +236,77 @@ TEST(XmlKindsTest, InvalidUtf8AndCharactersWithoutAByteAreReplacedAndTold) {
   EXPECT_EQ(reading.told[0].text, "invalid UTF-8 at byte 77 of the file, read as '?'");
   EXPECT_EQ(reading.told[1].line, 3);
   EXPECT_EQ(reading.told[1].text, "U+4E2D has no Windows-1252 character, read as '?'");
+}
+
+// U+FFFD has no Windows-1252 byte: read as '?', told and counted once the
+// feature ends, unless an escaped copy gives the text (our writer puts U+FFFD
+// where a control byte was) or it stands in an address KML does not take.
+TEST(XmlKindsTest, AReplacementCharacterReadIsCountedUnlessTheTextComesFromElsewhere) {
+  const std::string gpx_start = "<gpx xmlns:poiconv='urn:poiconv:poi:1'>\n<wpt lat='1' lon='2'>";
+  const std::string kml_start =
+      "<kml xmlns='http://www.opengis.net/kml/2.2' xmlns:poiconv='urn:poiconv:poi:1'>\n"
+      "<Placemark>";
+  const std::string point = "<Point><coordinates>2,1</coordinates></Point>";
+  const struct {
+    TFileKind kind;
+    std::string document;
+    std::string TPoiRecord::*field;
+    const char* text;
+    std::int64_t replaced;
+  } cases[] = {
+      {TFileKind::fkGpx, gpx_start + "<name>a\xEF\xBF\xBD</name>\n</wpt></gpx>", &TPoiRecord::Name,
+       "a?", 1},
+      {TFileKind::fkGpx,
+       gpx_start + "<desc>\xEF\xBF\xBD</desc><extensions><poiconv:remark-escaped>%01"
+                   "</poiconv:remark-escaped></extensions>\n</wpt></gpx>",
+       &TPoiRecord::Remark, "\x01", 0},
+      {TFileKind::fkKml,
+       kml_start + "<name>\xEF\xBF\xBD\xEF\xBF\xBD</name>" + point + "\n</Placemark></kml>",
+       &TPoiRecord::Name, "??", 2},
+      // Without a Data street the address is the street.
+      {TFileKind::fkKml,
+       kml_start + "<address>b\xEF\xBF\xBD</address>" + point + "\n</Placemark></kml>",
+       &TPoiRecord::Street, "b?", 1},
+      {TFileKind::fkKml,
+       kml_start +
+           "<address>b\xEF\xBF\xBD</address><ExtendedData><Data name='street'><value>s"
+           "</value></Data></ExtendedData>" +
+           point + "\n</Placemark></kml>",
+       &TPoiRecord::Street, "s", 0},
+  };
+  for (const auto& c : cases) {
+    const Reading reading = ReadAll(c.kind, c.document);
+    ASSERT_EQ(reading.records.size(), 1u) << c.document;
+    EXPECT_EQ(reading.records[0].*c.field, c.text) << c.document;
+    EXPECT_EQ(reading.replaced, c.replaced) << c.document;
+    ASSERT_EQ(reading.told.size(), static_cast<std::size_t>(c.replaced)) << c.document;
+    for (const Told& told : reading.told) {
+      EXPECT_EQ(told.line, 3);
+      EXPECT_EQ(told.text, "U+FFFD has no Windows-1252 character, read as '?'");
+    }
+  }
+}
+
+// An escaped copy stands for its text even where the text itself is missing:
+// a header so given is no "Dynamic POI".
+TEST(XmlKindsTest, AnEscapedHeaderWithoutItsTextIsTheHeader) {
+  const std::string ours = "<poiconv:header-escaped>Camp%1B</poiconv:header-escaped>";
+  const struct {
+    TFileKind kind;
+    std::string document;
+  } cases[] = {
+      {TFileKind::fkGpx,
+       "<gpx xmlns:poiconv='urn:poiconv:poi:1'><wpt lat='1' lon='2'><extensions>" + ours +
+           "</extensions></wpt></gpx>"},
+      {TFileKind::fkKml,
+       "<kml xmlns:poiconv='urn:poiconv:poi:1'><Placemark><ExtendedData>" + ours +
+           "</ExtendedData><Point><coordinates>2,1</coordinates></Point></Placemark></kml>"},
+  };
+  for (const auto& c : cases) {
+    const Reading reading = ReadAll(c.kind, c.document);
+    ASSERT_EQ(reading.records.size(), 1u) << c.document;
+    EXPECT_EQ(reading.records[0].Header, "Camp\x1B") << c.document;
+  }
 }
 
 TEST(BigInput, XmlKindsReadAHugeTextWhole) {

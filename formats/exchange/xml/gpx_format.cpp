@@ -14,8 +14,11 @@
 
 #include <vector>
 
+#include "formats/exchange/exchange_coordinates.h"
 #include "formats/exchange/exchange_text.h"
-#include "formats/exchange/xml/xml_reading.h"
+#include "formats/exchange/xml/gathered_record.h"
+#include "formats/exchange/xml/xml_element_names.h"
+#include "formats/exchange/xml/xml_stream.h"
 #include "formats/exchange/xml/xml_writing.h"
 
 namespace {
@@ -162,8 +165,8 @@ class GpxReader : public RecordReader, public XmlHandler {
 
   void EndWaypoint() {
     if (!latitude_ || !longitude_) {
-      notes_.Skipped("point without coordinates");
-      notes_.Tell(start_line_, "a waypoint without a valid lat and lon is skipped");
+      SkipPointWithoutCoordinates(notes_, start_line_,
+                                  "a waypoint without a valid lat and lon is skipped");
       return;
     }
     std::string& remark = gathered_.Text(kRemarkText);
@@ -174,7 +177,7 @@ class GpxReader : public RecordReader, public XmlHandler {
     gathered_.PlaceAt(record, *longitude_, *latitude_);
   }
 
-  void Capture(XmlTextIndex field) { target_ = gathered_.Capture(field); }
+  void Capture(ExchangeFieldIndex field) { target_ = gathered_.Capture(field); }
 
   FormatNotes& notes_;
   XmlStream stream_;
@@ -191,17 +194,14 @@ class GpxReader : public RecordReader, public XmlHandler {
 
 // --- Writing -----------------------------------------------------------------
 
-class GpxWriter : public RecordWriter {
+class GpxWriter : public XmlRecordWriter {
  public:
   explicit GpxWriter(const WriterTarget& target)
-      : output_(target.output), xml_(target.output), coordinates_(target.notes) {}
+      : XmlRecordWriter(target, kDocumentStart, kDocumentEnd) {}
 
-  void Begin() override { output_.Write(kDocumentStart); }
-  void End() override { output_.Write(kDocumentEnd); }
-
-  void Write(const TPoiRecord& record) override {
-    const WrittenCoordinates coordinates = coordinates_.Take(record);
-    const unsigned escaped = TextsNeedingEscapedCopies(record);
+ private:
+  void WriteRecord(const TPoiRecord& record, const WrittenCoordinates& coordinates,
+                   unsigned escaped) override {
     xml_.Literal("<wpt lat=\"");
     xml_.Coordinate(coordinates.y);
     xml_.Literal("\" lon=\"");
@@ -227,11 +227,6 @@ class GpxWriter : public RecordWriter {
     }
     xml_.Literal("</wpt>\n");
   }
-
- private:
-  ByteWriter& output_;
-  XmlOutput xml_;
-  CoordinateCheck coordinates_;
 };
 
 }  // namespace

@@ -20,14 +20,20 @@
 // whatever the file's name says.
 #include "formats/exchange/xml/kml_format.h"
 
-#include <zip.h>
-
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "formats/exchange/exchange_coordinates.h"
+#include "formats/exchange/exchange_fields.h"
 #include "formats/exchange/exchange_text.h"
-#include "formats/exchange/xml/xml_reading.h"
+#include "formats/exchange/xml/gathered_record.h"
+#include "formats/exchange/xml/kmz_archive.h"
+#include "formats/exchange/xml/xml_element_names.h"
+#include "formats/exchange/xml/xml_stream.h"
 #include "formats/exchange/xml/xml_writing.h"
-#include "io/shared_library.h"
+#include "record/ascii_text.h"
 
 namespace {
 
@@ -37,141 +43,17 @@ constexpr std::string_view kDocumentStart =
     "<Document>\n";
 constexpr std::string_view kDocumentEnd = "</Document>\n</kml>\n";
 
-// The Data names of the address, in any letter case, the fields they fill,
-// and how the writer begins each.
-constexpr struct {
-  std::string_view name;
-  XmlTextIndex field;
-  std::string_view start;
-} kDataFields[] = {
-    {"street", kStreetText, "<Data name=\"street\"><value>"},
-    {"housenumber", kHouseNumberText, "<Data name=\"housenumber\"><value>"},
-    {"postcode", kPostCodeText, "<Data name=\"postcode\"><value>"},
-    {"city", kCityText, "<Data name=\"city\"><value>"},
-};
-
-std::optional<XmlTextIndex> DataFieldNamed(std::optional<std::string_view> name) {
+// The field a Data or SimpleData name fills, in any letter case.
+std::optional<ExchangeFieldIndex> DataFieldNamed(std::optional<std::string_view> name) {
   if (!name) return std::nullopt;
-  for (const auto& data : kDataFields) {
-    if (EqualIgnoringAsciiCase(*name, data.name)) return data.field;
+  for (unsigned field = 0; field < kExchangeFieldCount; ++field) {
+    const std::string_view data = kExchangeFields[field].kml_data;
+    if (!data.empty() && EqualIgnoringAsciiCase(*name, data)) {
+      return static_cast<ExchangeFieldIndex>(field);
+    }
   }
   return std::nullopt;
 }
-
-// --- Reading the archive ------------------------------------------------------
-
-bool IsZipArchive(ByteReader& input) {
-  const std::string_view start = input.Buffered();
-  return start.starts_with("PK\x03\x04") || start.starts_with("PK\x05\x06");
-}
-
-// The archive library's functions, found in it the first time a KMZ file is read.
-struct LibZip {
-  decltype(&zip_open) Open;
-  decltype(&zip_discard) Discard;
-  decltype(&zip_error_init_with_code) ErrorInitWithCode;
-  decltype(&zip_error_strerror) ErrorStrerror;
-  decltype(&zip_error_fini) ErrorFini;
-  decltype(&zip_get_num_entries) GetNumEntries;
-  decltype(&zip_get_name) GetName;
-  decltype(&zip_fopen_index) FopenIndex;
-  decltype(&zip_strerror) Strerror;
-  decltype(&zip_fread) Fread;
-  decltype(&zip_file_strerror) FileStrerror;
-  decltype(&zip_fclose) Fclose;
-  std::string error;  // why the library cannot be used; empty when it can
-};
-
-const LibZip& Zip() {
-  static const LibZip functions = [] {
-    static SharedLibrary library(POICONV_LIBZIP_SONAME);
-    LibZip found;
-    library.Find(found.Open, "zip_open");
-    library.Find(found.Discard, "zip_discard");
-    library.Find(found.ErrorInitWithCode, "zip_error_init_with_code");
-    library.Find(found.ErrorStrerror, "zip_error_strerror");
-    library.Find(found.ErrorFini, "zip_error_fini");
-    library.Find(found.GetNumEntries, "zip_get_num_entries");
-    library.Find(found.GetName, "zip_get_name");
-    library.Find(found.FopenIndex, "zip_fopen_index");
-    library.Find(found.Strerror, "zip_strerror");
-    library.Find(found.Fread, "zip_fread");
-    library.Find(found.FileStrerror, "zip_file_strerror");
-    library.Find(found.Fclose, "zip_fclose");
-    found.error = library.Error();
-    return found;
-  }();
-  return functions;
-}
-
-struct CloseArchive {
-  void operator()(zip_t* archive) const { Zip().Discard(archive); }
-};
-struct CloseEntry {
-  void operator()(zip_file_t* entry) const { Zip().Fclose(entry); }
-};
-
-bool EndsWithKml(std::string_view name) {
-  return name.size() > 4 && EqualIgnoringAsciiCase(name.substr(name.size() - 4), ".kml");
-}
-
-// The KML entry of a KMZ archive, opened for reading.
-class KmzEntry {
- public:
-  // On failure, error says why.
-  bool Open(const std::string& path, std::string& error) {
-    if (!Zip().error.empty()) {
-      error = "the KMZ archive cannot be read: " + Zip().error;
-      return false;
-    }
-    int code = 0;
-    archive_.reset(Zip().Open(path.c_str(), ZIP_RDONLY, &code));
-    if (!archive_) {
-      zip_error_t zip_error;
-      Zip().ErrorInitWithCode(&zip_error, code);
-      error = std::string("the KMZ archive cannot be read: ") + Zip().ErrorStrerror(&zip_error);
-      Zip().ErrorFini(&zip_error);
-      return false;
-    }
-    std::optional<zip_uint64_t> chosen;
-    const zip_int64_t entries = Zip().GetNumEntries(archive_.get(), 0);
-    for (zip_int64_t i = 0; i < entries; ++i) {
-      const char* name = Zip().GetName(archive_.get(), static_cast<zip_uint64_t>(i), 0);
-      if (name == nullptr || !EndsWithKml(name)) continue;
-      if (std::string_view(name) == "doc.kml") {
-        chosen = static_cast<zip_uint64_t>(i);
-        break;
-      }
-      if (!chosen) chosen = static_cast<zip_uint64_t>(i);
-    }
-    if (!chosen) {
-      error = "the KMZ archive holds no .kml file";
-      return false;
-    }
-    entry_.reset(Zip().FopenIndex(archive_.get(), *chosen, 0));
-    if (!entry_) {
-      error = std::string("the KMZ archive cannot be read: ") + Zip().Strerror(archive_.get());
-      return false;
-    }
-    return true;
-  }
-
-  // Its bytes, decompressed as they are read.
-  ByteReader::Source Source() {
-    return [this](char* out, std::size_t size, std::string& error) -> std::ptrdiff_t {
-      const zip_int64_t count = Zip().Fread(entry_.get(), out, size);
-      if (count < 0) {
-        error = std::string("the KMZ archive is damaged: ") + Zip().FileStrerror(entry_.get());
-        return -1;
-      }
-      return static_cast<std::ptrdiff_t>(count);
-    };
-  }
-
- private:
-  std::unique_ptr<zip_t, CloseArchive> archive_;
-  std::unique_ptr<zip_file_t, CloseEntry> entry_;  // closed before the archive
-};
 
 // --- Reading ------------------------------------------------------------------
 
@@ -224,8 +106,6 @@ constexpr XmlElementRow<Element> kElements[] = {
     {XmlSpace::kGoogle, "Track", kInGeometries, kOtherGeometry},
     {XmlSpace::kGoogle, "MultiTrack", kInGeometries, kOtherGeometry},
 };
-
-bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 struct PointCoordinates {
   double x, y;
@@ -390,8 +270,8 @@ class KmlReader : public RecordReader, public XmlHandler {
   void EndPoint() {
     const std::optional<PointCoordinates> point = ParsePointCoordinates(coordinates_);
     if (!point) {
-      notes_.Skipped("point without coordinates");
-      notes_.Tell(point_line_, "a point without valid coordinates is skipped");
+      SkipPointWithoutCoordinates(notes_, point_line_,
+                                  "a point without valid coordinates is skipped");
       return;
     }
     if (point->more_tuples) {
@@ -407,9 +287,7 @@ class KmlReader : public RecordReader, public XmlHandler {
     }
     if (!gathered_.Present(kStreetText) && !address_.empty()) {
       gathered_.Text(kStreetText) = address_;
-      for (std::int64_t i = 0; i < address_replacements_; ++i) {
-        notes_.Replaced(stream_->Line(), "U+FFFD has no Windows-1252 character, read as '?'");
-      }
+      TellHeldReplacementCharacters(notes_, stream_->Line(), address_replacements_);
     }
     if (points_.size() == 1) {
       TPoiRecord& record = queue_.Add(points_.front().line);
@@ -439,7 +317,7 @@ class KmlReader : public RecordReader, public XmlHandler {
   std::string address_;
   std::int64_t address_replacements_ = 0;
   std::string coordinates_;
-  std::optional<XmlTextIndex> data_field_;
+  std::optional<ExchangeFieldIndex> data_field_;
   bool has_geometry_ = false;
   std::int64_t point_line_ = 0;
   struct PlacedPoint {
@@ -469,17 +347,14 @@ void WriteAddress(XmlOutput& xml, const TPoiRecord& record) {
   xml.Literal("</address>");
 }
 
-class KmlWriter : public RecordWriter {
+class KmlWriter : public XmlRecordWriter {
  public:
   explicit KmlWriter(const WriterTarget& target)
-      : output_(target.output), xml_(target.output), coordinates_(target.notes) {}
+      : XmlRecordWriter(target, kDocumentStart, kDocumentEnd) {}
 
-  void Begin() override { output_.Write(kDocumentStart); }
-  void End() override { output_.Write(kDocumentEnd); }
-
-  void Write(const TPoiRecord& record) override {
-    const WrittenCoordinates coordinates = coordinates_.Take(record);
-    const unsigned escaped = TextsNeedingEscapedCopies(record);
+ private:
+  void WriteRecord(const TPoiRecord& record, const WrittenCoordinates& coordinates,
+                   unsigned escaped) override {
     xml_.Literal("<Placemark>");
     TextElement(xml_, "<name>", record.Name, "</name>");
     const bool with_address = !record.Street.empty() || !record.HouseNumber.empty() ||
@@ -488,11 +363,15 @@ class KmlWriter : public RecordWriter {
     TextElement(xml_, "<description>", record.Remark, "</description>");
     if (with_address || HasOurElements(record, coordinates, escaped)) {
       xml_.Literal("<ExtendedData>");
-      for (const auto& data : kDataFields) {
-        const std::string& text = record.*kXmlTextFields[data.field].member;
+      for (unsigned field = 0; field < kExchangeFieldCount; ++field) {
+        const ExchangeField& data = kExchangeFields[field];
+        if (data.kml_data.empty()) continue;
+        const std::string& text = record.*data.member;
         // The street even empty, so that no reader takes the address for it.
-        if (text.empty() && !(data.field == kStreetText && with_address)) continue;
-        xml_.Bytes(data.start);
+        if (text.empty() && !(field == kStreetText && with_address)) continue;
+        xml_.Literal("<Data name=\"");
+        xml_.Bytes(data.kml_data);
+        xml_.Literal("\"><value>");
         xml_.Text(text);
         xml_.Literal("</value></Data>");
       }
@@ -505,11 +384,6 @@ class KmlWriter : public RecordWriter {
     xml_.Coordinate(coordinates.y);
     xml_.Literal("</coordinates></Point></Placemark>\n");
   }
-
- private:
-  ByteWriter& output_;
-  XmlOutput xml_;
-  CoordinateCheck coordinates_;
 };
 
 }  // namespace

@@ -181,8 +181,8 @@ bool HoldsBytesXmlCannotCarry(std::string_view bytes) {
 
 unsigned TextsNeedingEscapedCopies(const TPoiRecord& record) {
   unsigned escaped = 0;
-  for (unsigned field = 0; field < std::size(kXmlTextFields); ++field) {
-    if (HoldsBytesXmlCannotCarry(record.*kXmlTextFields[field].member)) escaped |= 1u << field;
+  for (unsigned field = 0; field < kExchangeFieldCount; ++field) {
+    if (HoldsBytesXmlCannotCarry(record.*kExchangeFields[field].member)) escaped |= 1u << field;
   }
   return escaped;
 }
@@ -203,38 +203,6 @@ std::string PercentUnescaped(std::string_view text) {
     bytes += text[at];
   }
   return bytes;
-}
-
-WrittenCoordinates CoordinateCheck::Take(const TPoiRecord& record) {
-  ++records_;
-  WrittenCoordinates written{};
-  written.x = Finite(record.X, "X");
-  written.y = Finite(record.Y, "Y");
-  written.with_x2 =
-      std::bit_cast<std::uint64_t>(record.X2) != std::bit_cast<std::uint64_t>(record.X);
-  written.with_y2 =
-      std::bit_cast<std::uint64_t>(record.Y2) != std::bit_cast<std::uint64_t>(record.Y);
-  if (written.with_x2) written.x2 = Finite(record.X2, "X2");
-  if (written.with_y2) written.y2 = Finite(record.Y2, "Y2");
-  if (!told_range_ && (std::fabs(written.x) > 180 || std::fabs(written.y) > 90)) {
-    told_range_ = true;
-    std::string text = "record " + std::to_string(records_) + ": the coordinates ";
-    AppendShortestNumber(text, written.x);
-    text += ", ";
-    AppendShortestNumber(text, written.y);
-    text +=
-        " lie outside -180..180, -90..90 degrees; written as they are "
-        "(--in-numbers mercator may be meant)";
-    notes_.Tell(0, text);
-  }
-  return written;
-}
-
-double CoordinateCheck::Finite(double value, const char* name) {
-  if (std::isfinite(value)) return value;
-  notes_.Tell(0, "record " + std::to_string(records_) + ": " + name + " is " +
-                     (std::isnan(value) ? "not a number" : "infinite") + ", written as 0");
-  return 0;
 }
 
 bool HasOurElements(const TPoiRecord& record, const WrittenCoordinates& coordinates,
@@ -264,13 +232,44 @@ void WriteOurElements(XmlOutput& xml, const TPoiRecord& record,
   }
   for (unsigned field = 0; escaped != 0; ++field, escaped >>= 1) {
     if ((escaped & 1u) == 0) continue;
-    const std::string_view name = kXmlTextFields[field].name;
+    const std::string_view name = kExchangeFields[field].ours;
     xml.Literal("<poiconv:");
     xml.Bytes(name);
-    xml.Literal("-escaped>");
-    xml.EscapedCopy(record.*kXmlTextFields[field].member);
+    xml.Bytes(kEscapedSuffix);
+    xml.Literal(">");
+    xml.EscapedCopy(record.*kExchangeFields[field].member);
     xml.Literal("</poiconv:");
     xml.Bytes(name);
-    xml.Literal("-escaped>");
+    xml.Bytes(kEscapedSuffix);
+    xml.Literal(">");
+  }
+}
+
+void XmlRecordWriter::Write(const TPoiRecord& record) {
+  ++records_;
+  const WrittenCoordinates coordinates = coordinates_.Take(record);
+  TellCoordinates(record, coordinates);
+  WriteRecord(record, coordinates, TextsNeedingEscapedCopies(record));
+}
+
+void XmlRecordWriter::TellCoordinates(const TPoiRecord& record,
+                                      const WrittenCoordinates& coordinates) {
+  const std::string which = "record " + std::to_string(records_) + ": ";
+  const double values[] = {record.X, record.Y, record.X2, record.Y2};
+  for (const CoordinateIndex index : {kCoordinateX, kCoordinateY, kCoordinateX2, kCoordinateY2}) {
+    if (((coordinates.not_finite >> index) & 1u) == 0) continue;
+    notes_.Tell(0, which + std::string(kCoordinateNames[index]) + " is " +
+                       (std::isnan(values[index]) ? "not a number" : "infinite") +
+                       ", written as 0");
+  }
+  if (coordinates.first_outside_degrees) {
+    std::string text = which + "the coordinates ";
+    AppendShortestNumber(text, coordinates.x);
+    text += ", ";
+    AppendShortestNumber(text, coordinates.y);
+    text +=
+        " lie outside -180..180, -90..90 degrees; written as they are "
+        "(--in-numbers mercator may be meant)";
+    notes_.Tell(0, text);
   }
 }

@@ -1,6 +1,7 @@
-// The record as XML for the GPX and KML writers: its 8-bit texts as escaped
+// What the GPX and KML writers share: the record's 8-bit texts as escaped
 // UTF-8 in element content and attribute values, written straight into the
-// output's buffer.
+// output's buffer; the elements of our namespace; and the writer's frame
+// (XmlRecordWriter), into which each kind writes its own elements.
 //
 // XML 1.0 cannot carry the control bytes 0x01-0x08, 0x0B, 0x0C and 0x0E-0x1F at
 // all, not even as character references. Such a byte is written as U+FFFD, so
@@ -17,39 +18,11 @@
 #include <string>
 #include <string_view>
 
-#include "io/byte_stream.h"
+#include "formats/exchange/exchange_coordinates.h"
+#include "formats/exchange/exchange_fields.h"
 #include "formats/record_io.h"
+#include "io/byte_stream.h"
 #include "record/poi_record.h"
-
-// The texts of a record with their names in our namespace, in the order the
-// writers write their escaped copies: poiconv:name-escaped...
-struct XmlTextField {
-  std::string TPoiRecord::*member;
-  std::string_view name;
-};
-inline constexpr XmlTextField kXmlTextFields[] = {
-    {&TPoiRecord::Name, "name"},         {&TPoiRecord::Remark, "remark"},
-    {&TPoiRecord::Street, "street"},     {&TPoiRecord::HouseNumber, "housenumber"},
-    {&TPoiRecord::PostCode, "postcode"}, {&TPoiRecord::City, "city"},
-    {&TPoiRecord::Header, "header"},     {&TPoiRecord::Text7, "text7"},
-    {&TPoiRecord::Text9, "text9"},
-};
-// Their places in kXmlTextFields, and as bits of a set of fields.
-enum XmlTextIndex : unsigned {
-  kNameText,
-  kRemarkText,
-  kStreetText,
-  kHouseNumberText,
-  kPostCodeText,
-  kCityText,
-  kHeaderText,
-  kText7Text,
-  kText9Text,
-};
-constexpr unsigned TextBit(XmlTextIndex index) { return 1u << index; }
-
-inline constexpr std::string_view kPoiconvNamespace = "urn:poiconv:poi:1";
-inline constexpr std::string_view kEscapedSuffix = "-escaped";
 
 // Writes XML to an output: the pieces of markup and the record's texts in
 // the forms below, each text in slices that fit the output's buffer, so that a
@@ -103,30 +76,6 @@ unsigned TextsNeedingEscapedCopies(const TPoiRecord& record);
 // and a '%' without two hex digits after it included, stays as it is.
 std::string PercentUnescaped(std::string_view text);
 
-// The coordinates a record is written with, in degrees.
-struct WrittenCoordinates {
-  double x, y;
-  bool with_x2, with_y2;  // X2 or Y2 differs from X or Y in its bits, so it is written
-  double x2, y2;
-};
-
-// Takes the coordinates of each record written and tells what cannot be
-// written as it is: a coordinate that is not finite (only a DAT file holds
-// one) is written as 0, each time told; coordinates outside the range of
-// degrees are written as they are, told once, since they are likely metres.
-class CoordinateCheck {
- public:
-  explicit CoordinateCheck(FormatNotes& notes) : notes_(notes) {}
-  WrittenCoordinates Take(const TPoiRecord& record);
-
- private:
-  double Finite(double value, const char* name);
-
-  FormatNotes& notes_;
-  std::int64_t records_ = 0;
-  bool told_range_ = false;
-};
-
 // What both kinds keep in elements of our namespace, in this order:
 // poiconv:header (unless "Dynamic POI"; an empty one too), poiconv:text7,
 // poiconv:text9, poiconv:x2 and poiconv:y2 (when they differ from X and Y),
@@ -136,3 +85,39 @@ bool HasOurElements(const TPoiRecord& record, const WrittenCoordinates& coordina
                     unsigned escaped);
 void WriteOurElements(XmlOutput& xml, const TPoiRecord& record,
                       const WrittenCoordinates& coordinates, unsigned escaped);
+
+// What the GPX and KML writers share: the document's frame, the check of each
+// record's coordinates and its notes, and the texts that need an escaped copy.
+// A kind writes the elements of a record.
+class XmlRecordWriter : public RecordWriter {
+ public:
+  XmlRecordWriter(const WriterTarget& target, std::string_view document_start,
+                  std::string_view document_end)
+      : xml_(target.output),
+        output_(target.output),
+        notes_(target.notes),
+        document_start_(document_start),
+        document_end_(document_end) {}
+
+  void Begin() final { output_.Write(document_start_); }
+  void End() final { output_.Write(document_end_); }
+  void Write(const TPoiRecord& record) final;
+
+ protected:
+  // escaped: the texts that need their escaped copy (TextsNeedingEscapedCopies).
+  virtual void WriteRecord(const TPoiRecord& record, const WrittenCoordinates& coordinates,
+                           unsigned escaped) = 0;
+
+  XmlOutput xml_;
+
+ private:
+  // Tells what the check found, as "record N: ...", without a line.
+  void TellCoordinates(const TPoiRecord& record, const WrittenCoordinates& coordinates);
+
+  ByteWriter& output_;
+  FormatNotes& notes_;
+  std::string_view document_start_;
+  std::string_view document_end_;
+  CoordinateCheck coordinates_;
+  std::int64_t records_ = 0;
+};

@@ -1,16 +1,13 @@
-#include "formats/exchange/xml/xml_reading.h"
+#include "formats/exchange/xml/xml_stream.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <functional>
 
-#include "formats/exchange/xml/xml_writing.h"
 #include "io/shared_library.h"
-#include "record/windows1252.h"
+#include "record/ascii_text.h"
 
 namespace {
 
@@ -54,22 +51,11 @@ const LibXml2& Xml() {
   return functions;
 }
 
-constexpr char32_t kReplacementCharacter = 0xFFFD;
-
 xmlParserCtxtPtr Parser(void* parser) { return static_cast<xmlParserCtxtPtr>(parser); }
 
 std::string_view View(const xmlChar* text) {
   return text == nullptr ? std::string_view() : reinterpret_cast<const char*>(text);
 }
-
-std::string DescribeUtf8Problem(const Utf8Problem& problem) {
-  if (problem.kind == Utf8Problem::kInvalid) return "invalid UTF-8, read as '?'";
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(problem.code_point));
-  return std::string(code) + " has no Windows-1252 character, read as '?'";
-}
-
-bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The encoding an XML declaration at the start of a document names, if any.
 // The parser is told to ignore it, and so forgets it.
@@ -98,18 +84,6 @@ std::string Trimmed(const char* message) {
   std::string_view text = message == nullptr ? "" : message;
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
   return std::string(text);
-}
-
-// The length of the start of text that is ASCII: eight bytes at a time, then one.
-std::size_t AsciiRun(std::string_view text) {
-  std::size_t run = 0;
-  for (; run + 8 <= text.size(); run += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + run, sizeof word);
-    if (word & 0x8080808080808080ULL) break;
-  }
-  while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
-  return run;
 }
 
 // Up to size bytes from the start of text, not cutting a UTF-8 sequence.
@@ -356,173 +330,4 @@ std::int64_t XmlStream::Line() const {
 
 void XmlStream::Fail(std::int64_t line, std::int64_t column, std::string text) {
   if (!failure_) failure_ = FormatError{line, column, std::move(text)};
-}
-
-void AppendUtf8Text(std::string& field, std::string_view utf8, const XmlStream& stream,
-                    FormatNotes& notes, std::int64_t* held_replacement_characters) {
-  while (!utf8.empty()) {
-    // ASCII runs, the common case, go in one append.
-    std::size_t run = AsciiRun(utf8);
-    field.append(utf8.substr(0, run));
-    utf8.remove_prefix(run);
-    if (utf8.empty()) break;
-    run = 0;
-    while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) >= 0x80) ++run;
-    AppendUtf8AsWindows1252(field, utf8.substr(0, run), [&](const Utf8Problem& problem) {
-      if (held_replacement_characters != nullptr && problem.kind == Utf8Problem::kUnmappable &&
-          problem.code_point == kReplacementCharacter) {
-        ++*held_replacement_characters;
-      } else {
-        notes.Replaced(stream.Line(), DescribeUtf8Problem(problem));
-      }
-    });
-    utf8.remove_prefix(run);
-  }
-}
-
-std::optional<std::size_t> XmlTextFieldNamed(std::string_view name) {
-  for (std::size_t i = 0; i < std::size(kXmlTextFields); ++i) {
-    if (kXmlTextFields[i].name == name) return i;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::size_t> XmlEscapedFieldNamed(std::string_view name) {
-  if (!name.ends_with(kEscapedSuffix)) return std::nullopt;
-  return XmlTextFieldNamed(name.substr(0, name.size() - kEscapedSuffix.size()));
-}
-
-std::string* GatheredRecord::Capture(std::size_t field) {
-  present_ |= 1u << field;
-  texts_[field].clear();
-  return &texts_[field];
-}
-
-std::string* GatheredRecord::CaptureOurs(std::string_view local) {
-  if (const auto field = XmlTextFieldNamed(local)) return Capture(*field);
-  if (const auto field = XmlEscapedFieldNamed(local)) {
-    escaped_present_ |= 1u << *field;
-    escaped_[*field].clear();
-    return &escaped_[*field];
-  }
-  if (local == "x2" || local == "y2") {
-    const bool x = local == "x2";
-    (x ? second_x_present_ : second_y_present_) = true;
-    std::string& text = x ? second_x_text_ : second_y_text_;
-    text.clear();
-    return &text;
-  }
-  return nullptr;
-}
-
-void GatheredRecord::Append(std::string* target, std::string_view utf8, const XmlStream& stream,
-                            FormatNotes& notes) {
-  // U+FFFD is counted for the texts only, not their escaped copies.
-  const bool text = std::less_equal<>()(texts_, target) && std::less<>()(target, texts_ + kFields);
-  AppendUtf8Text(*target, utf8, stream, notes, text ? &held_[target - texts_] : nullptr);
-}
-
-void GatheredRecord::Clear() {
-  for (std::int64_t& held : held_) held = 0;
-  for (std::string& text : texts_) text.clear();
-  for (std::string& text : escaped_) text.clear();
-  present_ = escaped_present_ = 0;
-  second_x_text_.clear();
-  second_y_text_.clear();
-  second_x_present_ = second_y_present_ = false;
-  second_x_.reset();
-  second_y_.reset();
-}
-
-void GatheredRecord::StoreTexts(TPoiRecord& record, std::int64_t line, FormatNotes& notes) {
-  for (std::size_t i = 0; i < kFields; ++i) {
-    std::string& field = record.*kXmlTextFields[i].member;
-    if ((escaped_present_ >> i) & 1u) {
-      field = PercentUnescaped(escaped_[i]);
-    } else {
-      for (std::int64_t held = 0; held < held_[i]; ++held) {
-        notes.Replaced(line, "U+FFFD has no Windows-1252 character, read as '?'");
-      }
-      // The record's old text, emptied, is kept for the next feature.
-      field.swap(texts_[i]);
-    }
-  }
-  if (!Present(kHeaderText) && !((escaped_present_ >> kHeaderText) & 1u)) {
-    record.Header.assign(kDynamicPoiHeader);
-  }
-  auto second = [&](bool present, const std::string& text, const char* what) {
-    std::optional<double> value;
-    if (present) value = ParseDecimal(text);
-    if (present && !value) {
-      notes.Tell(line, std::string("poiconv:") + what + " \"" + Windows1252ToUtf8(text) +
-                           "\" is no number; " + (what[0] == 'x' ? "X" : "Y") +
-                           " stands in for it");
-    }
-    return value;
-  };
-  second_x_ = second(second_x_present_, second_x_text_, "x2");
-  second_y_ = second(second_y_present_, second_y_text_, "y2");
-}
-
-void GatheredRecord::PlaceAt(TPoiRecord& record, double x, double y) const {
-  record.X = x;
-  record.Y = y;
-  record.X2 = second_x_.value_or(x);
-  record.Y2 = second_y_.value_or(y);
-  record.ShownX = {true, record.X};
-  record.ShownY = {true, record.Y};
-  record.ShownX2 = {true, record.X2};
-  record.ShownY2 = {true, record.Y2};
-}
-
-XmlSpace SpaceOf(std::string_view uri, std::string_view main_uri) {
-  if (uri == main_uri) return XmlSpace::kMain;
-  if (uri == kPoiconvNamespace) return XmlSpace::kPoiconv;
-  // The address extension, and the waypoint extension that has the same address.
-  if (uri == "http://www.garmin.com/xmlschemas/GpxExtensions/v3" ||
-      uri == "http://www.garmin.com/xmlschemas/WaypointExtension/v1") {
-    return XmlSpace::kGarmin;
-  }
-  if (uri == "http://www.google.com/kml/ext/2.2") return XmlSpace::kGoogle;
-  return XmlSpace::kOther;
-}
-
-TPoiRecord& RecordQueue::Add(std::int64_t line) {
-  if (count_ == records_.size()) {
-    // Full, or more than full with the points of one placemark: one more slot,
-    // after the last record.
-    std::rotate(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(first_),
-                records_.end());
-    std::rotate(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(first_), lines_.end());
-    first_ = 0;
-    records_.emplace_back();
-    lines_.push_back(0);
-  }
-  const std::size_t slot = (first_ + count_) % records_.size();
-  ++count_;
-  lines_[slot] = line;
-  return records_[slot];
-}
-
-std::int64_t RecordQueue::Take(TPoiRecord& record) {
-  static_assert(sizeof(TPoiRecord) ==
-                    10 * sizeof(std::string) + 4 * sizeof(double) + 4 * sizeof(ShownCoordinate),
-                "every field of a record is handed on");
-  // The texts change places, which is cheaper than std::swap's three moves,
-  // and neither side allocates; the numbers are copied.
-  TPoiRecord& first = records_[first_];
-  for (const XmlTextField& field : kXmlTextFields) (record.*field.member).swap(first.*field.member);
-  record.SourceLine.swap(first.SourceLine);
-  record.X = first.X;
-  record.Y = first.Y;
-  record.X2 = first.X2;
-  record.Y2 = first.Y2;
-  record.ShownX = first.ShownX;
-  record.ShownY = first.ShownY;
-  record.ShownX2 = first.ShownX2;
-  record.ShownY2 = first.ShownY2;
-  const std::int64_t line = lines_[first_];
-  first_ = (first_ + 1) % records_.size();
-  --count_;
-  return line;
 }

@@ -1,0 +1,131 @@
+#include "formats/exchange/geojson/feature_builder.h"
+
+#include <algorithm>
+
+#include "formats/exchange/exchange_coordinates.h"
+
+namespace {
+
+// The names of FeatureBuilder::Geometry, and what a Feature of each counts as
+// when it is skipped.
+constexpr std::string_view kGeometryNames[] = {
+    "",        "Point",        "MultiPoint",         "LineString",      "MultiLineString",
+    "Polygon", "MultiPolygon", "GeometryCollection", "unknown geometry"};
+
+constexpr std::string_view kNoGeometry = "feature without geometry";
+constexpr std::string_view kNoFeature = "object that is no Feature";
+
+}  // namespace
+
+void FeatureBuilder::Begin(bool stop_at_features, bool recursive) {
+  stop_at_features_ = stop_at_features;
+  recursive_ = recursive;
+  too_deep_ = false;
+  told_.clear();
+  depth_ = 0;
+  was_object_ = false;
+  member_ = Member::kOther;
+  type_.clear();
+  geometry_member_seen_ = false;
+  geometry_ = Geometry::kNone;
+  geometry_member_ = GeometryMember::kOther;
+  point_ = {};
+  points_.clear();
+  property_ = kNoProperty;
+  ClearRecord(record_);
+  seen_.fill(false);
+  x2_.reset();
+  y2_.reset();
+}
+
+FeatureBuilder::Geometry FeatureBuilder::GeometryOf(std::string_view type) {
+  for (std::size_t at = 1; at + 1 < std::size(kGeometryNames); ++at) {
+    if (type == kGeometryNames[at]) return static_cast<Geometry>(at);
+  }
+  return Geometry::kUnknown;
+}
+
+void FeatureBuilder::FindProperty(std::string_view key) {
+  plain_property_ = false;
+  for (std::size_t at = 0; at < kExchangeFieldCount; ++at) {
+    if (key == kExchangeFields[at].geojson) {
+      property_ = static_cast<int>(at);
+      return;
+    }
+  }
+  for (std::size_t at = 0; at < kExchangeFieldCount; ++at) {
+    const std::string_view plain = kExchangeFields[at].geojson_plain;
+    if (!plain.empty() && key == plain) {
+      property_ = static_cast<int>(at);
+      plain_property_ = true;
+      return;
+    }
+  }
+  property_ = key == kGeoJsonX2 ? kX2 : key == kGeoJsonY2 ? kY2 : kNoProperty;
+}
+
+void FeatureBuilder::SetProperty(std::string_view utf8, bool number) {
+  if (property_ == kX2 || property_ == kY2) return SetSecondCoordinate(utf8, number);
+  const auto slot = static_cast<std::size_t>(property_);
+  if (plain_property_ && seen_[slot]) return;
+  if (!plain_property_) seen_[slot] = true;
+  // Straight into the field: a huge text is held once more, not twice.
+  std::string& field = record_.*kExchangeFields[slot].member;
+  field.clear();
+  AppendUtf8AsRecordText(field, utf8, [&](const Utf8Problem& problem) {
+    told_.push_back({input_.Line(), DescribeUtf8Problem(problem), true});
+  });
+  field.resize(std::min(field.find('\0'), field.size()));  // what StoreText keeps
+}
+
+void FeatureBuilder::SetSecondCoordinate(std::string_view text, bool number) {
+  const std::optional<double> value = ParseDecimal(text);
+  const bool is_x = property_ == kX2;
+  if (!value) {
+    told_.push_back({input_.Line(),
+                     std::string(is_x ? kGeoJsonX2 : kGeoJsonY2) + " is " +
+                         (number ? "out of range" : "no number") + ", " + (is_x ? "X" : "Y") +
+                         " taken for it",
+                     false});
+  }
+  (is_x ? x2_ : y2_) = value;
+}
+
+void FeatureBuilder::Finish(std::vector<GeoJsonPosition>& points, bool collection) {
+  for (const Note& note : told_) {
+    if (note.replaced) {
+      notes_.Replaced(note.line, note.text);
+    } else {
+      notes_.Tell(note.line, note.text);
+    }
+  }
+  points.clear();
+  if (collection || type_ == "FeatureCollection") return;
+  const bool feature = type_ == "Feature" || (type_.empty() && geometry_member_seen_);
+  if (!feature) {
+    notes_.Skipped(kNoFeature);
+    return;
+  }
+  switch (geometry_) {
+    case Geometry::kNone:
+      notes_.Skipped(kNoGeometry);
+      return;
+    case Geometry::kPoint:
+      points_.assign(1, point_);
+      break;
+    case Geometry::kMultiPoint:
+      break;
+    default:
+      notes_.Skipped(kGeometryNames[static_cast<std::size_t>(geometry_)]);
+      return;
+  }
+  if (points_.empty()) points_.emplace_back();  // an empty MultiPoint
+  for (const GeoJsonPosition& position : points_) {
+    if (position.Valid()) {
+      points.push_back(position);
+    } else {
+      SkipPointWithoutCoordinates(notes_, input_.Line(), "a point without coordinates, skipped");
+    }
+  }
+  if (!seen_[kHeaderText]) record_.Header.assign(kDynamicPoiHeader);
+}

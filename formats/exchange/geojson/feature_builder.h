@@ -1,0 +1,232 @@
+// One GeoJSON Feature gathered into a record from RapidJSON's events, whatever
+// the order of its members, so that the parser need not keep the Feature.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/exchange/exchange_fields.h"
+#include "formats/exchange/exchange_text.h"
+#include "formats/exchange/geojson/json_input.h"
+#include "formats/record_io.h"
+#include "record/poi_record.h"
+
+// How deep a Feature the builder takes from a recursive parse (from memory);
+// a deeper one is parsed again through the stream, iteratively.
+inline constexpr std::int64_t kRecursionLimit = 64;
+
+// A position of a Point or of a MultiPoint: its first two numbers.
+struct GeoJsonPosition {
+  double x = 0;
+  double y = 0;
+  int numbers = 0;
+  bool bad = false;  // a member that is no number, or a number that does not parse
+
+  bool Valid() const { return numbers >= 2 && !bad; }
+  void Add(std::string_view number) {
+    const std::optional<double> value = ParseDecimal(number);
+    if (numbers < 2 && !value) bad = true;  // a third number, the height, is not used
+    if (numbers == 0) x = value.value_or(0);
+    if (numbers == 1) y = value.value_or(0);
+    ++numbers;
+  }
+};
+
+// Builds the record of one Feature from the events of its object, whatever
+// the order of its members: the record is complete only at the Feature's end.
+// Everything but the Feature's type, geometry and properties is passed over.
+class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, FeatureBuilder> {
+ public:
+  FeatureBuilder(JsonInput& input, FormatNotes& notes) : input_(input), notes_(notes) {}
+
+  // Starts a Feature afresh. A root object that may be a FeatureCollection
+  // stops the parse at its "features", which are read one at a time.
+  void Begin(bool stop_at_features = false, bool recursive = false);
+
+  // Whether the value parsed was an object at all.
+  bool IsObject() const { return was_object_; }
+  // Whether a recursive parse stopped for the depth.
+  bool WasTooDeep() const { return too_deep_; }
+  // Ends the Feature: tells and counts what it could not give, and hands over
+  // its valid points (none for a collection); the record holds its texts.
+  void Finish(std::vector<GeoJsonPosition>& points, bool collection);
+  TPoiRecord& Record() { return record_; }
+  // poiconv:x2 and poiconv:y2, when given.
+  std::optional<double> X2() const { return x2_; }
+  std::optional<double> Y2() const { return y2_; }
+
+  // RapidJSON's events. Those not here (the typed numbers, which the flags
+  // never send) go to Default.
+  bool Default() { return true; }
+  bool Null() {
+    if (depth_ == 1 && member_ == Member::kGeometry) geometry_member_seen_ = true;
+    MarkBadCoordinate();
+    return true;
+  }
+  bool Bool(bool value) {
+    MarkBadCoordinate();
+    if (InProperty()) SetProperty(value ? "true" : "false", false);
+    return true;
+  }
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+    const std::string_view number(text, length);
+    if (InCoordinates()) {
+      if (depth_ == 3) point_.Add(number);
+      if (depth_ == 4 && !points_.empty()) points_.back().Add(number);
+    } else if (InProperty()) {
+      SetProperty(number, true);
+    }
+    return true;
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    const std::string_view value(text, length);
+    if (depth_ == 1 && member_ == Member::kType) {
+      // Only a few types mean something; a long one is none of them.
+      type_.assign(value.substr(0, 32));
+    } else if (depth_ == 2 && member_ == Member::kGeometry &&
+               geometry_member_ == GeometryMember::kType) {
+      geometry_ = GeometryOf(value);
+    } else if (InProperty()) {
+      SetProperty(value, false);
+    } else {
+      MarkBadCoordinate();
+    }
+    return true;
+  }
+  bool StartObject() {
+    if (TooDeep()) return false;
+    if (depth_ == 0) was_object_ = true;
+    if (depth_ == 1 && member_ == Member::kGeometry) geometry_member_seen_ = true;
+    MarkBadCoordinate();
+    ++depth_;
+    return true;
+  }
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    const std::string_view key(text, length);
+    if (depth_ == 1) {
+      if (stop_at_features_ && key == "features") return false;
+      member_ = key == "type"         ? Member::kType
+                : key == "geometry"   ? Member::kGeometry
+                : key == "properties" ? Member::kProperties
+                                      : Member::kOther;
+    } else if (depth_ == 2 && member_ == Member::kGeometry) {
+      geometry_member_ = key == "type"          ? GeometryMember::kType
+                         : key == "coordinates" ? GeometryMember::kCoordinates
+                                                : GeometryMember::kOther;
+    } else if (depth_ == 2 && member_ == Member::kProperties) {
+      FindProperty(key);
+    }
+    return true;
+  }
+  bool EndObject(rapidjson::SizeType) {
+    --depth_;
+    return true;
+  }
+  bool StartArray() {
+    if (TooDeep()) return false;
+    if (depth_ == 1 && member_ == Member::kGeometry) geometry_member_seen_ = true;
+    // A MultiPoint's position, kept until the geometry's type is known.
+    if (InCoordinates() && depth_ == 3 && KeepsPositions()) points_.emplace_back();
+    if (InCoordinates() && depth_ == 3 && point_.numbers < 2) point_.bad = true;
+    ++depth_;
+    return true;
+  }
+  bool EndArray(rapidjson::SizeType) {
+    --depth_;
+    return true;
+  }
+
+  // Begins the root object by hand: its members come one at a time.
+  void BeginRoot() {
+    Begin();
+    StartObject();
+  }
+  void RootKey(std::string_view key) {
+    Key(key.data(), static_cast<rapidjson::SizeType>(key.size()), false);
+  }
+  void EndRoot() { EndObject(0); }
+
+ private:
+  // The geometry's type; kNone until it is known.
+  enum class Geometry {
+    kNone,
+    kPoint,
+    kMultiPoint,
+    kLineString,
+    kMultiLineString,
+    kPolygon,
+    kMultiPolygon,
+    kGeometryCollection,
+    kUnknown
+  };
+  enum class Member { kOther, kType, kGeometry, kProperties };
+  enum class GeometryMember { kOther, kType, kCoordinates };
+  // What property_ holds besides the index of a text in kExchangeFields.
+  static constexpr int kNoProperty = -1;
+  static constexpr int kX2 = -2;
+  static constexpr int kY2 = -3;
+
+  bool TooDeep() {
+    too_deep_ = recursive_ && depth_ >= kRecursionLimit;
+    return too_deep_;
+  }
+
+  // Inside the coordinates of the geometry: depth 3 holds a Point's numbers,
+  // depth 4 those of a MultiPoint's positions.
+  bool InCoordinates() const {
+    return depth_ >= 3 && member_ == Member::kGeometry &&
+           geometry_member_ == GeometryMember::kCoordinates;
+  }
+  // Positions of a LineString or deeper are not kept once the type is known.
+  bool KeepsPositions() const {
+    return geometry_ == Geometry::kNone || geometry_ == Geometry::kMultiPoint;
+  }
+  void MarkBadCoordinate() {
+    if (InCoordinates() && depth_ == 3) point_.bad = true;
+    if (InCoordinates() && depth_ == 4 && !points_.empty()) points_.back().bad = true;
+  }
+  // A scalar right inside "properties"; nested objects and arrays are passed over.
+  bool InProperty() const {
+    return depth_ == 2 && member_ == Member::kProperties && property_ != kNoProperty;
+  }
+
+  // Where the value of the property key goes, in property_.
+  void FindProperty(std::string_view key);
+  void SetProperty(std::string_view utf8, bool number);
+  void SetSecondCoordinate(std::string_view text, bool number);
+  static Geometry GeometryOf(std::string_view type);
+
+  // A note waits for the end of the Feature: a parse cut by the end of the
+  // window is made again, and must not tell twice.
+  struct Note {
+    std::int64_t line;
+    std::string text;
+    bool replaced;
+  };
+
+  JsonInput& input_;
+  FormatNotes& notes_;
+  bool stop_at_features_ = false;
+  bool recursive_ = false;
+  bool too_deep_ = false;
+  std::vector<Note> told_;
+  std::int64_t depth_ = 0;
+  bool was_object_ = false;
+  Member member_ = Member::kOther;
+  std::string type_;
+  bool geometry_member_seen_ = false;
+  Geometry geometry_ = Geometry::kNone;
+  GeometryMember geometry_member_ = GeometryMember::kOther;
+  GeoJsonPosition point_;
+  std::vector<GeoJsonPosition> points_;
+  int property_ = kNoProperty;
+  bool plain_property_ = false;  // the property is named by the plain name of its text
+  TPoiRecord record_;
+  std::array<bool, kExchangeFieldCount> seen_{};
+  std::optional<double> x2_;
+  std::optional<double> y2_;
+};

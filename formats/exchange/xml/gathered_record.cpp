@@ -1,0 +1,158 @@
+#include "formats/exchange/xml/gathered_record.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "formats/exchange/exchange_coordinates.h"
+#include "formats/exchange/exchange_text.h"
+#include "formats/exchange/xml/xml_writing.h"
+#include "record/windows1252.h"
+
+namespace {
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+}  // namespace
+
+void AppendUtf8Text(std::string& field, std::string_view utf8, const XmlStream& stream,
+                    FormatNotes& notes, std::int64_t* held_replacement_characters) {
+  AppendUtf8AsRecordText(field, utf8, [&](const Utf8Problem& problem) {
+    if (held_replacement_characters != nullptr && problem.kind == Utf8Problem::kUnmappable &&
+        problem.code_point == kReplacementCharacter) {
+      ++*held_replacement_characters;
+    } else {
+      notes.Replaced(stream.Line(), DescribeUtf8Problem(problem));
+    }
+  });
+}
+
+void TellHeldReplacementCharacters(FormatNotes& notes, std::int64_t line, std::int64_t count) {
+  for (std::int64_t held = 0; held < count; ++held) {
+    notes.Replaced(line, DescribeUtf8Problem({Utf8Problem::kUnmappable, 0, kReplacementCharacter}));
+  }
+}
+
+std::optional<std::size_t> XmlTextFieldNamed(std::string_view name) {
+  for (std::size_t i = 0; i < kExchangeFieldCount; ++i) {
+    if (kExchangeFields[i].ours == name) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> XmlEscapedFieldNamed(std::string_view name) {
+  if (!name.ends_with(kEscapedSuffix)) return std::nullopt;
+  return XmlTextFieldNamed(name.substr(0, name.size() - kEscapedSuffix.size()));
+}
+
+std::string* GatheredRecord::Capture(std::size_t field) {
+  present_ |= 1u << field;
+  texts_[field].clear();
+  return &texts_[field];
+}
+
+std::string* GatheredRecord::CaptureOurs(std::string_view local) {
+  if (const auto field = XmlTextFieldNamed(local)) return Capture(*field);
+  if (const auto field = XmlEscapedFieldNamed(local)) {
+    escaped_present_ |= 1u << *field;
+    escaped_[*field].clear();
+    return &escaped_[*field];
+  }
+  if (local == kOurX2 || local == kOurY2) {
+    const bool x = local == kOurX2;
+    (x ? second_x_present_ : second_y_present_) = true;
+    std::string& text = x ? second_x_text_ : second_y_text_;
+    text.clear();
+    return &text;
+  }
+  return nullptr;
+}
+
+void GatheredRecord::Append(std::string* target, std::string_view utf8, const XmlStream& stream,
+                            FormatNotes& notes) {
+  // U+FFFD is counted for the texts only, not their escaped copies.
+  const bool text = std::less_equal<>()(texts_, target) && std::less<>()(target, texts_ + kFields);
+  AppendUtf8Text(*target, utf8, stream, notes, text ? &held_[target - texts_] : nullptr);
+}
+
+void GatheredRecord::Clear() {
+  for (std::int64_t& held : held_) held = 0;
+  for (std::string& text : texts_) text.clear();
+  for (std::string& text : escaped_) text.clear();
+  present_ = escaped_present_ = 0;
+  second_x_text_.clear();
+  second_y_text_.clear();
+  second_x_present_ = second_y_present_ = false;
+  second_x_.reset();
+  second_y_.reset();
+}
+
+void GatheredRecord::StoreTexts(TPoiRecord& record, std::int64_t line, FormatNotes& notes) {
+  for (std::size_t i = 0; i < kFields; ++i) {
+    std::string& field = record.*kExchangeFields[i].member;
+    if ((escaped_present_ >> i) & 1u) {
+      field = PercentUnescaped(escaped_[i]);
+    } else {
+      TellHeldReplacementCharacters(notes, line, held_[i]);
+      // The record's old text, emptied, is kept for the next feature.
+      field.swap(texts_[i]);
+    }
+  }
+  if (!Present(kHeaderText) && !((escaped_present_ >> kHeaderText) & 1u)) {
+    record.Header.assign(kDynamicPoiHeader);
+  }
+  auto second = [&](bool present, const std::string& text, std::string_view name,
+                    const char* first) {
+    std::optional<double> value;
+    if (present) value = ParseDecimal(text);
+    if (present && !value) {
+      notes.Tell(line, "poiconv:" + std::string(name) + " \"" + Windows1252ToUtf8(text) +
+                           "\" is no number; " + first + " stands in for it");
+    }
+    return value;
+  };
+  second_x_ = second(second_x_present_, second_x_text_, kOurX2, "X");
+  second_y_ = second(second_y_present_, second_y_text_, kOurY2, "Y");
+}
+
+void GatheredRecord::PlaceAt(TPoiRecord& record, double x, double y) const {
+  PlacePoint(record, x, y, second_x_, second_y_);
+}
+
+TPoiRecord& RecordQueue::Add(std::int64_t line) {
+  if (count_ == records_.size()) {
+    // Full, or more than full with the points of one placemark: one more slot,
+    // after the last record.
+    std::rotate(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(first_),
+                records_.end());
+    std::rotate(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(first_), lines_.end());
+    first_ = 0;
+    records_.emplace_back();
+    lines_.push_back(0);
+  }
+  const std::size_t slot = (first_ + count_) % records_.size();
+  ++count_;
+  lines_[slot] = line;
+  return records_[slot];
+}
+
+std::int64_t RecordQueue::Take(TPoiRecord& record) {
+  static_assert(sizeof(TPoiRecord) ==
+                    10 * sizeof(std::string) + 4 * sizeof(double) + 4 * sizeof(ShownCoordinate),
+                "every field of a record is handed on");
+  // The texts change places, which is cheaper than std::swap's three moves;
+  // the numbers are copied.
+  TPoiRecord& first = records_[first_];
+  SwapTexts(record, first);
+  record.X = first.X;
+  record.Y = first.Y;
+  record.X2 = first.X2;
+  record.Y2 = first.Y2;
+  record.ShownX = first.ShownX;
+  record.ShownY = first.ShownY;
+  record.ShownX2 = first.ShownX2;
+  record.ShownY2 = first.ShownY2;
+  const std::int64_t line = lines_[first_];
+  first_ = (first_ + 1) % records_.size();
+  --count_;
+  return line;
+}

@@ -1,0 +1,103 @@
+// An XML document parsed a chunk at a time with libxml2's push parser, so
+// that memory stays flat, under the rules that keep a hostile document
+// harmless; its elements and texts handed to the GPX or KML reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "formats/exchange/exchange_text.h"
+#include "formats/record_io.h"
+#include "io/byte_stream.h"
+
+// XML's blanks: space, tab, line feed and carriage return.
+inline bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// An element's name: its namespace URI (empty for none) and its local name.
+// The parser keeps one copy of each distinct name and URI and hands that over
+// every time, so equal names come in the same characters (XmlNameMemory).
+struct XmlName {
+  std::string_view space;
+  std::string_view local;
+};
+
+// An element's attributes as the parser hands them over: for each, five
+// pointers (local name, prefix, namespace URI, start and end of the value; the
+// value is not terminated). Valid during the StartElement call only.
+class XmlAttributes {
+ public:
+  XmlAttributes(const unsigned char* const* tuples, int count) : tuples_(tuples), count_(count) {}
+  // The value of the attribute without a namespace named local, if any.
+  std::optional<std::string_view> Value(std::string_view local) const;
+
+ private:
+  const unsigned char* const* tuples_;
+  int count_;
+};
+
+// What a reader does with the parts of a document, in document order.
+class XmlHandler {
+ public:
+  virtual ~XmlHandler() = default;
+  virtual void StartElement(const XmlName& name, const XmlAttributes& attributes) = 0;
+  virtual void EndElement() = 0;
+  // Text of the innermost open element, in one or more pieces.
+  virtual void Text(std::string_view text) = 0;
+};
+
+// Never loaded or expanded: external entities and DTDs. Refused, ending the
+// parse: any entity declaration (no entity can be expanded, so no expansion
+// bomb); a reference to an entity that is not defined; elements nested deeper
+// than kDeepestNesting (the open elements are the memory that grows with
+// nesting); a start tag longer than kLongestStartTag bytes (the parser takes
+// time by the square of its attributes); a namespace prefix that is not
+// declared. The document is read as UTF-8 whatever its declaration says; bytes
+// that are not UTF-8 become '?' and are told (Utf8Input).
+//
+// The parser cannot be paused and resumed, so it is fed a chunk at a time: a
+// reader holds what one chunk yields, which kChunkSize bounds, or the length of
+// a comment, CDATA section or processing instruction longer than that.
+class XmlStream {
+ public:
+  static constexpr std::size_t kDeepestNesting = 10000;
+  static constexpr std::ptrdiff_t kLongestStartTag = 256 * 1024;
+  static constexpr std::size_t kNameBytes = 200 * 1000;
+  static constexpr std::size_t kChunkSize = 64 * 1024;
+
+  XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler);
+  ~XmlStream();
+  XmlStream(const XmlStream&) = delete;
+  XmlStream& operator=(const XmlStream&) = delete;
+
+  // Parses the next chunk of the document: true while more may follow, false
+  // at the end of the document or a failure.
+  bool Parse();
+  // From within a handler's call: ends the parse with this failure, at the
+  // position of what is being parsed.
+  void Refuse(const std::string& text);
+
+  // The line of what is being parsed, counted from 1.
+  std::int64_t Line() const;
+  const std::optional<FormatError>& Failure() const { return failure_; }
+
+ private:
+  struct Callbacks;
+  void Feed(std::string_view chunk, bool last);
+  void TellDeclaredEncoding(std::string_view start);
+  void Fail(std::int64_t line, std::int64_t column, std::string text);
+
+  FormatNotes& notes_;
+  XmlHandler& handler_;
+  Utf8Input utf8_;
+  std::string_view unfed_;            // the rest of utf8_'s last piece
+  std::string long_chunk_;            // pieces joined, for a parser waiting on much
+  void* parser_;                      // xmlParserCtxtPtr, kept out of this header
+  const void* last_space_ = nullptr;  // the namespace URI of the last element begun
+  std::string_view last_space_name_;
+  bool finished_ = false;
+  bool saw_any_byte_ = false;
+  std::optional<FormatError> failure_;
+};
