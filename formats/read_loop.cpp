@@ -21,18 +21,9 @@ std::optional<InputFailure> RecordInput::Open(const std::string& path, TFileKind
   return std::nullopt;
 }
 
-std::optional<InputFailure> RecordInput::ReadAll(TPoiRecord& record, RecordVisitor& visitor) {
+bool RecordInput::Start() {
   reader_ = KindInfo(kind_).open_reader({bytes_, path_, encoding_, notes_, choices_});
-  for (bool more = KindInfo(kind_).device || !reader_->AtEnd(); more;) {
-    ClearRecord(record);
-    visitor.BeforeRead();
-    const ReadReport report = reader_->Read(record);
-    if (Failed()) break;
-    visitor.Take(record, report);
-    const bool at_end = reader_->AtEnd();
-    more = visitor.ReadOn(bytes_) && !at_end;
-  }
-  return Failure();
+  return KindInfo(kind_).device || !reader_->AtEnd();
 }
 
 bool RecordInput::Failed() const { return !bytes_.Error().empty() || reader_->Failure(); }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "formats/record_io.h"
 #include "io/byte_stream.h"
@@ -21,7 +22,8 @@ struct InputFailure {
   std::int64_t column = 0;
 };
 
-// What the loop tells its user of each record.
+// What the loop tells its user of each record. The loop calls the visitor's
+// own type, so a final visitor's steps are direct calls in the hot loop.
 class RecordVisitor {
  public:
   virtual ~RecordVisitor() = default;
@@ -49,13 +51,28 @@ class RecordInput {
   // each to visitor. A device kind yields one record even from an empty
   // input; the other kinds none. A record a read error cut short is not
   // handed on; the failure is returned.
-  std::optional<InputFailure> ReadAll(TPoiRecord& record, RecordVisitor& visitor);
+  template <typename Visitor>
+  std::optional<InputFailure> ReadAll(TPoiRecord& record, Visitor& visitor) {
+    static_assert(std::is_base_of_v<RecordVisitor, Visitor>);
+    for (bool more = Start(); more;) {
+      ClearRecord(record);
+      visitor.BeforeRead();
+      const ReadReport report = reader_->Read(record);
+      if (Failed()) break;
+      visitor.Take(record, report);
+      const bool at_end = reader_->AtEnd();
+      more = visitor.ReadOn(bytes_) && !at_end;
+    }
+    return Failure();
+  }
   void Close() { bytes_.Close(); }
 
   const ByteReader& Bytes() const { return bytes_; }
   const FormatNotes& Notes() const { return notes_; }
 
  private:
+  // Opens the reader; whether a first record is to be read.
+  bool Start();
   bool Failed() const;
   std::optional<InputFailure> Failure() const;
 

@@ -166,7 +166,7 @@ MapPoiSource MapSourceOf(const TRunSettings& settings) {
 namespace {
 
 // Hands each record read to the collector, and tells of progress now and then.
-class MapReading : public RecordVisitor {
+class MapReading final : public RecordVisitor {
  public:
   MapReading(const MapReadHooks& hooks, PoiCollector& collector)
       : hooks_(hooks), collector_(collector) {}

@@ -36,7 +36,7 @@ RecordChoices ChoicesOf(const TRunSettings& settings) {
 }
 
 // Each record read: shown, converted, filtered, written, counted.
-class PassSteps : public RecordVisitor {
+class PassSteps final : public RecordVisitor {
  public:
   PassSteps(PassHost& host, TRunSettings& settings, TPassCounters& counters, RecordChoices& choices,
             RecordWriter* writer, const OutputFile& output)

@@ -20,6 +20,7 @@
 // whatever the file's name says.
 #include "formats/exchange/xml/kml_format.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -350,7 +351,12 @@ void WriteAddress(XmlOutput& xml, const TPoiRecord& record) {
 class KmlWriter : public XmlRecordWriter {
  public:
   explicit KmlWriter(const WriterTarget& target)
-      : XmlRecordWriter(target, kDocumentStart, kDocumentEnd) {}
+      : XmlRecordWriter(target, kDocumentStart, kDocumentEnd) {
+    for (unsigned field = 0; field < kExchangeFieldCount; ++field) {
+      const std::string_view name = kExchangeFields[field].kml_data;
+      if (!name.empty()) data_starts_[field] = "<Data name=\"" + std::string(name) + "\"><value>";
+    }
+  }
 
  private:
   void WriteRecord(const TPoiRecord& record, const WrittenCoordinates& coordinates,
@@ -369,9 +375,7 @@ class KmlWriter : public XmlRecordWriter {
         const std::string& text = record.*data.member;
         // The street even empty, so that no reader takes the address for it.
         if (text.empty() && !(field == kStreetText && with_address)) continue;
-        xml_.Literal("<Data name=\"");
-        xml_.Bytes(data.kml_data);
-        xml_.Literal("\"><value>");
+        xml_.Bytes(data_starts_[field]);
         xml_.Text(text);
         xml_.Literal("</value></Data>");
       }
@@ -384,6 +388,9 @@ class KmlWriter : public XmlRecordWriter {
     xml_.Coordinate(coordinates.y);
     xml_.Literal("</coordinates></Point></Placemark>\n");
   }
+
+  // Each Data element's start, made once rather than for every record.
+  std::array<std::string, kExchangeFieldCount> data_starts_;
 };
 
 }  // namespace

@@ -254,6 +254,8 @@ void XmlRecordWriter::Write(const TPoiRecord& record) {
 
 void XmlRecordWriter::TellCoordinates(const TPoiRecord& record,
                                       const WrittenCoordinates& coordinates) {
+  // Nearly every record has nothing to tell: its text is made only when it has.
+  if (coordinates.not_finite == 0 && !coordinates.first_outside_degrees) return;
   const std::string which = "record " + std::to_string(records_) + ": ";
   const double values[] = {record.X, record.Y, record.X2, record.Y2};
   for (const CoordinateIndex index : {kCoordinateX, kCoordinateY, kCoordinateX2, kCoordinateY2}) {
