@@ -12,13 +12,12 @@
 // left out. Routes and tracks hold no POI: they are skipped and counted.
 #include "formats/exchange/xml/gpx_format.h"
 
-#include <vector>
+#include <optional>
+#include <string>
 
 #include "formats/exchange/exchange_coordinates.h"
 #include "formats/exchange/exchange_text.h"
-#include "formats/exchange/xml/gathered_record.h"
-#include "formats/exchange/xml/xml_element_names.h"
-#include "formats/exchange/xml/xml_stream.h"
+#include "formats/exchange/xml/xml_poi_reader.h"
 #include "formats/exchange/xml/xml_writing.h"
 
 namespace {
@@ -70,38 +69,16 @@ constexpr XmlElementRow<Element> kElements[] = {
     {XmlSpace::kGarmin, "PostalCode", Inside(kAddress), kPostalCode},
 };
 
-class GpxReader : public RecordReader, public XmlHandler {
- public:
-  explicit GpxReader(const ReaderSource& source)
-      : notes_(source.notes), stream_(source.input, source.notes, *this) {}
+constexpr XmlPoiKind<Element> kGpxKind{"GPX", "gpx", kElements, kExtensions};
 
-  ReadReport Read(TPoiRecord& record) override {
-    if (AtEnd()) return {};
-    return {false, queue_.Take(record)};
+class GpxReader : public XmlPoiReader<Element> {
+ public:
+  explicit GpxReader(const ReaderSource& source) : XmlPoiReader(kGpxKind, source.notes) {
+    ReadFrom(source.input);
   }
-  bool AtEnd() override {
-    while (queue_.Empty() && stream_.Parse()) {
-    }
-    return queue_.Empty();
-  }
-  std::optional<FormatError> Failure() const override { return stream_.Failure(); }
 
  private:
-  void StartElement(const XmlName& name, const XmlAttributes& attributes) override {
-    const Element parent = open_.empty() ? kDocument : open_.back();
-    if (parent == kDocument) {
-      if (name.local != "gpx") {
-        stream_.Refuse("not a GPX document: its root element is <" + std::string(name.local) + ">");
-        return;
-      }
-      main_space_.assign(name.space);
-    }
-    const Element element = names_.Recall(name, parent, [&] {
-      const XmlSpace space = SpaceOf(name.space, main_space_);
-      if (space == XmlSpace::kPoiconv && parent == kExtensions) return kOurs;
-      return LookUpElement(kElements, space, name.local, parent, kOther);
-    });
-    target_ = nullptr;
+  void BeginElement(Element element, const XmlName&, const XmlAttributes& attributes) override {
     switch (element) {
       case kWaypoint:
         StartWaypoint(attributes);
@@ -133,30 +110,19 @@ class GpxReader : public RecordReader, public XmlHandler {
       case kPostalCode:
         Capture(kPostCodeText);
         break;
-      case kOurs:
-        target_ = gathered_.CaptureOurs(name.local);
-        break;
       default:
         break;
     }
-    open_.push_back(element);
   }
 
-  void EndElement() override {
-    const Element element = open_.back();
-    open_.pop_back();
-    target_ = nullptr;
+  void FinishElement(Element element) override {
     if (element == kWaypoint) EndWaypoint();
-  }
-
-  void Text(std::string_view text) override {
-    if (target_ != nullptr) gathered_.Append(target_, text, stream_, notes_);
   }
 
   void StartWaypoint(const XmlAttributes& attributes) {
     gathered_.Clear();
     comment_.clear();
-    start_line_ = stream_.Line();
+    start_line_ = stream_->Line();
     const auto lat = attributes.Value("lat");
     const auto lon = attributes.Value("lon");
     latitude_ = lat ? ParseDecimal(*lat) : std::nullopt;
@@ -171,25 +137,15 @@ class GpxReader : public RecordReader, public XmlHandler {
     }
     std::string& remark = gathered_.Text(kRemarkText);
     if (remark.empty()) remark = comment_;
-    const std::int64_t line = stream_.Line();
+    const std::int64_t line = stream_->Line();
     TPoiRecord& record = queue_.Add(line);
     gathered_.StoreTexts(record, line, notes_);
     gathered_.PlaceAt(record, *longitude_, *latitude_);
   }
 
-  void Capture(ExchangeFieldIndex field) { target_ = gathered_.Capture(field); }
-
-  FormatNotes& notes_;
-  XmlStream stream_;
-  std::string main_space_;
-  XmlNameMemory<Element> names_;
-  std::vector<Element> open_;      // the open elements, innermost last
-  std::string* target_ = nullptr;  // where the text of the innermost element goes, if anywhere
-  GatheredRecord gathered_;
   std::string comment_;
   std::optional<double> latitude_, longitude_;
   std::int64_t start_line_ = 0;
-  RecordQueue queue_;
 };
 
 // --- Writing -----------------------------------------------------------------

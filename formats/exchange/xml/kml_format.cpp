@@ -29,10 +29,8 @@
 #include "formats/exchange/exchange_coordinates.h"
 #include "formats/exchange/exchange_fields.h"
 #include "formats/exchange/exchange_text.h"
-#include "formats/exchange/xml/gathered_record.h"
 #include "formats/exchange/xml/kmz_archive.h"
-#include "formats/exchange/xml/xml_element_names.h"
-#include "formats/exchange/xml/xml_stream.h"
+#include "formats/exchange/xml/xml_poi_reader.h"
 #include "formats/exchange/xml/xml_writing.h"
 #include "record/ascii_text.h"
 
@@ -142,9 +140,11 @@ std::optional<PointCoordinates> ParsePointCoordinates(std::string_view text) {
   return PointCoordinates{*x, *y, end < text.size()};
 }
 
-class KmlReader : public RecordReader, public XmlHandler {
+constexpr XmlPoiKind<Element> kKmlKind{"KML", "kml", kElements, kExtendedData};
+
+class KmlReader : public XmlPoiReader<Element> {
  public:
-  explicit KmlReader(const ReaderSource& source) : notes_(source.notes) {
+  explicit KmlReader(const ReaderSource& source) : XmlPoiReader(kKmlKind, source.notes) {
     ByteReader* input = &source.input;
     if (IsZipArchive(source.input)) {
       std::string error;
@@ -155,18 +155,7 @@ class KmlReader : public RecordReader, public XmlHandler {
       entry_input_.emplace(archive_.Source());
       input = &*entry_input_;
     }
-    stream_.emplace(*input, source.notes, *this);
-  }
-
-  ReadReport Read(TPoiRecord& record) override {
-    if (AtEnd()) return {};
-    return {false, queue_.Take(record)};
-  }
-
-  bool AtEnd() override {
-    while (queue_.Empty() && stream_ && stream_->Parse()) {
-    }
-    return queue_.Empty();
+    ReadFrom(*input);
   }
 
   std::optional<FormatError> Failure() const override {
@@ -174,26 +163,12 @@ class KmlReader : public RecordReader, public XmlHandler {
     if (entry_input_ && !entry_input_->Error().empty()) {
       return FormatError{0, 0, entry_input_->Error()};
     }
-    return stream_ ? stream_->Failure() : std::nullopt;
+    return XmlPoiReader::Failure();
   }
 
  private:
-  void StartElement(const XmlName& name, const XmlAttributes& attributes) override {
-    const Element parent = open_.empty() ? kDocument : open_.back();
-    if (parent == kDocument) {
-      if (name.local != "kml") {
-        stream_->Refuse("not a KML document: its root element is <" + std::string(name.local) +
-                        ">");
-        return;
-      }
-      main_space_.assign(name.space);
-    }
-    const Element element = names_.Recall(name, parent, [&] {
-      const XmlSpace space = SpaceOf(name.space, main_space_);
-      if (space == XmlSpace::kPoiconv && parent == kExtendedData) return kOurs;
-      return LookUpElement(kElements, space, name.local, parent, kOther);
-    });
-    target_ = nullptr;
+  void BeginElement(Element element, const XmlName& name,
+                    const XmlAttributes& attributes) override {
     switch (element) {
       case kPlacemark:
         gathered_.Clear();
@@ -203,10 +178,10 @@ class KmlReader : public RecordReader, public XmlHandler {
         has_geometry_ = false;
         break;
       case kName:
-        target_ = gathered_.Capture(kNameText);
+        Capture(kNameText);
         break;
       case kDescription:
-        target_ = gathered_.Capture(kRemarkText);
+        Capture(kRemarkText);
         break;
       case kAddress:
         address_.clear();
@@ -217,15 +192,10 @@ class KmlReader : public RecordReader, public XmlHandler {
         if (data_field_) gathered_.Capture(*data_field_);
         break;
       case kValue:
-        if (data_field_) target_ = gathered_.Capture(*data_field_);
+        if (data_field_) Capture(*data_field_);
         break;
       case kSimpleData:
-        if (const auto field = DataFieldNamed(attributes.Value("name"))) {
-          target_ = gathered_.Capture(*field);
-        }
-        break;
-      case kOurs:
-        target_ = gathered_.CaptureOurs(name.local);
+        if (const auto field = DataFieldNamed(attributes.Value("name"))) Capture(*field);
         break;
       case kPoint:
         has_geometry_ = true;
@@ -238,9 +208,8 @@ class KmlReader : public RecordReader, public XmlHandler {
         break;
       case kOtherGeometry:
         has_geometry_ = true;
-        notes_.Skipped(SpaceOf(name.space, main_space_) == XmlSpace::kGoogle
-                           ? "gx:" + std::string(name.local)
-                           : std::string(name.local));
+        notes_.Skipped(SpaceOf(name) == XmlSpace::kGoogle ? "gx:" + std::string(name.local)
+                                                          : std::string(name.local));
         break;
       case kMultiGeometry:
         has_geometry_ = true;
@@ -248,13 +217,9 @@ class KmlReader : public RecordReader, public XmlHandler {
       default:
         break;
     }
-    open_.push_back(element);
   }
 
-  void EndElement() override {
-    const Element element = open_.back();
-    open_.pop_back();
-    target_ = nullptr;
+  void FinishElement(Element element) override {
     if (element == kPoint) EndPoint();
     if (element == kPlacemark) EndPlacemark();
   }
@@ -263,8 +228,8 @@ class KmlReader : public RecordReader, public XmlHandler {
     if (target_ == &address_) {
       // Told only if the address is taken for the street.
       AppendUtf8Text(address_, text, *stream_, notes_, &address_replacements_);
-    } else if (target_ != nullptr) {
-      gathered_.Append(target_, text, *stream_, notes_);
+    } else {
+      XmlPoiReader::Text(text);
     }
   }
 
@@ -305,16 +270,9 @@ class KmlReader : public RecordReader, public XmlHandler {
     }
   }
 
-  FormatNotes& notes_;
   KmzEntry archive_;
   std::optional<ByteReader> entry_input_;
-  std::optional<XmlStream> stream_;
   std::optional<FormatError> opening_failure_;
-  std::string main_space_;
-  XmlNameMemory<Element> names_;
-  std::vector<Element> open_;      // the open elements, innermost last
-  std::string* target_ = nullptr;  // where the text of the innermost element goes, if anywhere
-  GatheredRecord gathered_;
   std::string address_;
   std::int64_t address_replacements_ = 0;
   std::string coordinates_;
@@ -327,7 +285,6 @@ class KmlReader : public RecordReader, public XmlHandler {
   };
   std::vector<PlacedPoint> points_;  // of the open placemark
   TPoiRecord texts_;                 // of a placemark of several points
-  RecordQueue queue_;
 };
 
 // --- Writing ------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "formats/exchange/xml/xml_stream.h"
@@ -25,8 +26,8 @@ struct XmlElementRow {
   Element element;
 };
 
-template <typename Element, std::size_t Rows>
-Element LookUpElement(const XmlElementRow<Element> (&table)[Rows], XmlSpace space,
+template <typename Element>
+Element LookUpElement(std::span<const XmlElementRow<Element>> table, XmlSpace space,
                       std::string_view local, Element parent, Element unknown) {
   for (const XmlElementRow<Element>& row : table) {
     if (((row.parents >> parent) & 1u) && row.space == space && row.local == local) {

@@ -1,0 +1,108 @@
+// What the GPX and KML readers share: the root element checked, each element
+// named through the kind's table in its parent's context, the open elements,
+// the text of the innermost one gathered, and the records queued for the pass.
+// Each kind says what its elements mean as they begin and end.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/exchange/exchange_fields.h"
+#include "formats/exchange/xml/gathered_record.h"
+#include "formats/exchange/xml/xml_element_names.h"
+#include "formats/exchange/xml/xml_stream.h"
+#include "formats/record_io.h"
+#include "io/byte_stream.h"
+
+// A kind of XML document to read POIs from. Its Element enum names kDocument
+// (above the root), kOurs (an element of our namespace) and kOther.
+template <typename Element>
+struct XmlPoiKind {
+  std::string_view name;  // "GPX", as a refused document is told
+  std::string_view root;  // the local name its root element must have
+  std::span<const XmlElementRow<Element>> elements;
+  Element extensions;  // the parent in which our namespace's elements are read
+};
+
+template <typename Element>
+class XmlPoiReader : public RecordReader, public XmlHandler {
+ public:
+  ReadReport Read(TPoiRecord& record) override {
+    if (AtEnd()) return {};
+    return {false, queue_.Take(record)};
+  }
+  bool AtEnd() override {
+    while (queue_.Empty() && stream_ && stream_->Parse()) {
+    }
+    return queue_.Empty();
+  }
+  std::optional<FormatError> Failure() const override {
+    return stream_ ? stream_->Failure() : std::nullopt;
+  }
+
+ protected:
+  XmlPoiReader(const XmlPoiKind<Element>& kind, FormatNotes& notes) : notes_(notes), kind_(kind) {}
+
+  // Until it is called the reader reads nothing: a KMZ archive that cannot be
+  // opened has no document.
+  void ReadFrom(ByteReader& input) { stream_.emplace(input, notes_, *this); }
+
+  // What an element means to the kind as it begins, target_ cleared, and as
+  // it ends. Elements of our namespace are taken care of here.
+  virtual void BeginElement(Element element, const XmlName& name,
+                            const XmlAttributes& attributes) = 0;
+  virtual void FinishElement(Element element) = 0;
+
+  void Text(std::string_view text) override {
+    if (target_ != nullptr) gathered_.Append(target_, text, *stream_, notes_);
+  }
+
+  void Capture(ExchangeFieldIndex field) { target_ = gathered_.Capture(field); }
+  XmlSpace SpaceOf(const XmlName& name) const { return ::SpaceOf(name.space, main_space_); }
+
+  FormatNotes& notes_;
+  std::optional<XmlStream> stream_;
+  GatheredRecord gathered_;
+  std::string* target_ = nullptr;  // where the text of the innermost element goes, if anywhere
+  RecordQueue queue_;
+
+ private:
+  void StartElement(const XmlName& name, const XmlAttributes& attributes) final {
+    const Element parent = open_.empty() ? Element::kDocument : open_.back();
+    if (parent == Element::kDocument) {
+      if (name.local != kind_.root) {
+        stream_->Refuse("not a " + std::string(kind_.name) + " document: its root element is <" +
+                        std::string(name.local) + ">");
+        return;
+      }
+      main_space_.assign(name.space);
+    }
+    const Element element = names_.Recall(name, parent, [&] {
+      const XmlSpace space = SpaceOf(name);
+      if (space == XmlSpace::kPoiconv && parent == kind_.extensions) return Element::kOurs;
+      return LookUpElement(kind_.elements, space, name.local, parent, Element::kOther);
+    });
+    target_ = nullptr;
+    if (element == Element::kOurs) {
+      target_ = gathered_.CaptureOurs(name.local);
+    } else {
+      BeginElement(element, name, attributes);
+    }
+    open_.push_back(element);
+  }
+
+  void EndElement() final {
+    const Element element = open_.back();
+    open_.pop_back();
+    target_ = nullptr;
+    FinishElement(element);
+  }
+
+  XmlPoiKind<Element> kind_;
+  std::string main_space_;
+  XmlNameMemory<Element> names_;
+  std::vector<Element> open_;  // innermost last
+};
