@@ -106,5 +106,9 @@ std::string SummaryLine(const TPassCounters& counters) {
   for (const auto& [what, count] : counters.SkippedCounts) {
     line += ", skipped " + what + " " + std::to_string(count);
   }
+  if (counters.RejectedCount > 0) line += ", rejected " + std::to_string(counters.RejectedCount);
+  for (const auto& [what, count] : counters.NotedCounts) {
+    line += ", " + what + " " + std::to_string(count);
+  }
   return line;
 }

@@ -81,6 +81,7 @@ int RunMany(const std::string& folder, const std::vector<TRunSettings>& passes,
     total.RecordCount += results[i].counters.RecordCount;
     total.DeletedCount += results[i].counters.DeletedCount;
     total.ReplacedCount += results[i].counters.ReplacedCount;
+    total.RejectedCount += results[i].counters.RejectedCount;
     if (options.quiet) continue;
     std::fprintf(stderr, "%s -> %s: %s\n", passes[i].InputPath.c_str(),
                  passes[i].OutputPath.c_str(), SummaryLine(results[i].counters).c_str());

@@ -23,7 +23,7 @@ std::optional<InputFailure> RecordInput::Open(const std::string& path, TFileKind
 
 bool RecordInput::Start() {
   reader_ = KindInfo(kind_).open_reader({bytes_, path_, encoding_, notes_, choices_});
-  return KindInfo(kind_).device || !reader_->AtEnd();
+  return !reader_->AtEnd();
 }
 
 bool RecordInput::Failed() const { return !bytes_.Error().empty() || reader_->Failure(); }

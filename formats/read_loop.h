@@ -31,6 +31,8 @@ class RecordVisitor {
   virtual void BeforeRead() {}
   // A record was read.
   virtual void Take(TPoiRecord& record, const ReadReport& report) = 0;
+  // The input ended inside a record, which the reader told: it is not handed on.
+  virtual void Cut() {}
   // The reader has looked past the record for the end of the input, so the
   // input's position is where the next record starts. Returns false to read
   // no further.
@@ -48,9 +50,9 @@ class RecordInput {
 
   std::optional<InputFailure> Open(const std::string& path, TFileKind kind, TextEncoding encoding);
   // Reads record after record into record, cleared before each, and hands
-  // each to visitor. A device kind yields one record even from an empty
-  // input; the other kinds none. A record a read error cut short is not
-  // handed on; the failure is returned.
+  // each to visitor. An empty input holds no record, and empty lines make
+  // none (they are counted). A record a read error cut short is not handed
+  // on; the failure is returned.
   template <typename Visitor>
   std::optional<InputFailure> ReadAll(TPoiRecord& record, Visitor& visitor) {
     static_assert(std::is_base_of_v<RecordVisitor, Visitor>);
@@ -59,7 +61,12 @@ class RecordInput {
       visitor.BeforeRead();
       const ReadReport report = reader_->Read(record);
       if (Failed()) break;
-      visitor.Take(record, report);
+      if (report.empty_lines > 0) notes_.Count("empty lines", report.empty_lines);
+      if (report.cut) {
+        visitor.Cut();
+      } else if (!report.no_record) {
+        visitor.Take(record, report);
+      }
       const bool at_end = reader_->AtEnd();
       more = visitor.ReadOn(bytes_) && !at_end;
     }

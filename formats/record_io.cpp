@@ -19,15 +19,24 @@ void FormatNotes::Replaced(std::int64_t line, const std::string& text) {
   Tell(line, shown);
 }
 
-void FormatNotes::Skipped(std::string_view what) {
-  auto found = std::find_if(skipped_.begin(), skipped_.end(),
+namespace {
+
+void AddTo(std::vector<std::pair<std::string, std::int64_t>>& counts, std::string_view what,
+           std::int64_t count) {
+  auto found = std::find_if(counts.begin(), counts.end(),
                             [what](const auto& entry) { return entry.first == what; });
-  if (found == skipped_.end()) {
-    skipped_.emplace_back(what, 1);
+  if (found == counts.end()) {
+    counts.emplace_back(what, count);
   } else {
-    ++found->second;
+    found->second += count;
   }
 }
+
+}  // namespace
+
+void FormatNotes::Skipped(std::string_view what) { AddTo(skipped_, what, 1); }
+
+void FormatNotes::Count(std::string_view what, std::int64_t count) { AddTo(counts_, what, count); }
 
 void FormatNotes::Tell(std::int64_t line, const std::string& text) {
   if (sink_) sink_(line, text);

@@ -15,8 +15,18 @@
 
 // What a reader tells the pass besides the record it stored.
 struct ReadReport {
-  bool x_unparsed = false;  // X did not parse and became 0; the pass shows the coordinate message
-  std::int64_t line = 0;    // where the record ends in the file, for messages; 0 when unknown
+  bool Bad() const { return coordinate_unparsed || coordinate_not_finite; }
+
+  // A coordinate did not parse and became 0: a bad record, told with its line.
+  bool coordinate_unparsed = false;
+  // X or Y is not a finite number: a bad record, which the reader told.
+  bool coordinate_not_finite = false;
+  // The rest of the input held no record (empty or comment lines): nothing was read.
+  bool no_record = false;
+  // The input ended inside the record: its bytes are no record, and the reader told so.
+  bool cut = false;
+  std::int64_t empty_lines = 0;  // passed over before the record
+  std::int64_t line = 0;         // where the record ends in the file, for messages; 0 when unknown
 };
 
 // Malformed input that ends the pass.
@@ -40,17 +50,21 @@ class FormatNotes {
   void Skipped(std::string_view what);
   // Anything else worth saying once.
   void Tell(std::int64_t line, const std::string& text);
+  // Something the summary counts by what it was ("empty lines").
+  void Count(std::string_view what, std::int64_t count = 1);
 
   std::int64_t ReplacedCount() const { return replaced_; }
   const std::vector<std::pair<std::string, std::int64_t>>& SkippedCounts() const {
     return skipped_;
   }
+  const std::vector<std::pair<std::string, std::int64_t>>& Counts() const { return counts_; }
 
  private:
   Sink sink_;
   std::int64_t replaced_ = 0;
   std::int64_t told_replacements_ = 0;
   std::vector<std::pair<std::string, std::int64_t>> skipped_;
+  std::vector<std::pair<std::string, std::int64_t>> counts_;
 };
 
 // The choices a reader or writer looks at with every record: the window may

@@ -172,7 +172,8 @@ class MapReading final : public RecordVisitor {
       : hooks_(hooks), collector_(collector) {}
 
   void Take(TPoiRecord& record, const ReadReport& report) override {
-    if (report.x_unparsed && hooks_.note) hooks_.note({report.line, true, record.SourceLine});
+    if (report.coordinate_unparsed && hooks_.note)
+      hooks_.note({report.line, true, record.SourceLine});
     collector_.Add(record);
   }
 

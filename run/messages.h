@@ -17,6 +17,8 @@ inline constexpr const char* kInputReadMessage = "Eingabefile kann nicht gelesen
 inline constexpr const char* kInputFormatMessage = "Eingabefile fehlerhaft";
 inline constexpr const char* kOutputCreateMessage = "Ausgabefile kann nicht angelegt werden";
 inline constexpr const char* kOutputWriteMessage = "Ausgabefile kann nicht geschrieben werden";
+inline constexpr const char* kBadRecordStopMessage =
+    "stopped at the first bad record (--bad-records stop): the output is not written";
 
 // A UTF-8 text (a note, a parser's words) as the 8-bit text of a message.
 std::string MessageText(const std::string& utf8);

@@ -55,12 +55,15 @@ class PassSteps final : public RecordVisitor {
   void Take(TPoiRecord& record, const ReadReport& report) override {
     // The record is on show while its message is.
     host_.ShowRecord(record);
-    if (report.x_unparsed) {
+    if (report.coordinate_unparsed) {
       host_.ShowMessage(CoordinateMessage(record.SourceLine, settings_.InputPath, report.line));
     }
     ConvertCoordinates(record, settings_.InputNumbers, settings_.OutputNumbers);
     if (writer_) {
-      if (InRegion(record.X, record.Y, settings_.Region)) {
+      if (report.Bad() && settings_.BadRecords != BadRecordChoice::write) {
+        ++counters_.RejectedCount;
+        stopped_at_bad_record_ = settings_.BadRecords == BadRecordChoice::stop;
+      } else if (InRegion(record.X, record.Y, settings_.Region)) {
         writer_->Write(record);
       } else {
         ++counters_.DeletedCount;
@@ -73,13 +76,17 @@ class PassSteps final : public RecordVisitor {
     host_.ShowCounters(counters_);
   }
 
+  void Cut() override { ++counters_.RejectedCount; }
+
   bool ReadOn(const ByteReader& input) override {
     progress_ += kProgressStep;
     if (progress_ == kProgressFull) progress_ = 0;
     host_.SetProgress(progress_, input.Position(), input.Size());
     // A full disk will not empty itself: stop at the first failed write.
-    return !(counters_.StopRequested || output_.WriteFailed());
+    return !(counters_.StopRequested || output_.WriteFailed() || stopped_at_bad_record_);
   }
+
+  bool StoppedAtBadRecord() const { return stopped_at_bad_record_; }
 
  private:
   PassHost& host_;
@@ -89,6 +96,7 @@ class PassSteps final : public RecordVisitor {
   RecordWriter* writer_;  // none in a view pass
   const OutputFile& output_;
   int progress_ = 0;
+  bool stopped_at_bad_record_ = false;
 };
 
 // The open input and output of one pass.
@@ -126,10 +134,19 @@ class PassFiles {
     const std::optional<InputFailure> failure = input_.ReadAll(record, steps);
     counters.ReplacedCount = input_.Notes().ReplacedCount() + output_notes_.ReplacedCount();
     counters.SkippedCounts = input_.Notes().SkippedCounts();
+    counters.NotedCounts = input_.Notes().Counts();
+    for (const auto& [what, count] : output_notes_.Counts()) {
+      counters.NotedCounts.emplace_back(what, count);
+    }
     if (failure) {
       output_.Abandon();
       return PassFailure{PassOutcome::input_failed,
                          InputFailureMessage(*failure, settings_.InputPath)};
+    }
+    if (steps.StoppedAtBadRecord()) {
+      output_.Abandon();
+      return PassFailure{PassOutcome::bad_record,
+                         {kBadRecordStopMessage, settings_.InputPath, 0, true}};
     }
     input_.Close();
     if (!Converting()) return std::nullopt;
@@ -184,6 +201,8 @@ PassOutcome RunPass(PassHost& host, TPoiRecord& record, TPassCounters& counters)
     counters.DeletedCount = 0;
     counters.ReplacedCount = 0;
     counters.SkippedCounts.clear();
+    counters.RejectedCount = 0;
+    counters.NotedCounts.clear();
     failure = files.Run(host, record, settings, counters);
   }
   if (failure) {

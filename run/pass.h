@@ -10,6 +10,7 @@ enum class PassOutcome {
   refused,        // input and output are the same file: nothing was opened
   input_failed,   // the input could not be opened or read
   output_failed,  // the output could not be created or written: it is not replaced
+  bad_record,     // stopped at a bad record, as asked: the output is not replaced
 };
 
 // Runs one pass with the host's settings over record and counters, which the

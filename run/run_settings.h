@@ -10,6 +10,14 @@
 
 enum class TRunMode { rmView, rmConvert };
 
+// What a pass does with a bad record: a coordinate that does not parse or is
+// not a number. Every one is told, whatever the choice.
+enum class BadRecordChoice {
+  write,  // as read, with the coordinate 0, as the devices' converter always did
+  skip,   // not written; counted as rejected
+  stop,   // the pass ends at the first, and an existing output stays as it was
+};
+
 struct TRunSettings {
   TFileKind InputKind = TFileKind::fkCsv;
   TFileKind OutputKind = TFileKind::fkDat;
@@ -22,6 +30,7 @@ struct TRunSettings {
   TextEncoding OutputEncoding = TextEncoding::windows1252;
   std::string InputPath;
   std::string OutputPath;
+  BadRecordChoice BadRecords = BadRecordChoice::write;
 };
 
 // The counters are 64-bit so that a file of more than 2^31 records still counts right.
@@ -34,4 +43,8 @@ struct TPassCounters {
   // without a point skipped, by what they were ("track": 2).
   std::int64_t ReplacedCount = 0;
   std::vector<std::pair<std::string, std::int64_t>> SkippedCounts;
+  // Bad records not written, and records cut short by the end of the input.
+  std::int64_t RejectedCount = 0;
+  // What else was told and counted, by what it was ("empty lines": 3).
+  std::vector<std::pair<std::string, std::int64_t>> NotedCounts;
 };

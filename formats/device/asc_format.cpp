@@ -6,6 +6,9 @@
 //   13.40495  , 52.52001  , "Brandenburger Tor;Pariser Platz"
 #include "formats/device/asc_format.h"
 
+#include <array>
+#include <string>
+
 #include "formats/device/line_encoding.h"
 
 namespace {
@@ -20,23 +23,27 @@ std::string_view WithoutLast(std::string_view text) {
 }  // namespace
 
 ReadReport ReadAscRecord(TextLineReader& input, TPoiRecord& record, char separator) {
+  ReadReport report;
   std::string_view line;
   for (;;) {
     line = input.ReadLine();
-    StoreText(record.SourceLine, line);
     if (!IsComment(line)) break;
-    // Only comments up to the end: the record stays empty but for its line.
-    if (input.AtEnd()) return {};
+    if (line.empty()) ++report.empty_lines;
+    // Only comments up to the end: no record.
+    if (input.AtEnd()) {
+      report.no_record = true;
+      return report;
+    }
   }
+  StoreText(record.SourceLine, line);
   record.Header.assign(kDynamicPoiHeader);
 
   std::string_view rest = line;
-  ReadReport report;
-  // Only X reports a failure; a bad Y is quietly 0.
-  report.x_unparsed = !TakeCoordinate(TakeField(rest), record.X, record.ShownX);
+  const bool x_parsed = TakeCoordinate(TakeField(rest), record.X, record.ShownX);
   record.X2 = record.X;
-  TakeCoordinate(TakeField(rest), record.Y, record.ShownY);
+  const bool y_parsed = TakeCoordinate(TakeField(rest), record.Y, record.ShownY);
   record.Y2 = record.Y;
+  report.coordinate_unparsed = !x_parsed || !y_parsed;
 
   const auto quote = rest.find('"');
   if (quote != std::string_view::npos) rest.remove_prefix(quote + 1);
@@ -82,17 +89,26 @@ class AscReader : public RecordReader {
   const RecordChoices& choices_;
 };
 
+constexpr std::array<std::string TPoiRecord::*, 2> kWrittenTexts = {&TPoiRecord::Name,
+                                                                    &TPoiRecord::Remark};
+
 class AscWriter : public RecordWriter {
  public:
-  explicit AscWriter(const WriterTarget& target) : output_(target), choices_(*target.choices) {}
+  explicit AscWriter(const WriterTarget& target)
+      : output_(target), choices_(*target.choices), notes_(target.notes) {}
   void Write(const TPoiRecord& record) override {
-    WriteAscRecord(output_.Line(), record, choices_.output_numbers, choices_.separator);
+    const TPoiRecord& written =
+        OnOneLine(record, kWrittenTexts, kept_on_one_line_, notes_, ++line_);
+    WriteAscRecord(output_.Line(), written, choices_.output_numbers, choices_.separator);
     output_.EndLine();
   }
 
  private:
   EncodedLines output_;
   const RecordChoices& choices_;
+  FormatNotes& notes_;
+  std::int64_t line_ = 0;
+  TPoiRecord kept_on_one_line_;
 };
 
 }  // namespace

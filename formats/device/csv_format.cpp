@@ -3,10 +3,14 @@
 //   Berlin,Mitte,13.40495,52.52001,10117,Berlin,Unter den Linden,1
 //   "Cafe, Bar",Altstadt,6.95000,50.94000,50667,Köln,Hohe Straße,12a
 //
-// No quoting on output; on input only a name may be quoted. Lines end CR LF.
+// Only a name may be quoted, and it is written quoted when it holds a comma;
+// the reader knows no escaped quote. Lines end CR LF.
 #include "formats/device/csv_format.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <utility>
 
 #include "formats/device/line_encoding.h"
 
@@ -44,7 +48,17 @@ void TakeName(std::string_view& rest, std::string& name) {
 }  // namespace
 
 ReadReport ReadCsvRecord(TextLineReader& input, TPoiRecord& record) {
-  const std::string_view line = input.ReadLine();
+  ReadReport report;
+  std::string_view line = input.ReadLine();
+  // An empty line is no record, wherever it stands.
+  while (line.empty()) {
+    ++report.empty_lines;
+    if (input.AtEnd()) {
+      report.no_record = true;
+      return report;
+    }
+    line = input.ReadLine();
+  }
   const bool has_zero = line.find('\0') != std::string_view::npos;
   StoreField(record.SourceLine, line, has_zero);
   record.Header.assign(kDynamicPoiHeader);
@@ -52,12 +66,11 @@ ReadReport ReadCsvRecord(TextLineReader& input, TPoiRecord& record) {
   std::string_view rest = line;
   TakeName(rest, record.Name);
   StoreField(record.Remark, TakeField(rest), has_zero);
-  ReadReport report;
-  // Only X reports a failure; a bad Y is quietly 0.
-  report.x_unparsed = !TakeCoordinate(TakeField(rest), record.X, record.ShownX);
+  const bool x_parsed = TakeCoordinate(TakeField(rest), record.X, record.ShownX);
   record.X2 = record.X;
-  TakeCoordinate(TakeField(rest), record.Y, record.ShownY);
+  const bool y_parsed = TakeCoordinate(TakeField(rest), record.Y, record.ShownY);
   record.Y2 = record.Y;
+  report.coordinate_unparsed = !x_parsed || !y_parsed;
   StoreField(record.PostCode, TakeField(rest), has_zero);
   StoreField(record.City, TakeField(rest), has_zero);
   StoreField(record.Street, TakeField(rest), has_zero);
@@ -66,8 +79,18 @@ ReadReport ReadCsvRecord(TextLineReader& input, TPoiRecord& record) {
   return report;
 }
 
+bool CsvQuotesName(std::string_view name) {
+  return name.find(',') != std::string_view::npos && name.find('"') == std::string_view::npos;
+}
+
 void WriteCsvRecord(ByteWriter& output, const TPoiRecord& record, TNumberForm numbers) {
-  output.Write(record.Name);
+  if (CsvQuotesName(record.Name)) {
+    output.Put('"');
+    output.Write(record.Name);
+    output.Put('"');
+  } else {
+    output.Write(record.Name);
+  }
   output.Put(',');
   output.Write(record.Remark);
   output.Put(',');
@@ -101,17 +124,54 @@ class CsvReader : public RecordReader {
   DecodedLines input_;
 };
 
+constexpr std::array<std::string TPoiRecord::*, 6> kWrittenTexts = {
+    &TPoiRecord::Name, &TPoiRecord::Remark, &TPoiRecord::PostCode,
+    &TPoiRecord::City, &TPoiRecord::Street, &TPoiRecord::HouseNumber};
+
+// The texts a comma splits when the line is read again; the house number
+// takes the rest of the line, commas and all.
+constexpr std::array<std::pair<std::string TPoiRecord::*, const char*>, 4> kSplitByComma = {{
+    {&TPoiRecord::Remark, "Remark"},
+    {&TPoiRecord::PostCode, "PostCode"},
+    {&TPoiRecord::City, "City"},
+    {&TPoiRecord::Street, "Street"},
+}};
+
 class CsvWriter : public RecordWriter {
  public:
-  explicit CsvWriter(const WriterTarget& target) : output_(target), choices_(*target.choices) {}
+  explicit CsvWriter(const WriterTarget& target)
+      : output_(target), choices_(*target.choices), notes_(target.notes) {}
   void Write(const TPoiRecord& record) override {
-    WriteCsvRecord(output_.Line(), record, choices_.output_numbers);
+    ++line_;
+    TellWhatCannotBeCarried(record);
+    const TPoiRecord& written = OnOneLine(record, kWrittenTexts, kept_on_one_line_, notes_, line_);
+    WriteCsvRecord(output_.Line(), written, choices_.output_numbers);
     output_.EndLine();
   }
 
  private:
+  void TellWhatCannotBeCarried(const TPoiRecord& record) {
+    const std::string_view name = record.Name;
+    if (name.starts_with('"') ||
+        (name.find(',') != std::string_view::npos && name.find('"') != std::string_view::npos)) {
+      notes_.Tell(line_,
+                  "the Name holds a double quote that this CSV cannot carry: it reads "
+                  "back otherwise");
+      notes_.Count("texts CSV cannot carry");
+    }
+    for (const auto& [member, field] : kSplitByComma) {
+      if ((record.*member).find(',') == std::string::npos) continue;
+      notes_.Tell(line_, std::string("the ") + field +
+                             " holds a comma, which splits it when the line is read again");
+      notes_.Count("texts CSV cannot carry");
+    }
+  }
+
   EncodedLines output_;
   const RecordChoices& choices_;
+  FormatNotes& notes_;
+  std::int64_t line_ = 0;
+  TPoiRecord kept_on_one_line_;
 };
 
 }  // namespace

@@ -15,8 +15,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -30,17 +33,19 @@ constexpr std::size_t kBlockSize = 8;
 constexpr char kPreBlock[kBlockSize] = {1, 0, 0, 0, 0, 0, 0, 0};
 constexpr char kPostBlocks[2 * kBlockSize] = {0, 0, 0, 0, 2, 0, 0, 0, 0x20, 0, 0, 0, 0, 0, 0, 0};
 
-void SkipBytes(ByteReader& input, std::size_t count) {
+// Each returns false when the end of the data cut it short.
+bool SkipBytes(ByteReader& input, std::size_t count) {
   char ignored[2 * kBlockSize];
-  input.Read(ignored, count);
+  return input.Read(ignored, count) == count;
 }
 
 // A double cut short by the end of the data keeps the bytes there are, 0 in the rest.
-void ReadDouble(ByteReader& input, double& value, ShownCoordinate& shown) {
+bool ReadDouble(ByteReader& input, double& value, ShownCoordinate& shown) {
   char bytes[sizeof(double)] = {};
-  input.Read(bytes, sizeof bytes);
+  const bool whole = input.Read(bytes, sizeof bytes) == sizeof bytes;
   std::memcpy(&value, bytes, sizeof value);
   shown = {true, value};
+  return whole;
 }
 
 // Texts are widened and narrowed a block of 16 bytes at a time where SSE2 is
@@ -161,7 +166,7 @@ void WriteDouble(ByteWriter& output, double value) {
 
 }  // namespace
 
-void ReadDatText(ByteReader& input, std::string& text) {
+bool ReadDatText(ByteReader& input, std::string& text) {
   text.clear();
   for (;;) {
     // Whole units in the buffer: their low bytes up to the terminating unit.
@@ -170,16 +175,18 @@ void ReadDatText(ByteReader& input, std::string& text) {
     const std::size_t units = NarrowUnits(chunk.data(), whole_units, text);
     if (units < whole_units) {
       input.Skip(2 * units + 2);
-      return;
+      return true;
     }
     input.Skip(2 * units);
-    // A unit split by the end of the buffer, or the end of the data: one unit at a time.
-    // A last unit cut to one byte counts as that low byte.
+    // A unit split by the end of the buffer, or the end of the data: one unit
+    // at a time. The data ending before the terminating unit cuts the record.
+    // A last unit cut to one byte still gives that low byte.
     const int low = input.Get();
-    if (low < 0) return;
-    input.Get();  // the high byte has no place in an 8-bit text
-    if (low == 0) return;
+    if (low < 0) return false;
+    const int high = input.Get();  // the high byte has no place in an 8-bit text
+    if (low == 0) return high >= 0;
     text += static_cast<char>(low);
+    if (high < 0) return false;
   }
 }
 
@@ -197,14 +204,17 @@ void WriteDatText(ByteWriter& output, std::string_view text) {
 }
 
 ReadReport ReadDatRecord(ByteReader& input, TPoiRecord& record) {
-  for (const RecordText& text : kRecordTexts) ReadDatText(input, record.*text.member);
-  SkipBytes(input, kBlockSize);
-  ReadDouble(input, record.X, record.ShownX);
-  ReadDouble(input, record.Y, record.ShownY);
-  ReadDouble(input, record.X2, record.ShownX2);
-  ReadDouble(input, record.Y2, record.ShownY2);
-  SkipBytes(input, 2 * kBlockSize);
-  return {};
+  bool whole = true;
+  for (const RecordText& text : kRecordTexts) whole &= ReadDatText(input, record.*text.member);
+  whole &= SkipBytes(input, kBlockSize);
+  whole &= ReadDouble(input, record.X, record.ShownX);
+  whole &= ReadDouble(input, record.Y, record.ShownY);
+  whole &= ReadDouble(input, record.X2, record.ShownX2);
+  whole &= ReadDouble(input, record.Y2, record.ShownY2);
+  whole &= SkipBytes(input, 2 * kBlockSize);
+  ReadReport report;
+  report.cut = !whole;
+  return report;
 }
 
 void WriteDatRecord(ByteWriter& output, const TPoiRecord& record) {
@@ -221,12 +231,35 @@ namespace {
 
 class DatReader : public RecordReader {
  public:
-  explicit DatReader(ByteReader& input) : input_(input) {}
-  ReadReport Read(TPoiRecord& record) override { return ReadDatRecord(input_, record); }
+  explicit DatReader(const ReaderSource& source) : input_(source.input), notes_(source.notes) {}
+  ReadReport Read(TPoiRecord& record) override {
+    const std::uint64_t start = input_.Position();
+    ++records_;
+    ReadReport report = ReadDatRecord(input_, record);
+    if (report.cut) {
+      notes_.Tell(0, Where(start) + ", is cut short by the end of the file after " +
+                         std::to_string(input_.Position() - start) + " bytes: not written");
+      return report;
+    }
+    // A device shows 0 for a coordinate that is not a number; the record is bad.
+    for (const auto& [name, value] : {std::pair{"X", record.X}, std::pair{"Y", record.Y}}) {
+      if (std::isfinite(value)) continue;
+      report.coordinate_not_finite = true;
+      notes_.Tell(0, Where(start) + ": " + name + " is " +
+                         (std::isnan(value) ? "not a number" : "infinite"));
+    }
+    return report;
+  }
   bool AtEnd() override { return input_.AtEnd(); }
 
  private:
+  std::string Where(std::uint64_t start) const {
+    return "record " + std::to_string(records_) + ", from byte " + std::to_string(start);
+  }
+
   ByteReader& input_;
+  FormatNotes& notes_;
+  std::int64_t records_ = 0;
 };
 
 class DatWriter : public RecordWriter {
@@ -241,7 +274,7 @@ class DatWriter : public RecordWriter {
 }  // namespace
 
 std::unique_ptr<RecordReader> OpenDatReader(const ReaderSource& source) {
-  return std::make_unique<DatReader>(source.input);
+  return std::make_unique<DatReader>(source);
 }
 
 std::unique_ptr<RecordWriter> CreateDatWriter(const WriterTarget& target) {

@@ -13,9 +13,10 @@ std::unique_ptr<RecordReader> OpenDatReader(const ReaderSource& source);
 std::unique_ptr<RecordWriter> CreateDatWriter(const WriterTarget& target);
 
 // Reads one record into the record, which the pass has cleared. The end of the
-// input is ByteReader::AtEnd. A DAT record has nothing to report.
+// input is ByteReader::AtEnd; a record the end cuts short is reported cut.
 ReadReport ReadDatRecord(ByteReader& input, TPoiRecord& record);
 void WriteDatRecord(ByteWriter& output, const TPoiRecord& record);
 
-void ReadDatText(ByteReader& input, std::string& text);
+// False when the end of the data came before the text's end.
+bool ReadDatText(ByteReader& input, std::string& text);
 void WriteDatText(ByteWriter& output, std::string_view text);

@@ -17,6 +17,7 @@ class DecodedLines {
   explicit DecodedLines(const ReaderSource& source)
       : lines_(source.input), decoder_(DecoderFor(source)) {
     lines_.SetDecoder(decoder_.get());
+    lines_.SetNotes(&source.notes);
   }
   TextLineReader& Lines() { return lines_; }
 

@@ -1,5 +1,6 @@
 #include "formats/device/text_lines.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -14,11 +15,13 @@ namespace {
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfInput = '\x1A';  // Ctrl-Z
+// How much of a file's start decides its line end: many lines of any file.
+constexpr std::size_t kLineEndLookahead = std::size_t{1} << 16;
 
-// The first CR or Ctrl-Z in chunk, or its size.
-std::size_t FindLineStop(std::string_view chunk) {
+// The first line end or Ctrl-Z in chunk, or its size.
+std::size_t FindLineStop(std::string_view chunk, char line_end) {
   const char* data = chunk.data();
-  const void* carriage_return = std::memchr(data, kCarriageReturn, chunk.size());
+  const void* carriage_return = std::memchr(data, line_end, chunk.size());
   const std::size_t limit =
       carriage_return ? static_cast<std::size_t>(static_cast<const char*>(carriage_return) - data)
                       : chunk.size();
@@ -29,14 +32,24 @@ std::size_t FindLineStop(std::string_view chunk) {
 
 }  // namespace
 
+void TextLineReader::ChooseLineEnd() {
+  const std::string_view start = input_.Buffered().substr(0, kLineEndLookahead);
+  const std::string_view text = start.substr(0, start.find(kEndOfInput));
+  if (text.find(kCarriageReturn) != std::string_view::npos) return;
+  if (text.find(kLineFeed) == std::string_view::npos) return;
+  line_end_ = kLineFeed;
+  if (notes_) notes_->Tell(0, "the file's lines end with LF alone: read as lines");
+}
+
 std::string_view TextLineReader::ReadLine() {
   std::string& line = line_;
   line.clear();
+  if (line_number_ == 0) ChooseLineEnd();
   ++line_number_;
   while (!ended_) {
     const std::string_view chunk = input_.Buffered();
     if (chunk.empty()) break;
-    const std::size_t stop = FindLineStop(chunk);
+    const std::size_t stop = FindLineStop(chunk, line_end_);
     line.append(chunk.data(), stop);
     if (stop == chunk.size()) {
       input_.Skip(stop);
@@ -48,6 +61,11 @@ std::string_view TextLineReader::ReadLine() {
       break;
     }
     input_.Skip(stop + 1);
+    if (line_end_ == kLineFeed) {
+      // A CR LF among the LFs ends a line as well.
+      if (!line.empty() && line.back() == kCarriageReturn) line.pop_back();
+      break;
+    }
     const std::string_view after = input_.Buffered();
     if (!after.empty() && after.front() == kLineFeed) input_.Skip(1);
     break;
@@ -61,6 +79,35 @@ bool TextLineReader::AtEnd() {
   if (chunk.empty()) return true;
   if (chunk.front() == kEndOfInput) ended_ = true;
   return ended_;
+}
+
+const TPoiRecord& OnOneLine(const TPoiRecord& record,
+                            std::span<std::string TPoiRecord::*const> texts, TPoiRecord& scratch,
+                            FormatNotes& notes, std::int64_t line) {
+  const auto holds_return = [&](std::string TPoiRecord::*text) {
+    return (record.*text).find(kCarriageReturn) != std::string::npos;
+  };
+  if (std::none_of(texts.begin(), texts.end(), holds_return)) return record;
+  scratch = record;
+  for (std::string TPoiRecord::*text : texts) {
+    if (!holds_return(text)) continue;
+    std::string& changed = scratch.*text;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+      if (changed[i] == kCarriageReturn) {
+        if (i + 1 < changed.size() && changed[i + 1] == kLineFeed) continue;
+        changed[kept++] = kLineFeed;
+      } else {
+        changed[kept++] = changed[i];
+      }
+    }
+    changed.resize(kept);
+  }
+  notes.Tell(line,
+             "a text holds a carriage return, which would end the line: written as a line "
+             "feed");
+  notes.Count("line breaks written as LF");
+  return scratch;
 }
 
 void WriteCoordinate(ByteWriter& output, double value, TNumberForm numbers) {

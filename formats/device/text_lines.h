@@ -1,14 +1,17 @@
 // Text lines as both text formats read and write them. A line ends at a
 // carriage return, with an optional line feed after it; a line feed anywhere
-// else is an ordinary byte; Ctrl-Z ends the input. Lines are written with CR LF.
+// else is an ordinary byte; Ctrl-Z ends the input. A file whose first 64 KiB
+// hold line feeds but no carriage return, as written on Linux, has its lines
+// end at each line feed instead. Lines are written with CR LF.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "io/byte_stream.h"
 #include "formats/record_io.h"
+#include "io/byte_stream.h"
 #include "record/poi_record.h"
 
 // Turns each line as read into the 8-bit text the formats parse, such as
@@ -33,13 +36,20 @@ class TextLineReader {
   ByteReader& Input() { return input_; }
   // Each line read passes through decoder from now on; nullptr for none.
   void SetDecoder(LineDecoder* decoder) { decoder_ = decoder; }
+  // Where to tell that the lines end with a line feed alone; nullptr for nowhere.
+  void SetNotes(FormatNotes* notes) { notes_ = notes; }
 
  private:
+  // Chooses the line end from the first buffered bytes.
+  void ChooseLineEnd();
+
   ByteReader& input_;
   std::string line_;  // reused, so that reading does not allocate per line
   std::int64_t line_number_ = 0;
   bool ended_ = false;  // a Ctrl-Z was met
+  char line_end_ = '\r';
   LineDecoder* decoder_ = nullptr;
+  FormatNotes* notes_ = nullptr;
 };
 
 inline void WriteLineEnd(ByteWriter& output) { output.Write("\r\n", 2); }
@@ -47,6 +57,13 @@ inline void WriteLineEnd(ByteWriter& output) { output.Write("\r\n", 2); }
 // A coordinate as the text formats write it: metres with precision 10 and no
 // decimals, degrees with precision 9 and 5 decimals.
 void WriteCoordinate(ByteWriter& output, double value, TNumberForm numbers);
+
+// The record as a text line can hold it: where one of texts holds a carriage
+// return, which would end the line, a copy in scratch with each CR LF and
+// lone CR made a line feed, told and counted in notes. Otherwise record itself.
+const TPoiRecord& OnOneLine(const TPoiRecord& record,
+                            std::span<std::string TPoiRecord::*const> texts, TPoiRecord& scratch,
+                            FormatNotes& notes, std::int64_t line);
 
 // Takes the text before the first ',' of rest, which keeps what follows the
 // comma. Without a comma the field is empty and rest stays as it is.

@@ -177,8 +177,8 @@ TEST_F(PoiconvTest, OutputDirConvertsEachInputAsASingleRunWould) {
   EXPECT_EQ(many.err,
             "a.csv -> out/a.asc: records 1, deleted 0\n"
             "b.csv -> out/b.asc: records 2, deleted 0\n"
-            "c.dat -> out/c.asc: records 1, deleted 0\n"
-            "total: files 3, records 4, deleted 0\n");
+            "c.dat -> out/c.asc: records 0, deleted 0\n"
+            "total: files 3, records 3, deleted 0\n");
   for (const char* name : {"a", "b", "c"}) {
     const std::string input = std::string(name) + (name[0] == 'c' ? ".dat" : ".csv");
     ASSERT_EQ(Run({"-q", input, "single.asc"}).exit_status, 0);

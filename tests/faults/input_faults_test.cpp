@@ -171,7 +171,12 @@ TEST(InputFaults, BinaryNoise) {
     EXPECT_EQ(ReadDatRecords(ReadWholeFile(folder / "out.dat")).size(),
               static_cast<std::size_t>(run.counters.RecordCount));
     if (std::string_view(input_name).ends_with(".csv")) {
-      EXPECT_EQ(run.counters.RecordCount, CountLines(noise));
+      // Every line is a record, but for the empty ones, which are counted.
+      std::int64_t empty_lines = 0;
+      for (const auto& [what, count] : run.counters.NotedCounts) {
+        if (what == "empty lines") empty_lines = count;
+      }
+      EXPECT_EQ(run.counters.RecordCount + empty_lines, CountLines(noise));
     } else if (text) {
       EXPECT_LE(run.counters.RecordCount, CountLines(noise));
       EXPECT_GT(run.counters.RecordCount, 0);
@@ -184,14 +189,15 @@ TEST(InputFaults, OnlyCtrlZ) {
   const std::string only_ctrl_z(1000, '\x1A');
   const struct {
     const char* input_name;
-    const char* output;
+    std::int64_t rejected;
     std::size_t messages;
   } cases[] = {
-      // Ctrl-Z ends a text input at once: one empty record, as for an empty file.
-      {"in.csv", ",,0.00000,0.00000,,,,\r\n", 1},
-      {"in.asc", ",,0.00000,0.00000,,,,\r\n", 0},
-      // DAT knows no Ctrl-Z: 500 units of 1A 1A are the header's characters.
-      {"in.dat", nullptr, 0},
+      // Ctrl-Z ends a text input at once: no record, as for an empty file.
+      {"in.csv", 0, 0},
+      {"in.asc", 0, 0},
+      // DAT knows no Ctrl-Z: 500 units of 1A 1A are a header that never ends,
+      // a record cut short, told and not written.
+      {"in.dat", 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input_name);
@@ -199,33 +205,15 @@ TEST(InputFaults, OnlyCtrlZ) {
     WriteWholeFile(folder / c.input_name, only_ctrl_z);
     const PassRun run = RunConversion(Conversion(folder / c.input_name, folder / "out.csv"));
     EXPECT_EQ(run.outcome, PassOutcome::completed);
-    EXPECT_EQ(run.counters.RecordCount, 1);
+    EXPECT_EQ(run.counters.RecordCount, 0);
+    EXPECT_EQ(run.counters.RejectedCount, c.rejected);
     EXPECT_EQ(run.messages.size(), c.messages);
-    if (c.output != nullptr) {
-      EXPECT_EQ(ReadWholeFile(folder / "out.csv"), c.output);
-    }
+    EXPECT_EQ(ReadWholeFile(folder / "out.csv"), "");
   }
-  ScratchFolder folder;
-  WriteWholeFile(folder / "in.dat", only_ctrl_z);
-  const PassRun run = RunConversion(Conversion(folder / "in.dat", folder / "out.dat"));
-  EXPECT_EQ(run.outcome, PassOutcome::completed);
-  const std::vector<TPoiRecord> records = ReadDatRecords(ReadWholeFile(folder / "out.dat"));
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].Header, std::string(500, '\x1A'));
 }
 
 bool SameBits(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
-// A double cut short keeps the bytes there were and 0 in the rest: its bytes
-// agree with the whole one's up to some point, and are 0 after it.
-bool IsCutFrom(double cut, double whole) {
-  const auto cut_bytes = std::bit_cast<std::array<unsigned char, 8>>(cut);
-  const auto whole_bytes = std::bit_cast<std::array<unsigned char, 8>>(whole);
-  std::size_t same = 0;
-  while (same < 8 && cut_bytes[same] == whole_bytes[same]) ++same;
-  return std::all_of(cut_bytes.begin() + same, cut_bytes.end(), [](auto b) { return b == 0; });
 }
 
 TEST(InputFaults, DatCutAtEveryByteOfItsFirstRecord) {
@@ -240,28 +228,25 @@ TEST(InputFaults, DatCutAtEveryByteOfItsFirstRecord) {
     return std::array{r.Header, r.Name,  r.Remark,   r.HouseNumber, r.Street,
                       r.City,   r.Text7, r.PostCode, r.Text9};
   };
+  // Cut anywhere, the record is told and never written; whole, it is the record.
   for (std::size_t cut = 0; cut <= first_record_size; ++cut) {
     SCOPED_TRACE(cut);
     ScratchFolder folder;
     WriteWholeFile(folder / "in.dat", std::string_view(sample).substr(0, cut));
     const PassRun run = RunConversion(Conversion(folder / "in.dat", folder / "out.dat"));
     EXPECT_EQ(run.outcome, PassOutcome::completed);
-    EXPECT_EQ(run.counters.RecordCount, 1);
     const std::vector<TPoiRecord> records = ReadDatRecords(ReadWholeFile(folder / "out.dat"));
+    if (cut < first_record_size) {
+      EXPECT_EQ(run.counters.RecordCount, 0);
+      EXPECT_TRUE(records.empty());
+      EXPECT_EQ(run.counters.RejectedCount, cut > 0 ? 1 : 0);
+      EXPECT_EQ(run.messages.size(), cut > 0 ? 1u : 0u);
+      continue;
+    }
+    EXPECT_EQ(run.counters.RecordCount, 1);
     ASSERT_EQ(records.size(), 1u);
-    const TPoiRecord& read = records[0];
-    // Each text is what the cut left of it; an empty one was written as a blank.
-    const auto got = texts(read);
-    const auto full = texts(whole);
-    for (std::size_t i = 0; i < got.size(); ++i) {
-      EXPECT_TRUE(got[i] == " " || full[i].starts_with(got[i])) << got[i] << " / " << full[i];
-    }
-    EXPECT_TRUE(IsCutFrom(read.X, whole.X) && IsCutFrom(read.Y, whole.Y) &&
-                IsCutFrom(read.X2, whole.X2) && IsCutFrom(read.Y2, whole.Y2));
-    if (cut == first_record_size) {
-      EXPECT_EQ(texts(read), texts(whole));
-      EXPECT_TRUE(SameBits(read.X, whole.X) && SameBits(read.Y2, whole.Y2));
-    }
+    EXPECT_EQ(texts(records[0]), texts(whole));
+    EXPECT_TRUE(SameBits(records[0].X, whole.X) && SameBits(records[0].Y2, whole.Y2));
   }
 }
 

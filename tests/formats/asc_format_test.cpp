@@ -6,9 +6,11 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "io/byte_stream.h"
 #include "formats/device/text_lines.h"
+#include "io/byte_stream.h"
 #include "record/poi_record.h"
 
 namespace {
@@ -21,7 +23,7 @@ struct AscFields {
   std::string Remark;
   double X;
   double Y;
-  bool x_unparsed;
+  bool coordinate_unparsed;
   std::string SourceLine;
 
   bool operator==(const AscFields&) const = default;
@@ -29,7 +31,7 @@ struct AscFields {
 
 void PrintTo(const AscFields& f, std::ostream* out) {
   *out << testing::PrintToString(f.Name) << " " << testing::PrintToString(f.Remark) << " " << f.X
-       << " " << f.Y << (f.x_unparsed ? " X unparsed " : " ")
+       << " " << f.Y << (f.coordinate_unparsed ? " coordinate unparsed " : " ")
        << testing::PrintToString(f.SourceLine);
 }
 
@@ -38,7 +40,8 @@ AscFields ReadFields(std::string_view data, char separator) {
   TextLineReader lines(input);
   TPoiRecord record;
   const ReadReport report = ReadAscRecord(lines, record, separator);
-  return {record.Name, record.Remark, record.X, record.Y, report.x_unparsed, record.SourceLine};
+  return {record.Name,      record.Remark, record.X, record.Y, report.coordinate_unparsed,
+          record.SourceLine};
 }
 
 std::string WriteLine(const TPoiRecord& record, TNumberForm numbers, char separator) {
@@ -66,7 +69,7 @@ TEST(ReadAscRecord, TakesCoordinatesNameAndRemark) {
       {"1.5,2.5,\"Dom;\"", ';', {"Dom", "", 1.5, 2.5, false, "1.5,2.5,\"Dom;\""}},
       {"1.5,2.5,\"A\"", ';', {"A", "", 1.5, 2.5, false, "1.5,2.5,\"A\""}},  // 11 bytes: data
       {"-1.5,-2.5,x\"A;B\"", ';', {"A", "B", -1.5, -2.5, false, "-1.5,-2.5,x\"A;B\""}},
-      {"1.5,north,\"A;B\"", ';', {"A", "B", 1.5, 0, false, "1.5,north,\"A;B\""}},  // bad Y is quiet
+      {"1.5,north,\"A;B\"", ';', {"A", "B", 1.5, 0, true, "1.5,north,\"A;B\""}},  // as a bad X
       {"K\xF6ln,2.5,\"\xE4;\xDF\"",
        ';',
        {"\xE4", "\xDF", 0, 2.5, true, "K\xF6ln,2.5,\"\xE4;\xDF\""}},
@@ -111,24 +114,28 @@ TEST(ReadAscRecord, SkipsCommentLines) {
   }
 }
 
-TEST(ReadAscRecord, OnlyCommentsGiveAnEmptyRecord) {
+TEST(ReadAscRecord, OnlyCommentsUpToTheEndAreNoRecord) {
   const struct {
     std::string_view data;
-    std::string_view source_line;
+    std::int64_t empty_lines;
   } cases[] = {
-      {"; Sehensw\xFCrdigkeiten\r\n;\r\nshort\r\n", "short"},
-      {"; comment", "; comment"},
+      {"; Sehensw\xFCrdigkeiten\r\n;\r\nshort\r\n", 0},
+      {"; comment", 0},
+      {"; comment\r\n\r\n\r\n", 2},
       {"; comment\r\n\x1A"
        "13.4,52.5,\"A;B\"",
-       "; comment"},
-      {"", ""},
+       0},
+      {"", 1},
   };
   for (const auto& c : cases) {
     ByteReader input(c.data);
     TextLineReader lines(input);
     TPoiRecord record;
-    EXPECT_FALSE(ReadAscRecord(lines, record, ';').x_unparsed);
-    EXPECT_EQ(record.SourceLine, c.source_line);
+    const ReadReport report = ReadAscRecord(lines, record, ';');
+    EXPECT_TRUE(report.no_record) << c.data;
+    EXPECT_EQ(report.empty_lines, c.empty_lines) << c.data;
+    EXPECT_FALSE(report.coordinate_unparsed);
+    EXPECT_EQ(record.SourceLine, "");
     EXPECT_EQ(record.Header, "");  // not even the header of text input
     EXPECT_EQ(record.Name, "");
     EXPECT_EQ(record.X, 0);
@@ -177,3 +184,27 @@ TEST(WriteAscRecord, WritesOneDataLine) {
 }
 
 }  // namespace
+
+// A carriage return in a text would end the ASC line: it is written as a LF and told.
+TEST(AscWriter, KeepsARecordOnOneLine) {
+  TPoiRecord record;
+  record.Name = "one\r\ntwo";
+  record.Remark = "three\rfour";
+  std::vector<std::pair<std::int64_t, std::string>> told;
+  FormatNotes notes(
+      [&told](std::int64_t line, const std::string& text) { told.emplace_back(line, text); });
+  std::string bytes;
+  {
+    ByteWriter output(&bytes);
+    const auto writer = CreateAscWriter({output, TextEncoding::windows1252, notes});
+    writer->Write(TPoiRecord{});
+    writer->Write(record);
+  }
+  EXPECT_EQ(bytes,
+            "0.00000  , 0.00000  , \";\"\r\n"
+            "0.00000  , 0.00000  , \"one\ntwo;three\nfour\"\r\n");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].first, 2);
+  EXPECT_EQ(notes.Counts(),
+            (std::vector<std::pair<std::string, std::int64_t>>{{"line breaks written as LF", 1}}));
+}

@@ -6,9 +6,11 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "io/byte_stream.h"
 #include "formats/device/text_lines.h"
+#include "io/byte_stream.h"
 #include "record/poi_record.h"
 #include "support/files.h"
 
@@ -26,7 +28,7 @@ struct CsvFields {
   std::string City;
   std::string Street;
   std::string HouseNumber;
-  bool x_unparsed;
+  bool coordinate_unparsed;
 
   bool operator==(const CsvFields&) const = default;
 };
@@ -35,7 +37,8 @@ void PrintTo(const CsvFields& f, std::ostream* out) {
   *out << testing::PrintToString(f.Name) << " " << testing::PrintToString(f.Remark) << " " << f.X
        << " " << f.Y << " " << testing::PrintToString(f.PostCode) << " "
        << testing::PrintToString(f.City) << " " << testing::PrintToString(f.Street) << " "
-       << testing::PrintToString(f.HouseNumber) << (f.x_unparsed ? " X unparsed" : "");
+       << testing::PrintToString(f.HouseNumber)
+       << (f.coordinate_unparsed ? " coordinate unparsed" : "");
 }
 
 CsvFields ReadFields(std::string_view line) {
@@ -43,8 +46,9 @@ CsvFields ReadFields(std::string_view line) {
   TextLineReader lines(input);
   TPoiRecord record;
   const ReadReport report = ReadCsvRecord(lines, record);
-  return {record.Name, record.Remark, record.X,           record.Y,         record.PostCode,
-          record.City, record.Street, record.HouseNumber, report.x_unparsed};
+  return {record.Name,   record.Remark,      record.X,
+          record.Y,      record.PostCode,    record.City,
+          record.Street, record.HouseNumber, report.coordinate_unparsed};
 }
 
 std::string WriteLine(const TPoiRecord& record, TNumberForm numbers) {
@@ -81,12 +85,12 @@ TEST(ReadCsvRecord, TakesTheFields) {
       {"\"Cafe, Bar\",x,1,2,,,,", {"Cafe, Bar", "x", 1, 2, "", "", "", "", false}},
       {"A,B,1,2,P,C,S,12,a,b", {"A", "B", 1, 2, "P", "C", "S", "12,a,b", false}},
       {"A,B, 1.5 ,-2.25,P,C,S,H", {"A", "B", 1.5, -2.25, "P", "C", "S", "H", false}},
-      {"A,B,1.5,2.5", {"A", "B", 1.5, 0, "", "", "", "2.5", false}},  // Y needs a comma after it
+      {"A,B,1.5,2.5", {"A", "B", 1.5, 0, "", "", "", "2.5", true}},  // Y needs a comma after it
       {"K\xF6ln,Gru\xDF,1,2,,,,", {"K\xF6ln", "Gru\xDF", 1, 2, "", "", "", "", false}},
       {"\"Cafe\"", {"Cafe", "", 0, 0, "", "", "", "", true}},  // the quote closes the line
       {"\"\",R,1,2,P,C,S,H", {"", "R", 1, 2, "P", "C", "S", "H", false}},
       {"Ca\"fe,R,1,2,P,C,S,H", {"Ca\"fe", "R", 1, 2, "P", "C", "S", "H", false}},
-      {"A,B,1.5,north,P,C,S,H", {"A", "B", 1.5, 0, "P", "C", "S", "H", false}},  // bad Y is quiet
+      {"A,B,1.5,north,P,C,S,H", {"A", "B", 1.5, 0, "P", "C", "S", "H", true}},  // as a bad X
   };
   for (const auto& c : cases) EXPECT_EQ(ReadFields(c.line), c.fields) << c.line;
 }
@@ -98,7 +102,6 @@ TEST(ReadCsvRecord, ToleratesBadLines) {
   } cases[] = {
       // No comma: every field but the house number is empty, X reports.
       {"Berlin Mitte", {"", "", 0, 0, "", "", "", "Berlin Mitte", true}},
-      {"", {"", "", 0, 0, "", "", "", "", true}},
       // An unclosed quote empties the name and drops one more byte, so the
       // fields shift: "afe" becomes the remark and X reads "x".
       {"\"Cafe,x,1.5,2.5,P,C,S,H", {"", "afe", 0, 1.5, "2.5", "P", "C", "S,H", true}},
@@ -133,19 +136,24 @@ TEST(ReadCsvRecord, SetsHeaderSourceLineAndShownCoordinates) {
   EXPECT_EQ(record.Text9, "");
 }
 
-TEST(ReadCsvRecord, PastTheEndReadsAnEmptyRecord) {
-  ByteReader input("A,B,1,2,P,C,S,H\r\n"sv);
+// Empty lines are passed over and counted; those at the end leave no record.
+TEST(ReadCsvRecord, EmptyLinesMakeNoRecord) {
+  ByteReader input("\r\nA,B,1,2,P,C,S,H\r\n\r\n\r\n"sv);
   TextLineReader lines(input);
   TPoiRecord record;
-  ReadCsvRecord(lines, record);
-  ASSERT_TRUE(lines.AtEnd());
+  ReadReport report = ReadCsvRecord(lines, record);
+  EXPECT_EQ(report.empty_lines, 1);
+  EXPECT_FALSE(report.no_record);
+  EXPECT_EQ(record.Name, "A");
+  ASSERT_FALSE(lines.AtEnd());
 
   ClearRecord(record);
-  EXPECT_TRUE(ReadCsvRecord(lines, record).x_unparsed);
-  EXPECT_EQ(record.Header, "Dynamic POI");
-  EXPECT_EQ(record.Name, "");
-  EXPECT_EQ(record.HouseNumber, "");
-  EXPECT_EQ(record.SourceLine, "");
+  report = ReadCsvRecord(lines, record);
+  EXPECT_TRUE(report.no_record);
+  EXPECT_EQ(report.empty_lines, 2);
+  EXPECT_FALSE(report.coordinate_unparsed);
+  EXPECT_EQ(record.Header, "");
+  EXPECT_TRUE(lines.AtEnd());
 }
 
 TEST(WriteCsvRecord, WritesEightFieldsInEitherNumberForm) {
@@ -185,16 +193,79 @@ TEST(WriteCsvRecord, ManyLinesAcrossTheWriteBuffer) {
   EXPECT_TRUE(SameBytes(expected, written));
 }
 
-TEST(WriteCsvRecord, WritesANameWithACommaUnquoted) {
+TEST(WriteCsvRecord, WritesANameWithACommaQuotedSoThatItReadsBackWhole) {
   TPoiRecord record = BerlinRecord();
   record.Name = "Cafe, Bar";
   record.Remark = "K\xF6ln";
   const std::string line = WriteLine(record, TNumberForm::nfLongLat);
-  EXPECT_EQ(line, "Cafe, Bar,K\xF6ln,13.40495,52.52001,10117,Berlin,Unter den Linden,1\r\n");
+  EXPECT_EQ(line, "\"Cafe, Bar\",K\xF6ln,13.40495,52.52001,10117,Berlin,Unter den Linden,1\r\n");
+  EXPECT_EQ(ReadFields(line), (CsvFields{"Cafe, Bar", "K\xF6ln", 13.40495, 52.52001, "10117",
+                                         "Berlin", "Unter den Linden", "1", false}));
+}
 
-  // Read back, the name splits at its comma and every field after it shifts.
-  EXPECT_EQ(ReadFields(line), (CsvFields{"Cafe", " Bar", 0, 13.40495, "52.52001", "10117", "Berlin",
-                                         "Unter den Linden,1", true}));
+// The reader knows no escaped quote, so a name holding one is never quoted.
+TEST(WriteCsvRecord, QuotesOnlyANameThatHoldsACommaAndNoQuote) {
+  const struct {
+    std::string_view name;
+    bool quoted;
+  } cases[] = {
+      {"Cafe, Bar", true},          {",", true},           {"Cafe Bar", false}, {"", false},
+      {"Say \"hi\", there", false}, {"\"Quoted\"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CsvQuotesName(c.name), c.quoted) << c.name;
 }
 
 }  // namespace
+
+namespace {
+
+struct Written {
+  std::string bytes;
+  std::vector<std::pair<std::int64_t, std::string>> told;
+  std::vector<std::pair<std::string, std::int64_t>> counts;
+};
+
+Written WriteThrough(std::unique_ptr<RecordWriter> (*create)(const WriterTarget&),
+                     const std::vector<TPoiRecord>& records) {
+  Written written;
+  FormatNotes notes([&written](std::int64_t line, const std::string& text) {
+    written.told.emplace_back(line, text);
+  });
+  {
+    ByteWriter output(&written.bytes);
+    const auto writer = create({output, TextEncoding::windows1252, notes});
+    for (const TPoiRecord& record : records) writer->Write(record);
+  }
+  written.counts = notes.Counts();
+  return written;
+}
+
+}  // namespace
+
+// What a CSV line cannot carry is written as before but told, with the line,
+// and counted; a carriage return, which would end the line, becomes a LF.
+TEST(CsvWriter, TellsWhatTheLineCannotCarry) {
+  TPoiRecord quote;
+  quote.Name = "Say \"hi\", there";
+  TPoiRecord comma;
+  comma.City = "Berlin, Mitte";
+  TPoiRecord line_break;
+  line_break.Remark = "one\r\ntwo\rthree";
+  const Written written = WriteThrough(CreateCsvWriter, {quote, comma, line_break});
+  EXPECT_EQ(written.bytes,
+            "Say \"hi\", there,,0.00000,0.00000,,,,\r\n"
+            ",,0.00000,0.00000,,Berlin, Mitte,,\r\n"
+            ",one\ntwo\nthree,0.00000,0.00000,,,,\r\n");
+  using Told = std::vector<std::pair<std::int64_t, std::string>>;
+  EXPECT_EQ(written.told,
+            (Told{{1,
+                   "the Name holds a double quote that this CSV cannot carry: it reads back "
+                   "otherwise"},
+                  {2, "the City holds a comma, which splits it when the line is read again"},
+                  {3,
+                   "a text holds a carriage return, which would end the line: written as a "
+                   "line feed"}}));
+  using Counts = std::vector<std::pair<std::string, std::int64_t>>;
+  EXPECT_EQ(written.counts,
+            (Counts{{"texts CSV cannot carry", 2}, {"line breaks written as LF", 1}}));
+}

@@ -206,7 +206,9 @@ TEST(DatRecord, NonFiniteDoublesPassThrough) {
 // A record cut short after any number of bytes fills what there is: the text
 // being read ends where the data ends, later texts are empty, a double keeps
 // the bytes there are and 0 in the rest.
-TEST(ReadDatRecord, RecordCutShortFillsWhatExists) {
+// A cut record is reported cut, so that it is never written; it still holds
+// what there was of it.
+TEST(ReadDatRecord, RecordCutShortIsReportedAndFillsWhatExists) {
   TPoiRecord full;
   full.Header = "Dynamic POI";
   full.Name = "Berlin";
@@ -232,7 +234,7 @@ TEST(ReadDatRecord, RecordCutShortFillsWhatExists) {
     SCOPED_TRACE(cut);
     ByteReader input(std::string_view(bytes).substr(0, cut));
     TPoiRecord record;
-    ReadDatRecord(input, record);
+    EXPECT_EQ(ReadDatRecord(input, record).cut, cut < bytes.size());
     EXPECT_TRUE(input.AtEnd());
 
     const std::array<const std::string*, 9> read = {

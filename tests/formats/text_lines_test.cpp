@@ -1,5 +1,6 @@
 // Text lines: CR ends a line, a LF right after it belongs to the line end, a
-// LF anywhere else is an ordinary byte, Ctrl-Z ends the input.
+// LF anywhere else is an ordinary byte, Ctrl-Z ends the input; a file that
+// starts without any CR but with LFs has its lines end at the LFs.
 #include "formats/device/text_lines.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +39,7 @@ TEST(TextLineReader, SplitsLines) {
   } cases[] = {
       {"a\rb"sv, {"a", "b"}},
       {"a\r\nb\r\n"sv, {"a", "b"}},
-      {"a\nb\nc\n"sv, {"a\nb\nc\n"}},  // LF alone ends no line
-      {"a\n\rb"sv, {"a\n", "b"}},
+      {"a\n\rb"sv, {"a\n", "b"}},    // with a CR about, a LF alone ends no line
       {"a\r\n\nb"sv, {"a", "\nb"}},  // only one LF belongs to the line end
       {"a\r\r\nb"sv, {"a", "", "b"}},
       {"\r\n\r\n"sv, {"", ""}},
@@ -50,6 +50,34 @@ TEST(TextLineReader, SplitsLines) {
   for (const auto& c : cases) {
     EXPECT_EQ(ReadAllLines(c.data), c.lines) << testing::PrintToString(c.data);
   }
+}
+
+TEST(TextLineReader, LinesOfAFileWithoutCarriageReturnsEndAtLineFeeds) {
+  const struct {
+    std::string_view data;
+    Lines lines;
+  } cases[] = {
+      {"a\nb\nc\n"sv, {"a", "b", "c"}}, {"a\nb"sv, {"a", "b"}}, {"a\n\nb\n"sv, {"a", "", "b"}},
+      {"a\nb\x1A\nc"sv, {"a", "b"}},    {"ab"sv, {"ab"}},  // no line end at all: nothing to choose
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadAllLines(c.data), c.lines) << testing::PrintToString(c.data);
+  }
+  // A CR LF past the first 64 KiB, which the choice looks at, ends a line as well.
+  std::string data(70000, 'x');
+  data[0] = '\n';
+  data += "\r\ny\n";
+  EXPECT_EQ(ReadAllLines(data), (Lines{"", std::string(69999, 'x'), "y"}));
+}
+
+TEST(TextLineReader, TellsOnceThatLinesEndWithLineFeedsAlone) {
+  std::vector<std::string> told;
+  FormatNotes notes([&told](std::int64_t, const std::string& text) { told.push_back(text); });
+  ByteReader input("a\nb\n"sv);
+  TextLineReader lines(input);
+  lines.SetNotes(&notes);
+  EXPECT_EQ(ReadAllLines(lines), (Lines{"a", "b"}));
+  EXPECT_EQ(told, (std::vector<std::string>{"the file's lines end with LF alone: read as lines"}));
 }
 
 TEST(TextLineReader, CtrlZEndsTheInput) {

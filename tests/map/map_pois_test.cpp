@@ -114,12 +114,12 @@ TEST_F(MapPoisTest, WhatMercatorCannotPlaceHasNoPlaceOnTheMap) {
   EXPECT_DOUBLE_EQ(pois_.box.top, MetresOfDegrees(0, 52.520007).y);
 }
 
-TEST_F(MapPoisTest, AnEmptyDeviceFileStillHoldsOneRecordAsInAPass) {
+TEST_F(MapPoisTest, AnEmptyFileHoldsNoPoiAsInAPass) {
   MapPoiSource source;
   source.path = Write("empty.dat", "");
   source.kind = TFileKind::fkDat;
   ASSERT_EQ(ReadMapPois(source, {}, pois_).outcome, MapReadOutcome::read);
-  EXPECT_EQ(pois_.Count(), 1);
+  EXPECT_EQ(pois_.Count(), 0);
 }
 
 TEST_F(MapPoisTest, AFileThatCannotBeReadSaysWhy) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "formats/device/dat_format.h"
@@ -66,48 +68,131 @@ TEST_F(PassTest, ProgressStartsOverEveryFiftyRecords) {
   EXPECT_EQ(host.progress.back(), 100);
 }
 
-// An existing but empty input still yields one record without data.
-TEST_F(PassTest, EmptyInputYieldsOneRecord) {
-  struct Case {
-    TFileKind input_kind;
-    TFileKind output_kind;
+// Nothing is made up: an empty input, empty lines and comment lines at the
+// end make no record; empty lines are counted.
+TEST_F(PassTest, EmptyInputsAndEmptyLinesMakeNoRecord) {
+  const struct {
+    TFileKind kind;
     std::string input;
-    std::string expected_output;
-    std::size_t expected_messages;
+    std::int64_t records;
+    std::int64_t empty_lines;
+  } cases[] = {
+      {TFileKind::fkCsv, "", 0, 0},
+      {TFileKind::fkDat, "", 0, 0},
+      {TFileKind::fkAsc, "", 0, 0},
+      {TFileKind::fkCsv, "\x1A", 0, 0},
+      {TFileKind::fkCsv, "\r\n\r\n", 0, 2},
+      {TFileKind::fkCsv, "A,B,1,2,,,,\r\n\r\nC,D,3,4,,,,\r\n\r\n", 2, 2},
+      {TFileKind::fkCsv, "A,B,1,2,,,,\n\nC,D,3,4,,,,\n", 2, 1},  // lines ended by LF alone
+      {TFileKind::fkAsc, "; only a comment\r\n", 0, 0},
+      {TFileKind::fkAsc, "1.5,2.5,\"A;B\"\r\n; a comment\r\n\r\nshort\r\n", 1, 1},
   };
-  const std::string empty_dat_record =
-      std::string("\x20\0\0\0", 4) + std::string("\x20\0\0\0", 4) + std::string("\x20\0\0\0", 4) +
-      std::string("\x20\0\0\0", 4) + std::string("\x20\0\0\0", 4) + std::string("\x20\0\0\0", 4) +
-      std::string("\x20\0\0\0", 4) + std::string("\x20\0\0\0", 4) + std::string("\x20\0\0\0", 4) +
-      std::string("\x01\0\0\0\0\0\0\0", 8) + std::string(32, '\0') +
-      std::string("\0\0\0\0\x02\0\0\0", 8) + std::string("\x20\0\0\0\0\0\0\0", 8);
-  const Case cases[] = {
-      // The empty CSV line has no X: the coordinate message, once.
-      {TFileKind::fkCsv, TFileKind::fkCsv, "", ",,0.00000,0.00000,,,,\r\n", 1},
-      {TFileKind::fkDat, TFileKind::fkDat, "", empty_dat_record, 0},
-      // Only comments: the record stays empty, no message.
-      {TFileKind::fkAsc, TFileKind::fkAsc, "; only a comment\r\n",
-       "0.00000  , 0.00000  , \";\"\r\n", 0},
-  };
-  for (const Case& c : cases) {
-    RecordingHost host(Convert(Write("in", c.input), c.input_kind, Path("out"), c.output_kind));
+  for (const auto& c : cases) {
+    RecordingHost host(Convert(Write("in", c.input), c.kind, Path("out"), c.kind));
     EXPECT_EQ(RunPass(host, record_, counters_), PassOutcome::completed);
-    EXPECT_EQ(counters_.RecordCount, 1);
-    EXPECT_EQ(Read(Path("out")), c.expected_output);
-    EXPECT_EQ(host.messages.size(), c.expected_messages);
+    EXPECT_EQ(counters_.RecordCount, c.records) << c.input;
+    const auto empty_lines =
+        std::find_if(counters_.NotedCounts.begin(), counters_.NotedCounts.end(),
+                     [](const auto& counted) { return counted.first == "empty lines"; });
+    EXPECT_EQ(empty_lines == counters_.NotedCounts.end() ? 0 : empty_lines->second, c.empty_lines)
+        << c.input;
+    if (c.records == 0) {
+      EXPECT_EQ(Read(Path("out")), "") << c.input;
+    }
   }
 }
 
+// A Y that does not parse is told like an X; either way the record is bad.
 TEST_F(PassTest, CoordinateMessageNamesFileAndLineAndPassGoesOn) {
   const std::string input = Write("in.csv", "A,B,1,2,,,,\r\nC,D,x,4,,,,\r\nE,F,5,y,,,,\r\n");
   RecordingHost host(Convert(input, TFileKind::fkCsv, Path("out.csv"), TFileKind::fkCsv));
   EXPECT_EQ(RunPass(host, record_, counters_), PassOutcome::completed);
-  ASSERT_EQ(host.messages.size(), 1u);  // a bad Y is quietly 0
+  ASSERT_EQ(host.messages.size(), 2u);
   EXPECT_EQ(host.messages[0].text, "Fehler in Kordinate im Datensatz :\r\nC,D,x,4,,,,");
   EXPECT_EQ(host.messages[0].file, input);
   EXPECT_EQ(host.messages[0].line, 2);
+  EXPECT_EQ(host.messages[1].text, "Fehler in Kordinate im Datensatz :\r\nE,F,5,y,,,,");
+  EXPECT_EQ(host.messages[1].line, 3);
   EXPECT_EQ(Read(Path("out.csv")),
             "A,B,1.00000,2.00000,,,,\r\nC,D,0.00000,4.00000,,,,\r\nE,F,5.00000,0.00000,,,,\r\n");
+  EXPECT_EQ(counters_.RejectedCount, 0);
+}
+
+// Bad records are written as read, left out, or end the pass, as the run says.
+TEST_F(PassTest, BadRecordsAreWrittenSkippedOrStopThePass) {
+  const std::string input = Write("in.csv", "A,B,1,2,,,,\r\nC,D,x,4,,,,\r\nE,F,5,6,,,,\r\n");
+  const struct {
+    BadRecordChoice choice;
+    PassOutcome outcome;
+    const char* output;  // nullptr: the old output stays
+    std::int64_t rejected;
+  } cases[] = {
+      {BadRecordChoice::write, PassOutcome::completed,
+       "A,B,1.00000,2.00000,,,,\r\nC,D,0.00000,4.00000,,,,\r\nE,F,5.00000,6.00000,,,,\r\n", 0},
+      {BadRecordChoice::skip, PassOutcome::completed,
+       "A,B,1.00000,2.00000,,,,\r\nE,F,5.00000,6.00000,,,,\r\n", 1},
+      {BadRecordChoice::stop, PassOutcome::bad_record, nullptr, 1},
+  };
+  for (const auto& c : cases) {
+    Write("out.csv", "old");
+    TRunSettings settings = Convert(input, TFileKind::fkCsv, Path("out.csv"), TFileKind::fkCsv);
+    settings.BadRecords = c.choice;
+    RecordingHost host(settings);
+    EXPECT_EQ(RunPass(host, record_, counters_), c.outcome);
+    EXPECT_EQ(Read(Path("out.csv")), c.output ? c.output : "old");
+    EXPECT_EQ(counters_.RejectedCount, c.rejected);
+    EXPECT_EQ(host.messages.front().line, 2);  // told whatever the choice
+  }
+}
+
+// A DAT coordinate that is not a number would reach a device as 0: the record
+// is bad, told, and left out when the run says so.
+TEST_F(PassTest, ADatCoordinateThatIsNotANumberIsABadRecord) {
+  TPoiRecord record;
+  record.Name = "N";
+  record.X = std::numeric_limits<double>::quiet_NaN();
+  record.Y = -std::numeric_limits<double>::infinity();
+  std::string bytes;
+  {
+    ByteWriter output(&bytes);
+    WriteDatRecord(output, record);
+  }
+  const std::string input = Write("in.dat", bytes);
+  for (const BadRecordChoice choice : {BadRecordChoice::write, BadRecordChoice::skip}) {
+    TRunSettings settings = Convert(input, TFileKind::fkDat, Path("out.dat"), TFileKind::fkDat);
+    settings.BadRecords = choice;
+    RecordingHost host(settings);
+    EXPECT_EQ(RunPass(host, record_, counters_), PassOutcome::completed);
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[0].text, "record 1, from byte 0: X is not a number");
+    EXPECT_EQ(host.messages[1].text, "record 1, from byte 0: Y is infinite");
+    EXPECT_EQ(Read(Path("out.dat")), choice == BadRecordChoice::write ? bytes : "");
+    EXPECT_EQ(counters_.RejectedCount, choice == BadRecordChoice::skip ? 1 : 0);
+  }
+}
+
+// A DAT record cut short by the end of the file is told and never written.
+TEST_F(PassTest, ACutDatRecordIsToldAndNeverWritten) {
+  TPoiRecord whole;
+  whole.Name = "whole";
+  std::string bytes;
+  {
+    ByteWriter output(&bytes);
+    WriteDatRecord(output, whole);
+    WriteDatRecord(output, whole);
+  }
+  const std::size_t record_size = bytes.size() / 2;
+  bytes.resize(bytes.size() - 5);
+  RecordingHost host(
+      Convert(Write("in.dat", bytes), TFileKind::fkDat, Path("out.csv"), TFileKind::fkCsv));
+  EXPECT_EQ(RunPass(host, record_, counters_), PassOutcome::completed);
+  EXPECT_EQ(Read(Path("out.csv")), "whole, ,0.00000,0.00000, , , , \r\n");
+  EXPECT_EQ(counters_.RecordCount, 1);
+  EXPECT_EQ(counters_.RejectedCount, 1);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, "record 2, from byte " + std::to_string(record_size) +
+                                       ", is cut short by the end of the file after " +
+                                       std::to_string(record_size - 5) + " bytes: not written");
 }
 
 TEST_F(PassTest, RefusesTheSameFileBeforeOpeningAnything) {

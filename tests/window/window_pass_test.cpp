@@ -207,7 +207,7 @@ void WindowPassTest::convertPass() {
 
   QCOMPARE(ReadFile(folder_->filePath("out.csv")),
            QByteArray("Berlin,Mitte,13.40495,52.52001,10117,Berlin,Unter den Linden,1\r\n"
-                      "Cafe, Bar,x,1.00000,2.00000,,,,\r\n"
+                      "\"Cafe, Bar\",x,1.00000,2.00000,,,,\r\n"
                       "Zugspitze,Gipfel,10.98528,47.42111,82475,Garmisch,,\r\n"
                       "Bad,line,0.00000,2.00000,,,,\r\n"));
   QCOMPARE(window.messages, QStringList{"Fehler in Kordinate im Datensatz :\nBad,line,x,2,,,,"});

@@ -62,7 +62,9 @@ class GeoJsonReader : public RecordReader {
       record = built;  // a MultiPoint: the same texts for each of its points
     }
     PlacePoint(record, point.x, point.y, builder_->X2(), builder_->Y2());
-    return {false, line_};
+    ReadReport report;
+    report.line = line_;
+    return report;
   }
 
   bool AtEnd() override {

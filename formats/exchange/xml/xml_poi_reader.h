@@ -32,7 +32,9 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
  public:
   ReadReport Read(TPoiRecord& record) override {
     if (AtEnd()) return {};
-    return {false, queue_.Take(record)};
+    ReadReport report;
+    report.line = queue_.Take(record);
+    return report;
   }
   bool AtEnd() override {
     while (queue_.Empty() && stream_ && stream_->Parse()) {
