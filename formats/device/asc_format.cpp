@@ -97,8 +97,11 @@ class AscWriter : public RecordWriter {
   explicit AscWriter(const WriterTarget& target)
       : output_(target), choices_(*target.choices), notes_(target.notes) {}
   void Write(const TPoiRecord& record) override {
+    ++line_;
     const TPoiRecord& written =
-        OnOneLine(record, kWrittenTexts, kept_on_one_line_, notes_, ++line_);
+        AnyTextHolds<false>(record, kWrittenTexts)
+            ? OnOneLine(record, kWrittenTexts, kept_on_one_line_, notes_, line_)
+            : record;
     WriteAscRecord(output_.Line(), written, choices_.output_numbers, choices_.separator);
     output_.EndLine();
   }

@@ -83,8 +83,11 @@ bool CsvQuotesName(std::string_view name) {
   return name.find(',') != std::string_view::npos && name.find('"') == std::string_view::npos;
 }
 
-void WriteCsvRecord(ByteWriter& output, const TPoiRecord& record, TNumberForm numbers) {
-  if (CsvQuotesName(record.Name)) {
+namespace {
+
+void WriteCsvLine(ByteWriter& output, const TPoiRecord& record, TNumberForm numbers,
+                  bool quoted_name) {
+  if (quoted_name) {
     output.Put('"');
     output.Write(record.Name);
     output.Put('"');
@@ -106,6 +109,12 @@ void WriteCsvRecord(ByteWriter& output, const TPoiRecord& record, TNumberForm nu
   output.Put(',');
   output.Write(record.HouseNumber);
   WriteLineEnd(output);
+}
+
+}  // namespace
+
+void WriteCsvRecord(ByteWriter& output, const TPoiRecord& record, TNumberForm numbers) {
+  WriteCsvLine(output, record, numbers, CsvQuotesName(record.Name));
 }
 
 namespace {
@@ -143,9 +152,15 @@ class CsvWriter : public RecordWriter {
       : output_(target), choices_(*target.choices), notes_(target.notes) {}
   void Write(const TPoiRecord& record) override {
     ++line_;
-    TellWhatCannotBeCarried(record);
-    const TPoiRecord& written = OnOneLine(record, kWrittenTexts, kept_on_one_line_, notes_, line_);
-    WriteCsvRecord(output_.Line(), written, choices_.output_numbers);
+    if (!AnyTextHolds<true>(record, kWrittenTexts)) {
+      // No comma in the name, so no quotes.
+      WriteCsvLine(output_.Line(), record, choices_.output_numbers, false);
+    } else {
+      TellWhatCannotBeCarried(record);
+      WriteCsvRecord(output_.Line(),
+                     OnOneLine(record, kWrittenTexts, kept_on_one_line_, notes_, line_),
+                     choices_.output_numbers);
+    }
     output_.EndLine();
   }
 

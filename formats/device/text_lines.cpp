@@ -84,10 +84,10 @@ bool TextLineReader::AtEnd() {
 const TPoiRecord& OnOneLine(const TPoiRecord& record,
                             std::span<std::string TPoiRecord::*const> texts, TPoiRecord& scratch,
                             FormatNotes& notes, std::int64_t line) {
+  if (!AnyTextHolds<false>(record, texts)) return record;
   const auto holds_return = [&](std::string TPoiRecord::*text) {
     return (record.*text).find(kCarriageReturn) != std::string::npos;
   };
-  if (std::none_of(texts.begin(), texts.end(), holds_return)) return record;
   scratch = record;
   for (std::string TPoiRecord::*text : texts) {
     if (!holds_return(text)) continue;

@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "formats/record_io.h"
 #include "io/byte_stream.h"
 #include "record/poi_record.h"
@@ -57,6 +61,56 @@ inline void WriteLineEnd(ByteWriter& output) { output.Write("\r\n", 2); }
 // A coordinate as the text formats write it: metres with precision 10 and no
 // decimals, degrees with precision 9 and 5 decimals.
 void WriteCoordinate(ByteWriter& output, double value, TNumberForm numbers);
+
+namespace text_scan {
+
+#if defined(__SSE2__)
+// The bytes of the 16 at data that are a carriage return, or with commas_too
+// a comma or a double quote, one bit each.
+template <bool commas_too>
+inline unsigned BlockHits(const char* data) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+  __m128i found = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'));
+  if constexpr (commas_too) {
+    found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')));
+    found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')));
+  }
+  return static_cast<unsigned>(_mm_movemask_epi8(found));
+}
+#endif
+
+template <bool commas_too>
+inline bool TextHolds(const std::string& text) {
+#if defined(__SSE2__)
+  constexpr std::size_t kBlock = 16;
+  const char* data = text.data();
+  const std::size_t size = text.size();
+  // A string's storage holds at least 16 bytes, its own buffer or one
+  // allocated for more than 15, so a short text is one load.
+  if (size < kBlock) return (BlockHits<commas_too>(data) & ((1u << size) - 1)) != 0;
+  std::size_t at = 0;
+  for (; at + kBlock <= size; at += kBlock) {
+    if (BlockHits<commas_too>(data + at) != 0) return true;
+  }
+  return at < size && BlockHits<commas_too>(data + size - kBlock) != 0;
+#else
+  return text.find_first_of(commas_too ? "\r,\"" : "\r") != std::string::npos;
+#endif
+}
+
+}  // namespace text_scan
+
+// Whether one of texts holds a carriage return, or with commas_too a comma
+// or a double quote: asked of every record written, so it looks at 16 bytes
+// at a time.
+template <bool commas_too>
+bool AnyTextHolds(const TPoiRecord& record, std::span<std::string TPoiRecord::*const> texts) {
+  bool holds = false;
+  for (std::string TPoiRecord::*text : texts) {
+    holds |= text_scan::TextHolds<commas_too>(record.*text);
+  }
+  return holds;
+}
 
 // The record as a text line can hold it: where one of texts holds a carriage
 // return, which would end the line, a copy in scratch with each CR LF and
