@@ -22,13 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   written.clear();
   TPoiRecord record;
   std::int64_t records = 0;
-  do {
+  while (!lines.AtEnd()) {
     ClearRecord(record);
-    ReadAscRecord(lines, record, separator);
+    if (ReadAscRecord(lines, record, separator).no_record) continue;
     CheckStoredTexts(record);
     WriteAscRecord(output, record, TNumberForm::nfLongLat, separator);
     ++records;
-  } while (!lines.AtEnd());
+  }
   output.Flush();
   FuzzCheck(records <= ExpectedLineCount(bytes), "no more records than lines");
   FuzzCheck(CountLineEnds(written) == records, "one written line for every record");

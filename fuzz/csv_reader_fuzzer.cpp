@@ -1,5 +1,5 @@
 // ReadCsvRecord over any bytes, each record written back: no crash, no 0 byte
-// in a stored text, and one record for every line up to the end.
+// in a stored text, and one record for every line up to the end that is not empty.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,15 +19,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   written.clear();
   TPoiRecord record;
   std::int64_t records = 0;
-  do {
+  std::int64_t empty_lines = 0;
+  while (!lines.AtEnd()) {
     ClearRecord(record);
-    ReadCsvRecord(lines, record);
+    const ReadReport report = ReadCsvRecord(lines, record);
+    empty_lines += report.empty_lines;
+    if (report.no_record) continue;
     CheckStoredTexts(record);
     WriteCsvRecord(output, record, records % 2 ? TNumberForm::nfMercator : TNumberForm::nfLongLat);
     ++records;
-  } while (!lines.AtEnd());
+  }
   output.Flush();
-  FuzzCheck(records == ExpectedLineCount(bytes), "one record for every line");
+  FuzzCheck(records + empty_lines == ExpectedLineCount(bytes), "one record for every line");
   FuzzCheck(CountLineEnds(written) == records, "one written line for every record");
   return 0;
 }

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint64_t previous_position = 0;
   do {
     ClearRecord(record);
-    ReadDatRecord(input, record);
+    const bool cut = ReadDatRecord(input, record).cut;
+    FuzzCheck(!cut || input.AtEnd(), "only the end of the input cuts a record");
     CheckStoredTexts(record);
     CheckRoundTrip(record);
     FuzzCheck(previous_position == 0 || input.Position() > previous_position,

@@ -130,7 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TPassCounters counters;
   FuzzCheck(Pass(settings, counters) == PassOutcome::completed, "the pass runs to its end");
-  FuzzCheck(counters.RecordCount >= 1, "every pass counts a record");
   FuzzCheck(counters.DeletedCount <= counters.RecordCount, "no more dropped than read");
   const bool converting = settings.Mode == TRunMode::rmConvert;
   FuzzCheck(CountEntries(folder) == (converting ? 2 : 1), "no temporary file is left behind");

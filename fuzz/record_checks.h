@@ -34,14 +34,20 @@ inline bool SameTexts(const TPoiRecord& a, const TPoiRecord& b) {
 }
 
 // The lines a text reader finds in bytes, counted apart from it: up to the first
-// Ctrl-Z, one for each CR, and one more for text after the last CR (CR LF ends
-// as CR does); at least one, as reading at the end yields an empty line.
+// Ctrl-Z, one for each line end, and one more for text after the last. A line
+// ends at a CR (CR LF as CR does), or at a LF where the first 64 KiB hold no CR
+// but a LF.
 inline std::int64_t ExpectedLineCount(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\x1A'));
+  if (bytes.empty()) return 0;
+  const std::string_view head = bytes.substr(0, 1 << 16);
+  const char end =
+      head.find('\r') == std::string_view::npos && head.find('\n') != std::string_view::npos ? '\n'
+                                                                                             : '\r';
   std::int64_t count = 0;
-  for (const char c : bytes) count += c == '\r';
+  for (const char c : bytes) count += c == end;
   const bool ends_at_line_end =
-      !bytes.empty() && (bytes.back() == '\r' || (bytes.size() >= 2 && bytes.ends_with("\r\n")));
+      bytes.back() == end || (end == '\r' && bytes.size() >= 2 && bytes.ends_with("\r\n"));
   if (!ends_at_line_end) ++count;
   return count;
 }
