@@ -55,7 +55,8 @@ Examples:
   poiconv --map box.pdf --region germany europe.csv      the Germany box, what it drops in grey
 
 Exit status: 0 the conversion ran to its end; 1 it did not run or its output is
-incomplete (the output is then left as it was); 2 wrong usage.
+incomplete (the output is then left as it was); 2 wrong usage, or an INPUT whose
+content is of another kind than the one it is read as.
 )";
 
 // A kind's line: its name, the extensions that name it, what it holds.

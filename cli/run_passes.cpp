@@ -30,7 +30,9 @@ PassResult RunOnePass(const TRunSettings& settings, const ConsoleOptions& option
 }
 
 int ExitStatusOf(PassOutcome outcome) {
-  return outcome == PassOutcome::completed ? 0 : kExitIncomplete;
+  if (outcome == PassOutcome::completed) return 0;
+  // A file of another kind than named is a wrong call, not a failed conversion.
+  return outcome == PassOutcome::wrong_kind ? kExitUsage : kExitIncomplete;
 }
 
 int RunSingle(const TRunSettings& settings, const ConsoleOptions& options) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -87,6 +88,50 @@ bool ByteReader::RefillFromSource() {
   }
   source_ = nullptr;
   return false;
+}
+
+std::string_view ByteReader::Peek(std::size_t size) {
+  size = std::min(size, kBufferSize);
+  auto buffered = [this] { return static_cast<std::size_t>(end_ - next_); };
+  // Bytes in memory are all there is; a file or a source is read on until
+  // the buffer holds enough, what was buffered moved to its start.
+  if (buffered() < size && buffer_ && (fd_ >= 0 || source_)) {
+    consumed_before_buffer_ += static_cast<std::uint64_t>(next_ - buffer_start_);
+    const std::size_t kept = buffered();
+    std::memmove(buffer_.get(), next_, kept);
+    buffer_start_ = next_ = buffer_.get();
+    end_ = next_ + kept;
+    while (buffered() < size && FillMore()) {
+    }
+  }
+  return {next_, std::min(size, buffered())};
+}
+
+// Appends what the file or source yields next to the buffer, which has room
+// after end_. False at the end or after an error.
+bool ByteReader::FillMore() {
+  char* const room = buffer_.get() + (end_ - buffer_.get());
+  const std::size_t free = kBufferSize - static_cast<std::size_t>(end_ - buffer_.get());
+  if (source_) {
+    const std::ptrdiff_t count = source_(room, free, error_);
+    if (count <= 0) {
+      source_ = nullptr;
+      return false;
+    }
+    end_ += count;
+    return true;
+  }
+  for (;;) {
+    const ssize_t count = ::read(fd_, room, free);
+    if (count > 0) {
+      end_ += count;
+      return true;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) error_ = std::strerror(errno);
+    Close();
+    return false;
+  }
 }
 
 std::size_t ByteReader::ReadAcrossBuffers(char* out, std::size_t size) {

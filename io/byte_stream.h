@@ -50,6 +50,9 @@ class ByteReader {
     return {next_, static_cast<std::size_t>(end_ - next_)};
   }
   void Skip(std::size_t count) { next_ += count; }
+  // The next size bytes (at most a buffer's worth), or all that remain when
+  // fewer do, read ahead without being consumed: a look at what a file holds.
+  std::string_view Peek(std::size_t size);
 
   // Bytes consumed so far, and the size of the file when it was opened (0 for memory).
   std::uint64_t Position() const { return consumed_before_buffer_ + (next_ - buffer_start_); }
@@ -61,6 +64,7 @@ class ByteReader {
  private:
   bool Refill();
   bool RefillFromSource();
+  bool FillMore();
   std::size_t ReadAcrossBuffers(char* out, std::size_t size);
 
   int fd_ = -1;

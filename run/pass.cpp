@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "formats/content_check.h"
 #include "formats/file_kinds.h"
 #include "formats/read_loop.h"
 #include "io/output_file.h"
@@ -105,6 +106,10 @@ class PassFiles {
             input_.Open(settings_.InputPath, settings_.InputKind, settings_.InputEncoding)) {
       return PassFailure{PassOutcome::input_failed,
                          InputFailureMessage(*failure, settings_.InputPath)};
+    }
+    if (std::optional<std::string> mismatch =
+            ContentMismatch(settings_.InputKind, input_.Peek(kContentCheckSize))) {
+      return PassFailure{PassOutcome::wrong_kind, {*mismatch, settings_.InputPath, 0, true}};
     }
     if (!Converting()) return std::nullopt;
     std::string reason;

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -189,8 +190,6 @@ TEST(InputFaults, OnlyCtrlZ) {
       // Ctrl-Z ends a text input at once: one empty record, as for an empty file.
       {"in.csv", ",,0.00000,0.00000,,,,\r\n", 1},
       {"in.asc", ",,0.00000,0.00000,,,,\r\n", 0},
-      // DAT knows no Ctrl-Z: 500 units of 1A 1A are the header's characters.
-      {"in.dat", nullptr, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input_name);
@@ -204,13 +203,12 @@ TEST(InputFaults, OnlyCtrlZ) {
       EXPECT_EQ(ReadWholeFile(folder / "out.csv"), c.output);
     }
   }
+  // DAT knows no Ctrl-Z, and units of 1A 1A are no 16-bit text: refused as text.
   FaultFolder folder;
   WriteWholeFile(folder / "in.dat", only_ctrl_z);
   const PassRun run = RunConversion(Conversion(folder / "in.dat", folder / "out.dat"));
-  EXPECT_EQ(run.outcome, PassOutcome::completed);
-  const std::vector<TPoiRecord> records = ReadDatRecords(ReadWholeFile(folder / "out.dat"));
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].Header, std::string(500, '\x1A'));
+  EXPECT_EQ(run.outcome, PassOutcome::wrong_kind);
+  EXPECT_FALSE(std::filesystem::exists(folder / "out.dat"));
 }
 
 bool SameBits(double a, double b) {
