@@ -38,6 +38,8 @@ Kinds:
 constexpr const char* kUsageTail = R"(
 A name names its kind by its extension (any letter case); a name without one of
 these extensions is named by its last three characters, so "outASC" is ASC.
+An INPUT - is standard input and an OUTPUT - standard output, of the kinds
+--from and --to name; a file called - is ./-.
 GPX, KML and GeoJSON hold degrees: --in-numbers and --out-numbers mercator do
 not apply to them.
 
@@ -50,6 +52,7 @@ Examples:
   poiconv --separator / berlin.asc berlin.csv            ASC whose name and remark are split by '/'
   poiconv --in-encoding utf-8 sheet.csv berlin.dat       a spreadsheet's UTF-8 CSV to DAT
   poiconv --to csv --output-dir csv/ *.dat               every DAT file to CSV, in csv/
+  poiconv -f gpx -t csv - - <track.gpx >pois.csv         standard input to standard output
   poiconv --view berlin.dat                              list the records of a file
   poiconv --map europe.png europe.csv                    draw a file's POIs on a map
   poiconv --map box.pdf --region germany europe.csv      the Germany box, what it drops in grey

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "formats/file_kinds.h"
+#include "io/byte_stream.h"
 
 namespace {
 
@@ -16,6 +17,13 @@ constexpr int kLargestMapSide = 16384;
 std::optional<TFileKind> KindOfName(const std::optional<TFileKind>& chosen, const std::string& path,
                                     bool for_writing, UsageError& errors) {
   if (chosen) return chosen;
+  if (path == kStandardStreamName) {
+    errors.messages.push_back(
+        for_writing
+            ? "- names standard output, which has no name to tell its kind: use --to KIND"
+            : "- names standard input, which has no name to tell its kind: use --from KIND");
+    return std::nullopt;
+  }
   if (std::optional<TFileKind> kind = KindFromName(path, for_writing)) return kind;
   if (for_writing && IsReadOnlyName(path)) {
     errors.messages.push_back(path + ": this kind is read only; write ." +
@@ -83,6 +91,11 @@ std::variant<std::vector<TRunSettings>, UsageError> PassesOf(const CommandLine& 
   UsageError errors;
   const std::size_t inputs = line.output_dir ? line.files.size() : 1;
   for (std::size_t i = 0; i < inputs; ++i) {
+    if (line.output_dir && line.files[i] == kStandardStreamName) {
+      errors.messages.push_back(
+          "--output-dir names each output after its INPUT, and - has no name");
+      continue;
+    }
     TRunSettings settings = line.settings;
     if (NameFilesAndKinds(line, i, settings, errors)) {
       if (std::optional<std::string> error = NumberFormError(settings)) {

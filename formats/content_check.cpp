@@ -1,6 +1,7 @@
 #include "formats/content_check.h"
 
 #include "formats/file_kinds.h"
+#include "io/byte_stream.h"
 #include "record/windows1252.h"
 
 namespace {
@@ -212,9 +213,14 @@ ContentLook LookOfContent(std::string_view first_bytes) {
   return ContentLook::text;
 }
 
-std::optional<std::string> ContentMismatch(TFileKind kind, std::string_view first_bytes) {
+std::optional<std::string> ContentMismatch(TFileKind kind, std::string_view first_bytes,
+                                           std::string_view path) {
   const ContentLook look = LookOfContent(first_bytes);
-  if (Fits(kind, look)) return std::nullopt;
+  if (Fits(kind, look)) {
+    // The zip reader seeks in the file, which a pipe cannot.
+    if (look != ContentLook::zip || path != kStandardStreamName) return std::nullopt;
+    return std::string("a KMZ archive is read from a file, not from standard input: name the file");
+  }
   const auto [reader, looks_like] = ReaderOf(look, first_bytes);
   return "the content looks like " + looks_like + ", not " + std::string(Title(kind)) +
          ": --from " + std::string(KindInfo(reader).name) + " reads it";

@@ -28,6 +28,8 @@ enum class ContentLook {
 
 ContentLook LookOfContent(std::string_view first_bytes);
 
-// Why a file that begins with first_bytes is not read as kind: the kind it
-// looks like and the option that reads it. Nothing when it may be of kind.
-std::optional<std::string> ContentMismatch(TFileKind kind, std::string_view first_bytes);
+// Why the file at path that begins with first_bytes is not read as kind: the
+// kind it looks like and the option that reads it, or that a zip archive is
+// not read from standard input. Nothing when it may be read as kind.
+std::optional<std::string> ContentMismatch(TFileKind kind, std::string_view first_bytes,
+                                           std::string_view path = {});

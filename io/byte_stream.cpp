@@ -35,7 +35,9 @@ ByteReader::~ByteReader() { Close(); }
 
 bool ByteReader::Open(const std::string& path, std::string& error) {
   Close();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Standard input is read through a copy of its descriptor, which Close closes.
+  const int fd = path == kStandardStreamName ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                             : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
@@ -47,7 +49,12 @@ bool ByteReader::Open(const std::string& path, std::string& error) {
     return false;
   }
   fd_ = fd;
-  size_ = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
+  size_ = 0;
+  if (S_ISREG(status.st_mode)) {
+    // What is left to read: standard input may have been read from before.
+    const off_t start = std::max<off_t>(0, ::lseek(fd, 0, SEEK_CUR));
+    size_ = static_cast<std::uint64_t>(std::max<off_t>(0, status.st_size - start));
+  }
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
   buffer_start_ = next_ = end_ = buffer_.get();
   consumed_before_buffer_ = 0;

@@ -11,6 +11,10 @@
 #include <string>
 #include <string_view>
 
+// The name that stands for standard input where a file is read, and for
+// standard output where one is written. A file of that name is "./-".
+inline constexpr std::string_view kStandardStreamName = "-";
+
 class ByteReader {
  public:
   // A reader over bytes in memory; they must outlive the reader.
@@ -25,7 +29,8 @@ class ByteReader {
   ByteReader(const ByteReader&) = delete;
   ByteReader& operator=(const ByteReader&) = delete;
 
-  // Opens path for reading only. On failure returns false and sets error.
+  // Opens path for reading only; kStandardStreamName reads standard input.
+  // On failure returns false and sets error.
   bool Open(const std::string& path, std::string& error);
   void Close();
 

@@ -105,6 +105,7 @@ OutputFile::~OutputFile() { Abandon(); }
 
 bool OutputFile::Create(const std::string& path, std::string& error) {
   Abandon();
+  if (path == kStandardStreamName) return OpenInPlace(path, error);
   struct stat status {};
   const bool exists = ::stat(path.c_str(), &status) == 0;
   if (exists && S_ISDIR(status.st_mode)) {
@@ -195,7 +196,9 @@ bool OutputFile::Commit(std::string& error, const std::function<void()>& while_s
 }
 
 bool OutputFile::OpenInPlace(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  // Standard output through a copy of its descriptor, so that closing it leaves it open.
+  const int fd = path == kStandardStreamName ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
+                                             : ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
     error = ErrorText();
     return false;

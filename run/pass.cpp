@@ -107,8 +107,8 @@ class PassFiles {
       return PassFailure{PassOutcome::input_failed,
                          InputFailureMessage(*failure, settings_.InputPath)};
     }
-    if (std::optional<std::string> mismatch =
-            ContentMismatch(settings_.InputKind, input_.Peek(kContentCheckSize))) {
+    if (std::optional<std::string> mismatch = ContentMismatch(
+            settings_.InputKind, input_.Peek(kContentCheckSize), settings_.InputPath)) {
       return PassFailure{PassOutcome::wrong_kind, {*mismatch, settings_.InputPath, 0, true}};
     }
     if (!Converting()) return std::nullopt;

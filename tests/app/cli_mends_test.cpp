@@ -25,9 +25,8 @@ struct Result {
 class CliMendsTest : public TempFolderTest {
  protected:
   // Starts poiconv in the test's folder with arguments as they are (no shell),
-  // standard input from the bytes given, standard output and error to files.
-  pid_t Start(const std::vector<std::string>& arguments, const std::string& input = "") const {
-    WriteWholeFile(Path(".stdin"), input);
+  // standard input from the named file, standard output and error to files.
+  pid_t Start(const std::vector<std::string>& arguments, const std::string& input_name) const {
     const std::string folder = folder_.Path().string();
     std::vector<char*> argv{const_cast<char*>(POICONV_BINARY)};
     for (const std::string& argument : arguments)
@@ -36,7 +35,7 @@ class CliMendsTest : public TempFolderTest {
     const pid_t child = ::fork();
     if (child != 0) return child;
     // Only what a child may do between fork and exec.
-    const int in = ::open((folder + "/.stdin").c_str(), O_RDONLY);
+    const int in = ::open((folder + "/" + input_name).c_str(), O_RDONLY);
     const int out = ::open((folder + "/.stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open((folder + "/.stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (::chdir(folder.c_str()) != 0 || in < 0 || out < 0 || err < 0) ::_exit(126);
@@ -54,8 +53,10 @@ class CliMendsTest : public TempFolderTest {
     return {code, Read(Path(".stdout")), Read(Path(".stderr"))};
   }
 
+  // Runs poiconv with the bytes given on standard input.
   Result Run(const std::vector<std::string>& arguments, const std::string& input = "") const {
-    return Wait(Start(arguments, input));
+    WriteWholeFile(Path(".stdin"), input);
+    return Wait(Start(arguments, ".stdin"));
   }
 };
 
@@ -95,6 +96,73 @@ TEST_F(CliMendsTest, AFileOfAnotherKindIsRefusedWithTheOptionThatReadsIt) {
   const Result read = Run({"-q", "--from", "gpx", "in.csv", "out.csv"});
   EXPECT_EQ(read.status, 0) << read.err;
   EXPECT_TRUE(Read(Path("out.csv")).starts_with("Berlin,Mitte,13.40495,52.52001,"));
+}
+
+// --- "-": standard input and output ---------------------------------------------
+
+TEST_F(CliMendsTest, DashReadsStandardInputAndWritesStandardOutput) {
+  Write("in.csv", kCity);
+  ASSERT_EQ(Run({"-q", "in.csv", "file.dat"}).status, 0);
+  const std::string dat = Read(Path("file.dat"));
+
+  Result result = Run({"--from", "csv", "-", "out.dat"}, kCity);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "records 1, deleted 0\n");
+  EXPECT_EQ(Read(Path("out.dat")), dat);
+
+  result = Run({"--to", "dat", "in.csv", "-"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, dat);
+  EXPECT_EQ(result.err, "records 1, deleted 0\n");
+
+  result = Run({"-q", "-f", "dat", "-t", "csv", "-", "-"}, dat);
+  EXPECT_EQ(result.out, "Berlin,Mitte,13.40495,52.52001,10117,Berlin,Unter den Linden,1\r\n");
+  EXPECT_FALSE(fs::exists(Path("-")));
+
+  // A file called - is ./-.
+  Write("-", kCity);
+  ASSERT_EQ(Run({"-q", "-f", "csv", "./-", "dashed.dat"}).status, 0);
+  EXPECT_EQ(Read(Path("dashed.dat")), dat);
+  ASSERT_EQ(Run({"-q", "-t", "csv", "file.dat", "./-"}).status, 0);
+  EXPECT_EQ(Read(Path("-")), "Berlin,Mitte,13.40495,52.52001,10117,Berlin,Unter den Linden,1\r\n");
+}
+
+TEST_F(CliMendsTest, DashWithoutItsKindOrWhereItCannotBeIsRefused) {
+  Write("in.csv", kCity);
+  const struct {
+    std::vector<std::string> arguments;
+    const char* input;  // the file on standard input
+    int status;
+    const char* message;
+  } cases[] = {
+      {{"-", "out.dat"},
+       "in.csv",
+       2,
+       "poiconv: - names standard input, which has no name to tell its kind"},
+      {{"in.csv", "-"},
+       "in.csv",
+       2,
+       "poiconv: - names standard output, which has no name to tell its kind"},
+      {{"-f", "csv", "-t", "dat", "--output-dir", "o", "-"},
+       "in.csv",
+       2,
+       "poiconv: --output-dir names each output after its INPUT, and - has no name"},
+      // Standard input is the file the output would replace.
+      {{"-f", "csv", "-", "in.csv"}, "in.csv", 1, "poiconv: in.csv: Eingabefile darf nicht gleich"},
+      {{"-f", "kml", "-", "out.csv"},
+       "in.kmz",
+       2,
+       "poiconv: -: a KMZ archive is read from a file, not from standard input"},
+  };
+  Write("in.kmz", Sample("cities.kmz"));
+  for (const auto& c : cases) {
+    const Result result = Wait(Start(c.arguments, c.input));
+    EXPECT_EQ(result.status, c.status) << c.message;
+    EXPECT_TRUE(result.err.starts_with(c.message)) << result.err;
+  }
+  EXPECT_EQ(Read(Path("in.csv")), kCity);
+  EXPECT_FALSE(fs::exists(Path("-")));
+  EXPECT_FALSE(fs::exists(Path("out.csv")));
 }
 
 }  // namespace

@@ -117,13 +117,17 @@ TEST(ContentCheckTest, AnotherKindIsRefusedWithTheOptionThatReadsIt) {
       {"CSV read as GPX: the XML reader says what it found", kCsv, TFileKind::fkGpx, nullptr},
   };
   for (const auto& c : cases) {
-    const std::optional<std::string> mismatch = ContentMismatch(c.kind, c.bytes);
+    const std::optional<std::string> mismatch = ContentMismatch(c.kind, c.bytes, "in");
     if (c.message == nullptr) {
       EXPECT_EQ(mismatch, std::nullopt) << c.why;
     } else {
       EXPECT_EQ(mismatch.value_or("(read)"), c.message) << c.why;
     }
   }
+  // The zip reader needs a file it can seek in.
+  EXPECT_EQ(ContentMismatch(TFileKind::fkKml, "PK\x03\x04", "-"),
+            "a KMZ archive is read from a file, not from standard input: name the file");
+  EXPECT_EQ(ContentMismatch(TFileKind::fkKml, "<kml>", "-"), std::nullopt);
 }
 
 }  // namespace
