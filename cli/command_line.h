@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli/summary.h"
 #include "record/poi_record.h"
 
 inline constexpr int kExitIncomplete = 1;  // the pass did not run, or its output is incomplete
@@ -20,6 +21,7 @@ struct CommandLine {
   std::optional<std::string> output_dir;
   std::vector<std::string> files;
   bool quiet = false;
+  SummaryForm summary = SummaryForm::text;
   std::optional<std::string> map;           // the picture to draw
   std::optional<std::string> map_size;      // as given
   std::vector<std::string> output_options;  // given options that only a conversion uses

@@ -96,15 +96,3 @@ void ConsoleHost::ShowMessage(const PassMessage& message) {
   ClearProgressBar();
   std::fprintf(err_, "%s: %s\n", options_.program.c_str(), ConsoleMessageLine(message).c_str());
 }
-
-std::string SummaryLine(const TPassCounters& counters) {
-  std::string line = "records " + std::to_string(counters.RecordCount) + ", deleted " +
-                     std::to_string(counters.DeletedCount);
-  if (counters.ReplacedCount > 0) {
-    line += ", replaced characters " + std::to_string(counters.ReplacedCount);
-  }
-  for (const auto& [what, count] : counters.SkippedCounts) {
-    line += ", skipped " + what + " " + std::to_string(count);
-  }
-  return line;
-}

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/summary.h"
 #include "run/pass_host.h"
 
 struct ConsoleOptions {
-  bool quiet = false;         // no progress and no summary
+  bool quiet = false;  // no progress and no summary line
+  SummaryForm summary = SummaryForm::text;
   bool progress_bar = false;  // standard error is a terminal
   std::string program = "poiconv";
 };
@@ -37,9 +39,6 @@ class ConsoleHost : public PassHost {
   std::int64_t listed_ = 0;
   int bar_percent_ = -1;  // what the bar shows now; -1: no bar on screen
 };
-
-// The closing line: "records N, deleted M", then what was replaced or skipped, if anything.
-std::string SummaryLine(const TPassCounters& counters);
 
 // One line of a message as the console prints it, after the program's name:
 // "FILE:LINE: text", the window's line breaks turned into blanks, text decoded for the terminal.

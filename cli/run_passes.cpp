@@ -35,14 +35,23 @@ int ExitStatusOf(PassOutcome outcome) {
   return outcome == PassOutcome::wrong_kind ? kExitUsage : kExitIncomplete;
 }
 
+PassSummary SummaryOf(const TRunSettings& settings, const PassResult& result) {
+  const bool converting = settings.Mode == TRunMode::rmConvert;
+  return {settings.InputPath, converting ? settings.OutputPath : "", "output", result.outcome,
+          result.counters};
+}
+
 int RunSingle(const TRunSettings& settings, const ConsoleOptions& options) {
   const PassResult result = RunOnePass(settings, options);
-  if (!options.quiet) std::fprintf(stderr, "%s\n", SummaryLine(result.counters).c_str());
+  int status = ExitStatusOf(result.outcome);
   if (std::fflush(stdout) != 0) {
     std::fprintf(stderr, "poiconv: standard output: %s\n", std::strerror(errno));
-    return kExitIncomplete;
+    status = std::max(status, kExitIncomplete);
   }
-  return ExitStatusOf(result.outcome);
+  std::fputs(
+      ClosingLine(SummaryOf(settings, result), status, options.summary, options.quiet).c_str(),
+      stderr);
+  return status;
 }
 
 // Every pass, as many at a time as there are cores.
@@ -68,26 +77,30 @@ std::vector<PassResult> RunAll(const std::vector<TRunSettings>& passes,
 // total. The worst file's status is the call's.
 int RunMany(const std::string& folder, const std::vector<TRunSettings>& passes,
             ConsoleOptions options) {
+  options.progress_bar = false;
   // The folder is made when missing, as the outputs in it are.
+  std::vector<PassResult> results(passes.size(), {PassOutcome::output_failed, {}});
   if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
     std::fprintf(stderr, "poiconv: %s: %s\n", folder.c_str(), std::strerror(errno));
-    return kExitIncomplete;
+  } else {
+    results = RunAll(passes, options);
   }
-  options.progress_bar = false;
-  const std::vector<PassResult> results = RunAll(passes, options);
 
   int status = 0;
   TPassCounters total;
+  std::vector<PassSummary> summaries;
+  const bool lines = options.summary == SummaryForm::text && !options.quiet;
   for (std::size_t i = 0; i < passes.size(); ++i) {
     status = std::max(status, ExitStatusOf(results[i].outcome));
-    total.RecordCount += results[i].counters.RecordCount;
-    total.DeletedCount += results[i].counters.DeletedCount;
-    total.ReplacedCount += results[i].counters.ReplacedCount;
-    if (options.quiet) continue;
+    AddCounters(total, results[i].counters);
+    summaries.push_back(SummaryOf(passes[i], results[i]));
+    if (!lines) continue;
     std::fprintf(stderr, "%s -> %s: %s\n", passes[i].InputPath.c_str(),
                  passes[i].OutputPath.c_str(), SummaryLine(results[i].counters).c_str());
   }
-  if (!options.quiet) {
+  if (options.summary == SummaryForm::json) {
+    std::fprintf(stderr, "%s\n", BatchSummaryJson(summaries, status).c_str());
+  } else if (lines) {
     std::fprintf(stderr, "total: files %zu, %s\n", passes.size(), SummaryLine(total).c_str());
   }
   return status;
@@ -99,6 +112,7 @@ int RunPlan(const Plan& plan) {
   RemoveTemporaryOutputsOnSignals();
   ConsoleOptions options;
   options.quiet = plan.quiet;
+  options.summary = plan.summary;
   options.progress_bar = ::isatty(STDERR_FILENO) == 1;
   if (plan.map) return RunMap(*plan.map, plan.passes.front(), options);
   if (plan.output_dir) return RunMany(*plan.output_dir, plan.passes, options);

@@ -165,4 +165,62 @@ TEST_F(CliMendsTest, DashWithoutItsKindOrWhereItCannotBeIsRefused) {
   EXPECT_FALSE(fs::exists(Path("out.csv")));
 }
 
+// --- The summary for scripts --------------------------------------------------
+
+// The last line of standard error.
+std::string LastLine(const std::string& err) {
+  const auto start = err.rfind('\n', err.size() - 2);
+  return err.substr(start == std::string::npos ? 0 : start + 1);
+}
+
+TEST_F(CliMendsTest, JsonSummaryIsTheLastLineWhateverHappened) {
+  Write("in.csv", kCity + "Bad,Row,east,52,,,,\r\n");
+  Write("in.gpx", Sample("cities.gpx"));
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string json;
+  } cases[] = {
+      {{"--summary", "json", "in.csv", "out.dat"},
+       0,
+       R"({"input":"in.csv","output":"out.dat","outcome":"completed","records":2,"deleted":0,)"
+       R"("replaced_characters":0,"skipped":{},"exit_status":0})"},
+      // Quiet holds back the text line only.
+      {{"-q", "--summary=json", "--region", "germany", "in.gpx", "out.csv"},
+       0,
+       R"({"input":"in.gpx","output":"out.csv","outcome":"completed","records":5,"deleted":2,)"
+       R"("replaced_characters":0,"skipped":{},"exit_status":0})"},
+      {{"--summary", "json", "missing.csv", "out.dat"},
+       1,
+       R"({"input":"missing.csv","output":"out.dat","outcome":"input_failed","records":0,)"
+       R"("deleted":0,"replaced_characters":0,"skipped":{},"exit_status":1})"},
+      {{"--summary", "json", "in.gpx", "out.kml", "--from", "csv"},
+       2,
+       R"({"input":"in.gpx","output":"out.kml","outcome":"wrong_kind","records":0,"deleted":0,)"
+       R"("replaced_characters":0,"skipped":{},"exit_status":2})"},
+      {{"--summary", "json", "--view", "in.csv"},
+       0,
+       R"({"input":"in.csv","outcome":"completed","records":2,"deleted":0,)"
+       R"("replaced_characters":0,"skipped":{},"exit_status":0})"},
+      {{"--summary", "json", "--map", "m.png", "in.csv"},
+       0,
+       R"({"input":"in.csv","picture":"m.png","outcome":"completed","records":2,"deleted":0,)"
+       R"("replaced_characters":0,"skipped":{},"exit_status":0})"},
+      {{"--summary", "json", "-t", "asc", "--output-dir", "o", "in.csv", "missing.csv"},
+       1,
+       R"({"files":[{"input":"in.csv","output":"o/in.asc","outcome":"completed","records":2,)"
+       R"("deleted":0,"replaced_characters":0,"skipped":{}},{"input":"missing.csv",)"
+       R"("output":"o/missing.asc","outcome":"input_failed","records":0,"deleted":0,)"
+       R"("replaced_characters":0,"skipped":{}}],"total":{"files":2,"failed":1,"records":2,)"
+       R"("deleted":0,"replaced_characters":0,"skipped":{}},"exit_status":1})"},
+  };
+  for (const auto& c : cases) {
+    const Result result = Run(c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.json;
+    EXPECT_EQ(LastLine(result.err), c.json + "\n") << result.err;
+    // Nothing but messages before it: no text summary.
+    EXPECT_EQ(result.err.find("\nrecords "), std::string::npos) << result.err;
+  }
+}
+
 }  // namespace

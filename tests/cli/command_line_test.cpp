@@ -39,6 +39,7 @@ std::string Describe(const CommandLine& line) {
   add(line.map.has_value(), "map " + line.map.value_or(""));
   add(line.map_size.has_value(), "map-size " + line.map_size.value_or(""));
   add(line.quiet, "quiet");
+  add(line.summary == SummaryForm::json, "summary json");
   std::string output_options;
   for (const std::string& option : line.output_options) output_options += " " + option;
   add(!output_options.empty(), "conversion options" + output_options);
@@ -83,6 +84,8 @@ TEST(CommandLineTest, OptionsAreReadAsGnuToolsReadThem) {
       {{"--map", "a.png", "--map=b.svg", "--map-size", "1x1", "--map-size", "2x2", "a"},
        "files a; map b.svg; map-size 2x2"},
       {{"--view", "--view", "a"}, "files a; view; conversion options --view --view"},
+      {{"--summary", "json", "-q", "a", "b"}, "files a b; quiet; summary json"},
+      {{"--summary=json", "--summary", "text", "a", "b"}, "files a b"},
       // --map-size is taken as given here; the plan reads it.
       {{"--map", "m.png", "--map-size", "16384x1", "a"}, "files a; map m.png; map-size 16384x1"},
       // --help and --version answer unless a wrong option comes first.
@@ -125,6 +128,7 @@ TEST(CommandLineTest, TheFirstWrongOptionIsTold) {
        "unknown encoding 'latin1': use windows-1252 or utf-8"},
       {{"--out-encoding", "UTF-8", "a", "b"},
        "unknown encoding 'UTF-8': use windows-1252 or utf-8"},
+      {{"--summary", "yaml", "a", "b"}, "unknown summary form 'yaml': use text or json"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseErrors(c.words), Words{c.message}) << c.words.front();

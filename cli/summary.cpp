@@ -1,0 +1,139 @@
+#include "cli/summary.h"
+
+#include <algorithm>
+
+#include "formats/exchange/geojson/json_writing.h"
+#include "record/windows1252.h"
+
+namespace {
+
+void AppendJsonString(std::string& json, const std::string& text) {
+  const std::string utf8 = NameAsUtf8(text);
+  const std::size_t start = json.size();
+  json.resize(start + JsonStringBound(utf8.size()));
+  const char* end = WriteJsonString(json.data() + start, utf8);
+  json.resize(static_cast<std::size_t>(end - json.data()));
+}
+
+void AppendMember(std::string& json, std::string_view key, const std::string& value) {
+  if (json.back() != '{') json += ',';
+  AppendJsonString(json, std::string(key));
+  json += ':';
+  json += value;
+}
+
+void AppendCounters(std::string& json, const TPassCounters& counters) {
+  for (const SummaryCounter& counter : kSummaryCounters) {
+    AppendMember(json, counter.key, std::to_string(counters.*counter.member));
+  }
+  std::string skipped = "{";
+  for (const auto& [what, count] : counters.SkippedCounts) {
+    AppendMember(skipped, NameAsUtf8(what), std::to_string(count));
+  }
+  AppendMember(json, "skipped", skipped + "}");
+}
+
+std::string PassObject(const PassSummary& pass) {
+  std::string json = "{";
+  std::string name;
+  AppendJsonString(name, pass.input);
+  AppendMember(json, "input", name);
+  if (!pass.output.empty()) {
+    name.clear();
+    AppendJsonString(name, pass.output);
+    AppendMember(json, pass.output_key, name);
+  }
+  AppendMember(json, "outcome", '"' + std::string(OutcomeName(pass.outcome)) + '"');
+  AppendCounters(json, pass.counters);
+  return json;
+}
+
+}  // namespace
+
+std::string SummaryLine(const TPassCounters& counters) {
+  std::string line;
+  for (const SummaryCounter& counter : kSummaryCounters) {
+    const std::int64_t value = counters.*counter.member;
+    if (value == 0 && !counter.always_told) continue;
+    if (!line.empty()) line += ", ";
+    line += counter.label;
+    line += ' ';
+    line += std::to_string(value);
+  }
+  for (const auto& [what, count] : counters.SkippedCounts) {
+    line += ", skipped " + what + " " + std::to_string(count);
+  }
+  return line;
+}
+
+void AddCounters(TPassCounters& total, const TPassCounters& counters) {
+  for (const SummaryCounter& counter : kSummaryCounters) {
+    total.*counter.member += counters.*counter.member;
+  }
+  for (const auto& [what, count] : counters.SkippedCounts) {
+    auto& skipped = total.SkippedCounts;
+    auto found = std::find_if(skipped.begin(), skipped.end(),
+                              [&what](const auto& entry) { return entry.first == what; });
+    if (found == skipped.end()) {
+      skipped.emplace_back(what, count);
+    } else {
+      found->second += count;
+    }
+  }
+}
+
+std::string_view OutcomeName(PassOutcome outcome) {
+  switch (outcome) {
+    case PassOutcome::completed:
+      return "completed";
+    case PassOutcome::refused:
+      return "refused";
+    case PassOutcome::wrong_kind:
+      return "wrong_kind";
+    case PassOutcome::input_failed:
+      return "input_failed";
+    case PassOutcome::output_failed:
+      return "output_failed";
+  }
+  return "";
+}
+
+std::string PassSummaryJson(const PassSummary& pass, int exit_status) {
+  std::string json = PassObject(pass);
+  AppendMember(json, "exit_status", std::to_string(exit_status));
+  return json + "}";
+}
+
+std::string BatchSummaryJson(const std::vector<PassSummary>& passes, int exit_status) {
+  std::string files = "[";
+  TPassCounters total;
+  std::size_t failed = 0;
+  for (const PassSummary& pass : passes) {
+    if (files.size() > 1) files += ',';
+    files += PassObject(pass) + "}";
+    if (pass.outcome == PassOutcome::completed) {
+      AddCounters(total, pass.counters);
+    } else {
+      ++failed;
+    }
+  }
+  std::string total_json = "{";
+  AppendMember(total_json, "files", std::to_string(passes.size()));
+  AppendMember(total_json, "failed", std::to_string(failed));
+  AppendCounters(total_json, total);
+  std::string json = "{";
+  AppendMember(json, "files", files + "]");
+  AppendMember(json, "total", total_json + "}");
+  AppendMember(json, "exit_status", std::to_string(exit_status));
+  return json + "}";
+}
+
+std::string ClosingLine(const PassSummary& pass, int exit_status, SummaryForm form, bool quiet) {
+  if (form == SummaryForm::json) return PassSummaryJson(pass, exit_status) + "\n";
+  return quiet ? "" : SummaryLine(pass.counters) + "\n";
+}
+
+std::string NameAsUtf8(const std::string& name) {
+  const bool ascii = std::none_of(name.begin(), name.end(), [](char c) { return c & 0x80; });
+  return ascii || IsMultibyteUtf8(name) ? name : Windows1252ToUtf8(name);
+}

@@ -1,0 +1,59 @@
+// What a run tells at its end: the counters of its passes as one text line,
+// or, for scripts, as one JSON object.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "record/poi_record.h"
+#include "run/pass.h"
+
+enum class SummaryForm { text, json };
+
+// A counter of the pass as the summary tells it. A counter added to
+// TPassCounters gets a row here, and with it a place in both forms.
+struct SummaryCounter {
+  std::string_view key;    // the JSON member
+  std::string_view label;  // the text line's words
+  std::int64_t TPassCounters::*member;
+  bool always_told;  // in the text line even when 0
+};
+inline constexpr SummaryCounter kSummaryCounters[] = {
+    {"records", "records", &TPassCounters::RecordCount, true},
+    {"deleted", "deleted", &TPassCounters::DeletedCount, true},
+    {"replaced_characters", "replaced characters", &TPassCounters::ReplacedCount, false},
+};
+
+// "records N, deleted M", the other counters that are not 0, then what was skipped.
+std::string SummaryLine(const TPassCounters& counters);
+// Adds every counter of counters, and what it skipped, to total.
+void AddCounters(TPassCounters& total, const TPassCounters& counters);
+
+// One pass as the summary tells it.
+struct PassSummary {
+  std::string input;
+  std::string output;                      // empty for none, as in a view pass
+  std::string_view output_key = "output";  // "picture" for a map
+  PassOutcome outcome = PassOutcome::completed;
+  TPassCounters counters;
+};
+
+// "completed", "refused", "wrong_kind", "input_failed" or "output_failed".
+std::string_view OutcomeName(PassOutcome outcome);
+
+// {"input":"a.csv","output":"b.dat","outcome":"completed","records":1,...,
+//  "skipped":{"track":2},"exit_status":0}
+std::string PassSummaryJson(const PassSummary& pass, int exit_status);
+// {"files":[{...},...],"total":{"files":3,"failed":1,"records":...},"exit_status":1}.
+// The total counts the records of the files that completed only.
+std::string BatchSummaryJson(const std::vector<PassSummary>& passes, int exit_status);
+
+// The closing line of a run of one pass, newline included: the text line,
+// nothing when quiet, or the JSON object, which quiet does not hold back.
+std::string ClosingLine(const PassSummary& pass, int exit_status, SummaryForm form, bool quiet);
+
+// A file's name as UTF-8: as it is when it reads as UTF-8, else its bytes as
+// Windows-1252, the texts' own code page.
+std::string NameAsUtf8(const std::string& name);
