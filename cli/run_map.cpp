@@ -38,12 +38,12 @@ PassOutcome DrawMap(const MapPicture& picture, const TRunSettings& settings, Con
   source.filtered_numbers = TNumberForm::nfLongLat;
   MapPois pois;
   const MapReadResult result = ReadPois(source, host, pois);
+  counters.RecordCount = pois.Count();
+  counters.DeletedCount = pois.dropped_count;
   if (result.outcome != MapReadOutcome::read) {
     host.ShowMessage(InputFailureMessage(result.failure, source.path));
     return PassOutcome::input_failed;
   }
-  counters.RecordCount = pois.Count();
-  counters.DeletedCount = pois.dropped_count;
 
   MapScene scene;
   scene.basemap = &BuiltInBasemap();

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "cli/run_map.h"
@@ -54,14 +55,21 @@ int RunSingle(const TRunSettings& settings, const ConsoleOptions& options) {
   return status;
 }
 
-// Every pass, as many at a time as there are cores.
+// Every pass, as many at a time as there are cores; on a terminal, one line
+// tells how many are done and how far those under way are.
 std::vector<PassResult> RunAll(const std::vector<TRunSettings>& passes,
                                const ConsoleOptions& options) {
   std::vector<PassResult> results(passes.size());
+  std::optional<BatchProgress> progress;
+  if (options.progress != nullptr) progress.emplace(*options.progress, passes.size());
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i = next++; i < passes.size(); i = next++) {
-      results[i] = RunOnePass(passes[i], options);
+      ConsoleOptions pass_options = options;
+      pass_options.batch = progress ? &*progress : nullptr;
+      pass_options.batch_slot = i;
+      results[i] = RunOnePass(passes[i], pass_options);
+      if (progress) progress->Finished(i);
     }
   };
   const std::size_t workers =
@@ -70,14 +78,14 @@ std::vector<PassResult> RunAll(const std::vector<TRunSettings>& passes,
   for (std::size_t i = 1; i < workers; ++i) threads.emplace_back(work);
   work();
   threads.clear();  // joined before the results are handed on
+  if (options.progress != nullptr) options.progress->Clear();
   return results;
 }
 
 // One pass per file; a summary line per file in the order given, then the
 // total. The worst file's status is the call's.
 int RunMany(const std::string& folder, const std::vector<TRunSettings>& passes,
-            ConsoleOptions options) {
-  options.progress_bar = false;
+            const ConsoleOptions& options) {
   // The folder is made when missing, as the outputs in it are.
   std::vector<PassResult> results(passes.size(), {PassOutcome::output_failed, {}});
   if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -87,21 +95,15 @@ int RunMany(const std::string& folder, const std::vector<TRunSettings>& passes,
   }
 
   int status = 0;
-  TPassCounters total;
   std::vector<PassSummary> summaries;
-  const bool lines = options.summary == SummaryForm::text && !options.quiet;
   for (std::size_t i = 0; i < passes.size(); ++i) {
     status = std::max(status, ExitStatusOf(results[i].outcome));
-    AddCounters(total, results[i].counters);
     summaries.push_back(SummaryOf(passes[i], results[i]));
-    if (!lines) continue;
-    std::fprintf(stderr, "%s -> %s: %s\n", passes[i].InputPath.c_str(),
-                 passes[i].OutputPath.c_str(), SummaryLine(results[i].counters).c_str());
   }
   if (options.summary == SummaryForm::json) {
     std::fprintf(stderr, "%s\n", BatchSummaryJson(summaries, status).c_str());
-  } else if (lines) {
-    std::fprintf(stderr, "total: files %zu, %s\n", passes.size(), SummaryLine(total).c_str());
+  } else if (!options.quiet) {
+    std::fputs(BatchSummaryLines(summaries).c_str(), stderr);
   }
   return status;
 }
@@ -113,7 +115,8 @@ int RunPlan(const Plan& plan) {
   ConsoleOptions options;
   options.quiet = plan.quiet;
   options.summary = plan.summary;
-  options.progress_bar = ::isatty(STDERR_FILENO) == 1;
+  ProgressLine progress(stderr);
+  if (!plan.quiet && ::isatty(STDERR_FILENO) == 1) options.progress = &progress;
   if (plan.map) return RunMap(*plan.map, plan.passes.front(), options);
   if (plan.output_dir) return RunMany(*plan.output_dir, plan.passes, options);
   return RunSingle(plan.passes.front(), options);

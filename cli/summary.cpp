@@ -33,6 +33,27 @@ void AppendCounters(std::string& json, const TPassCounters& counters) {
   AppendMember(json, "skipped", skipped + "}");
 }
 
+// "failed", or "failed after 3 records": the records handled before the failure.
+std::string FailureText(const TPassCounters& counters) {
+  if (counters.RecordCount == 0) return "failed";
+  const bool one = counters.RecordCount == 1;
+  return "failed after " + std::to_string(counters.RecordCount) + (one ? " record" : " records");
+}
+
+// What the passes that completed counted, and how many did not.
+TPassCounters TotalOf(const std::vector<PassSummary>& passes, std::size_t& failed) {
+  TPassCounters total;
+  failed = 0;
+  for (const PassSummary& pass : passes) {
+    if (pass.outcome == PassOutcome::completed) {
+      AddCounters(total, pass.counters);
+    } else {
+      ++failed;
+    }
+  }
+  return total;
+}
+
 std::string PassObject(const PassSummary& pass) {
   std::string json = "{";
   std::string name;
@@ -106,17 +127,12 @@ std::string PassSummaryJson(const PassSummary& pass, int exit_status) {
 
 std::string BatchSummaryJson(const std::vector<PassSummary>& passes, int exit_status) {
   std::string files = "[";
-  TPassCounters total;
-  std::size_t failed = 0;
   for (const PassSummary& pass : passes) {
     if (files.size() > 1) files += ',';
     files += PassObject(pass) + "}";
-    if (pass.outcome == PassOutcome::completed) {
-      AddCounters(total, pass.counters);
-    } else {
-      ++failed;
-    }
   }
+  std::size_t failed = 0;
+  const TPassCounters total = TotalOf(passes, failed);
   std::string total_json = "{";
   AppendMember(total_json, "files", std::to_string(passes.size()));
   AppendMember(total_json, "failed", std::to_string(failed));
@@ -130,7 +146,23 @@ std::string BatchSummaryJson(const std::vector<PassSummary>& passes, int exit_st
 
 std::string ClosingLine(const PassSummary& pass, int exit_status, SummaryForm form, bool quiet) {
   if (form == SummaryForm::json) return PassSummaryJson(pass, exit_status) + "\n";
-  return quiet ? "" : SummaryLine(pass.counters) + "\n";
+  if (quiet) return "";
+  if (exit_status != 0) return "run " + FailureText(pass.counters) + "\n";
+  return SummaryLine(pass.counters) + "\n";
+}
+
+std::string BatchSummaryLines(const std::vector<PassSummary>& passes) {
+  std::string lines;
+  for (const PassSummary& pass : passes) {
+    const bool completed = pass.outcome == PassOutcome::completed;
+    lines += pass.input + " -> " + pass.output + ": " +
+             (completed ? SummaryLine(pass.counters) : FailureText(pass.counters)) + "\n";
+  }
+  std::size_t failed = 0;
+  const TPassCounters total = TotalOf(passes, failed);
+  lines += "total: files " + std::to_string(passes.size());
+  if (failed > 0) lines += ", failed " + std::to_string(failed);
+  return lines + ", " + SummaryLine(total) + "\n";
 }
 
 std::string NameAsUtf8(const std::string& name) {

@@ -50,9 +50,15 @@ std::string PassSummaryJson(const PassSummary& pass, int exit_status);
 // The total counts the records of the files that completed only.
 std::string BatchSummaryJson(const std::vector<PassSummary>& passes, int exit_status);
 
-// The closing line of a run of one pass, newline included: the text line,
-// nothing when quiet, or the JSON object, which quiet does not hold back.
+// The closing line of a run of one pass, newline included: the text line
+// ("run failed after 3 records" when exit_status is not 0), nothing when
+// quiet, or the JSON object, which quiet does not hold back.
 std::string ClosingLine(const PassSummary& pass, int exit_status, SummaryForm form, bool quiet);
+
+// The text lines of --output-dir: "a.csv -> o/a.asc: records 1, deleted 0",
+// or "...: failed after 3 records" for each pass, then the total of the
+// passes that completed, "total: files 3, failed 1, records 4, deleted 0".
+std::string BatchSummaryLines(const std::vector<PassSummary>& passes);
 
 // A file's name as UTF-8: as it is when it reads as UTF-8, else its bytes as
 // Windows-1252, the texts' own code page.

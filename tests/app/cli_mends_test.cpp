@@ -3,9 +3,11 @@
 // summary, failures, and what an adversary tries.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -51,6 +53,40 @@ class CliMendsTest : public TempFolderTest {
     ::waitpid(child, &status, 0);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return {code, Read(Path(".stdout")), Read(Path(".stderr"))};
+  }
+
+  // Runs poiconv on a terminal of the width given and returns all it showed there.
+  std::string RunOnTerminal(const std::vector<std::string>& arguments, int columns) const {
+    const std::string folder = folder_.Path().string();
+    std::vector<char*> argv{const_cast<char*>(POICONV_BINARY)};
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(columns);
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, &size);
+    if (child == 0) {
+      if (::chdir(folder.c_str()) != 0) ::_exit(126);
+      ::execv(POICONV_BINARY, argv.data());
+      ::_exit(127);
+    }
+    std::string shown;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t count = ::read(terminal, buffer, sizeof buffer);
+      if (count > 0) {
+        shown.append(buffer, static_cast<std::size_t>(count));
+      } else if (count < 0 && errno == EINTR) {
+        continue;
+      } else {
+        break;  // EIO once the child has closed the terminal
+      }
+    }
+    ::close(terminal);
+    ::waitpid(child, nullptr, 0);
+    return shown;
   }
 
   // Runs poiconv with the bytes given on standard input.
@@ -221,6 +257,83 @@ TEST_F(CliMendsTest, JsonSummaryIsTheLastLineWhateverHappened) {
     // Nothing but messages before it: no text summary.
     EXPECT_EQ(result.err.find("\nrecords "), std::string::npos) << result.err;
   }
+}
+
+// --- Failures and progress ------------------------------------------------------
+
+TEST_F(CliMendsTest, AfterAFailureTheLastLineSaysTheRunFailed) {
+  Write("in.csv", kCity);
+  Write("bad.gpx", "<gpx><wpt lat=\"1\" lon=\"2\"/><wpt lat=\"3\" lon=\"4\"/><wpt");
+  Write("out.csv", "old");
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    const char* last_line;
+  } cases[] = {
+      {{"missing.csv", "out.dat"}, 1, "run failed\n"},
+      {{"in.csv", "in.csv"}, 1, "run failed\n"},
+      {{"bad.gpx", "out.csv"}, 1, "run failed after 2 records\n"},
+      {{"in.csv", "no/folder/out.dat"}, 1, "run failed\n"},
+      {{"--map", "no/folder/m.png", "in.csv"}, 1, "run failed after 1 record\n"},
+  };
+  for (const auto& c : cases) {
+    const Result result = Run(c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.last_line;
+    EXPECT_EQ(LastLine(result.err), c.last_line) << result.err;
+  }
+  EXPECT_EQ(Read(Path("out.csv")), "old");
+}
+
+TEST_F(CliMendsTest, OutputDirMarksAFailedFileAndCountsItApart) {
+  Write("a.csv", kCity);
+  Write("b.csv", kCity + kCity);
+  Write("c.csv", Sample("cities.gpx"));
+  const Result result =
+      Run({"-t", "asc", "--output-dir", "o", "a.csv", "missing.csv", "c.csv", "b.csv"});
+  EXPECT_EQ(result.status, 2);  // the worst file's: c.csv is of another kind
+  EXPECT_TRUE(
+      result.err.ends_with("a.csv -> o/a.asc: records 1, deleted 0\n"
+                           "missing.csv -> o/missing.asc: failed\n"
+                           "c.csv -> o/c.asc: failed\n"
+                           "b.csv -> o/b.asc: records 2, deleted 0\n"
+                           "total: files 4, failed 2, records 3, deleted 0\n"))
+      << result.err;
+}
+
+// Every stretch the terminal shows between carriage returns and line feeds
+// fits its width, so nothing wraps.
+void ExpectEveryLineFits(const std::string& shown, int columns) {
+  std::size_t start = 0;
+  int progress_lines = 0;
+  while (start < shown.size()) {
+    const auto end = std::min(shown.find_first_of("\r\n", start), shown.size());
+    const std::string line = shown.substr(start, end - start);
+    if (line.find(" of ") != std::string::npos || line.find('%') != std::string::npos) {
+      ++progress_lines;
+    }
+    if (line.find("records") == std::string::npos) {  // the summary's lines may wrap
+      EXPECT_LT(static_cast<int>(line.size()), columns) << "[" << line << "]";
+    }
+    start = end + 1;
+  }
+  EXPECT_GT(progress_lines, 0) << shown;
+}
+
+TEST_F(CliMendsTest, ProgressFitsANarrowTerminal) {
+  std::string lines;
+  for (int i = 0; i < 20000; ++i) lines += kCity;
+  for (const char* name : {"a.csv", "b.csv", "c.csv"}) Write(name, lines);
+  for (const int columns : {80, 24, 12}) {
+    SCOPED_TRACE(columns);
+    ExpectEveryLineFits(RunOnTerminal({"a.csv", "a.dat"}, columns), columns);
+    const std::string shown =
+        RunOnTerminal({"-t", "dat", "--output-dir", "o", "a.csv", "b.csv", "c.csv"}, columns);
+    ExpectEveryLineFits(shown, columns);
+    if (columns == 80) {
+      EXPECT_NE(shown.find("] files 3 of 3"), std::string::npos) << shown;
+    }
+  }
+  EXPECT_TRUE(RunOnTerminal({"-q", "a.csv", "a.dat"}, 80).empty());
 }
 
 }  // namespace

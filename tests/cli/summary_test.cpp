@@ -60,4 +60,38 @@ TEST(SummaryTest, JsonOfManyPassesCountsTheFailedApart) {
       R"("skipped":{}},"exit_status":1})");
 }
 
+TEST(SummaryTest, AFailedRunSaysSoInItsLastLine) {
+  const PassSummary read_three{"in.csv", "out.dat", "output", PassOutcome::input_failed,
+                               Counters(3, 1, 0)};
+  const PassSummary read_one{"in.csv", "out.dat", "output", PassOutcome::output_failed,
+                             Counters(1, 0, 0)};
+  const PassSummary read_none{"in.csv", "out.dat", "output", PassOutcome::refused, {}};
+  EXPECT_EQ(ClosingLine(read_three, 1, SummaryForm::text, false), "run failed after 3 records\n");
+  EXPECT_EQ(ClosingLine(read_one, 1, SummaryForm::text, false), "run failed after 1 record\n");
+  EXPECT_EQ(ClosingLine(read_none, 1, SummaryForm::text, false), "run failed\n");
+  EXPECT_EQ(ClosingLine(read_none, 1, SummaryForm::text, true), "");
+  // A pass that completed fails the run when its listing cannot be written.
+  PassSummary listed{"in.csv", "", "output", PassOutcome::completed, Counters(2, 0, 0)};
+  EXPECT_EQ(ClosingLine(listed, 0, SummaryForm::text, false), "records 2, deleted 0\n");
+  EXPECT_EQ(ClosingLine(listed, 1, SummaryForm::text, false), "run failed after 2 records\n");
+  EXPECT_TRUE(ClosingLine(listed, 1, SummaryForm::json, true).ends_with("\"exit_status\":1}\n"));
+}
+
+TEST(SummaryTest, BatchLinesMarkTheFailedAndCountThemApart) {
+  const std::vector<PassSummary> passes = {
+      {"a.csv", "o/a.dat", "output", PassOutcome::completed, Counters(2, 1, 0)},
+      {"b.csv", "o/b.dat", "output", PassOutcome::input_failed, Counters(7, 0, 0)},
+      {"c.gpx", "o/c.dat", "output", PassOutcome::wrong_kind, {}},
+      {"d.csv", "o/d.dat", "output", PassOutcome::completed, Counters(3, 0, 0)},
+  };
+  EXPECT_EQ(BatchSummaryLines(passes),
+            "a.csv -> o/a.dat: records 2, deleted 1\n"
+            "b.csv -> o/b.dat: failed after 7 records\n"
+            "c.gpx -> o/c.dat: failed\n"
+            "d.csv -> o/d.dat: records 3, deleted 0\n"
+            "total: files 4, failed 2, records 5, deleted 1\n");
+  EXPECT_EQ(BatchSummaryLines({passes[0]}),
+            "a.csv -> o/a.dat: records 2, deleted 1\ntotal: files 1, records 2, deleted 1\n");
+}
+
 }  // namespace
