@@ -175,6 +175,19 @@ OptionError FileCountError(const CommandLine& line) {
   return std::nullopt;
 }
 
+// The Germany box is in degrees, and a conversion's filter tests the
+// coordinates it writes: Mercator metres would drop every POI.
+OptionError RegionError(const CommandLine& line) {
+  const TRunSettings& settings = line.settings;
+  if (settings.Mode != TRunMode::rmConvert || line.map || settings.Region != TRegion::rgGermany ||
+      settings.OutputNumbers != TNumberForm::nfMercator) {
+    return std::nullopt;
+  }
+  return "--region germany with --out-numbers mercator would drop every POI: the Germany box is "
+         "in degrees, and the filter tests the coordinates written; filter in degrees first, "
+         "then convert the result to Mercator";
+}
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(int argc, char** argv) {
@@ -192,6 +205,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   }
   line.files.assign(argv + optind, argv + argc);
   if (OptionError error = FileCountError(line)) return UsageError{{*error}};
+  if (OptionError error = RegionError(line)) return UsageError{{*error}};
   return line;
 }
 

@@ -336,4 +336,22 @@ TEST_F(CliMendsTest, ProgressFitsANarrowTerminal) {
   EXPECT_TRUE(RunOnTerminal({"-q", "a.csv", "a.dat"}, 80).empty());
 }
 
+// --- The Germany filter on degrees only -------------------------------------------
+
+TEST_F(CliMendsTest, GermanyFilterOnMercatorOutputIsRefused) {
+  Write("in.csv", kCity);
+  Result result = Run({"--region", "germany", "--out-numbers", "mercator", "in.csv", "out.csv"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_TRUE(result.err.starts_with(
+      "poiconv: --region germany with --out-numbers mercator would drop every POI: the Germany "
+      "box is in degrees"))
+      << result.err;
+  EXPECT_FALSE(fs::exists(Path("out.csv")));
+  // Filtered in degrees, then converted: Berlin stays (from the five decimals written between).
+  ASSERT_EQ(Run({"-q", "--region", "germany", "in.csv", "germany.csv"}).status, 0);
+  ASSERT_EQ(Run({"-q", "--out-numbers", "mercator", "germany.csv", "out.csv"}).status, 0);
+  EXPECT_EQ(Read(Path("out.csv")),
+            "Berlin,Mitte,1490566,6887002,10117,Berlin,Unter den Linden,1\r\n");
+}
+
 }  // namespace

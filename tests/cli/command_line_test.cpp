@@ -60,10 +60,11 @@ TEST(CommandLineTest, OptionsAreReadAsGnuToolsReadThem) {
     std::string parsed;
   } cases[] = {
       {{"a.csv", "b.dat"}, "files a.csv b.dat"},
-      {{"--in-numbers", "mercator", "--out-numbers=mercator", "--region", "germany",
-        "--separator=/", "--in-encoding", "utf8", "--out-encoding", "utf-8", "a", "b"},
-       "files a b; in-numbers mercator; out-numbers mercator; region germany; separator /; "
-       "in-encoding utf-8; out-encoding utf-8; conversion options --out-numbers --out-encoding"},
+      {{"--in-numbers", "mercator", "--out-numbers=mercator", "--separator=/", "--in-encoding",
+        "utf8", "--out-encoding", "utf-8", "a", "b"},
+       "files a b; in-numbers mercator; out-numbers mercator; separator /; in-encoding utf-8; "
+       "out-encoding utf-8; conversion options --out-numbers --out-encoding"},
+      {{"--region", "germany", "a", "b"}, "files a b; region germany"},
       {{"--in-encoding=cp1252", "--out-encoding", "windows-1252", "a", "b"},
        "files a b; conversion options --out-encoding"},
       // Options may follow the files; short ones may be clustered and carry their value.
@@ -161,6 +162,30 @@ TEST(CommandLineTest, TheFilesMustBeTheOnesTheOptionsCallFor) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseErrors(c.words), Words{c.message}) << testing::PrintToString(c.words);
+  }
+}
+
+TEST(CommandLineTest, GermanyIsNotFilteredOnMercatorMetres) {
+  const std::string refused =
+      "--region germany with --out-numbers mercator would drop every POI: the Germany box is in "
+      "degrees, and the filter tests the coordinates written; filter in degrees first, then "
+      "convert the result to Mercator";
+  const struct {
+    Words words;
+    std::string message;  // empty: accepted
+  } cases[] = {
+      {{"--region", "germany", "--out-numbers", "mercator", "a.csv", "b.dat"}, refused},
+      {{"--out-numbers=mercator", "--region=germany", "-t", "csv", "--output-dir", "d", "a.csv"},
+       refused},
+      // The filter reads degrees: metres in, degrees out.
+      {{"--region", "germany", "--in-numbers", "mercator", "a.csv", "b.dat"}, ""},
+      // A view pass does not filter.
+      {{"--view", "--region", "germany", "--out-numbers", "mercator", "a.csv"}, ""},
+      {{"--region", "all", "--out-numbers", "mercator", "a.csv", "b.dat"}, ""},
+  };
+  for (const auto& c : cases) {
+    const Words expected = c.message.empty() ? Words{} : Words{c.message};
+    EXPECT_EQ(ParseErrors(c.words), expected) << testing::PrintToString(c.words);
   }
 }
 
