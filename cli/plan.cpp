@@ -5,6 +5,7 @@
 
 #include "formats/file_kinds.h"
 #include "io/byte_stream.h"
+#include "io/same_file.h"
 
 namespace {
 
@@ -109,11 +110,19 @@ std::variant<std::vector<TRunSettings>, UsageError> PassesOf(const CommandLine& 
   return passes;
 }
 
+// Two passes that write one file, or one that writes over another's input,
+// which may be read at that moment. A pass's own input is its pass's to refuse.
 std::optional<std::string> SharedOutputError(const std::vector<TRunSettings>& passes) {
+  InputFiles inputs;
+  for (const TRunSettings& settings : passes) inputs.Add(settings.InputPath);
   std::set<std::string> outputs;
   for (const TRunSettings& settings : passes) {
     if (!outputs.insert(settings.OutputPath).second) {
       return "two inputs would both be written to " + settings.OutputPath;
+    }
+    const std::optional<std::string> input = inputs.Find(settings.OutputPath);
+    if (input && !IsSameFile(settings.InputPath, *input)) {
+      return settings.OutputPath + " would replace the input " + *input;
     }
   }
   return std::nullopt;

@@ -1,13 +1,12 @@
 #include "cli/run_map.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
+#include "io/same_file.h"
 #include "map/basemap.h"
 #include "map/map_picture.h"
 #include "map/map_pois.h"
-#include "record/windows1252.h"
 #include "run/messages.h"
 
 namespace {
@@ -33,6 +32,11 @@ MapReadResult ReadPois(const MapPoiSource& source, ConsoleHost& host, MapPois& p
 // Reads the POIs and draws them; counts them as a pass would.
 PassOutcome DrawMap(const MapPicture& picture, const TRunSettings& settings, ConsoleHost& host,
                     TPassCounters& counters) {
+  // The picture must never replace the POIs it shows, as an output must not its input.
+  if (IsSameFile(settings.InputPath, picture.path)) {
+    host.ShowMessage({kSameFileMessage, picture.path, 0, false});
+    return PassOutcome::refused;
+  }
   // A map has no output whose numbers the filter would test.
   MapPoiSource source = MapSourceOf(settings);
   source.filtered_numbers = TNumberForm::nfLongLat;

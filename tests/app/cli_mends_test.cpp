@@ -354,4 +354,38 @@ TEST_F(CliMendsTest, GermanyFilterOnMercatorOutputIsRefused) {
             "Berlin,Mitte,1490566,6887002,10117,Berlin,Unter den Linden,1\r\n");
 }
 
+// --- Found by an adversary -----------------------------------------------------
+
+TEST_F(CliMendsTest, NoFileTheProgramWritesMayReplaceAnInput) {
+  Write("in.csv", kCity);
+  Write("in.png", kCity);
+  Write("a.dat", Sample("cities.dat"));
+  Write("a.csv", kCity);
+  fs::create_symlink("in.csv", Path("link.png"));
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    const char* message;
+  } cases[] = {
+      {{"--map", "in.png", "--from", "csv", "in.png"},
+       1,
+       "poiconv: in.png: Eingabefile darf nicht gleich Ausgabefile sein\n"},
+      {{"--map", "link.png", "in.csv"},
+       1,
+       "poiconv: link.png: Eingabefile darf nicht gleich Ausgabefile sein\n"},
+      // One pass would replace the file another one reads.
+      {{"-t", "csv", "--output-dir", ".", "a.dat", "a.csv"},
+       2,
+       "poiconv: ./a.csv would replace the input a.csv\n"},
+  };
+  for (const auto& c : cases) {
+    const Result result = Run(c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.message;
+    EXPECT_TRUE(result.err.starts_with(c.message)) << result.err;
+  }
+  EXPECT_EQ(Read(Path("in.csv")), kCity);
+  EXPECT_EQ(Read(Path("in.png")), kCity);
+  EXPECT_EQ(Read(Path("a.csv")), kCity);
+}
+
 }  // namespace

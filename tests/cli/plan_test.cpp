@@ -101,6 +101,10 @@ TEST(PlanTest, EveryWrongNameIsToldInTheOrderGiven) {
        "usage error:\nfalscher Outputfilename b.foo" + no_kind + "--to " + kinds},
       {{"-t", "dat", "--output-dir", "d", "x/a.csv", "b.gpx", "y/a.gpx"},
        "usage error:\ntwo inputs would both be written to d/a.dat"},
+      // An output over another pass's input, which may be read at that moment; over its
+      // own input the pass refuses.
+      {{"-t", "csv", "--output-dir", ".", "x/a.dat", "./A.CSV"},
+       "usage error:\n./a.csv would replace the input ./A.CSV"},
       {{"-", "b.dat"},
        "usage error:\n- names standard input, which has no name to tell its kind: use --from KIND"},
       {{"a.csv", "-"},
