@@ -8,8 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_folder.h"
@@ -355,6 +359,50 @@ TEST_F(CliMendsTest, GermanyFilterOnMercatorOutputIsRefused) {
 }
 
 // --- Found by an adversary -----------------------------------------------------
+
+// Hidden files left in a folder: the temporary outputs of an interrupted run.
+std::vector<std::string> HiddenFiles(const fs::path& folder) {
+  std::vector<std::string> hidden;
+  if (!fs::exists(folder)) return hidden;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with('.')) hidden.push_back(name);
+  }
+  return hidden;
+}
+
+// Many passes at once, each creating, renaming and removing temporary files,
+// killed at random moments: the handler must find every temporary file that
+// exists at that moment, whatever the other threads are doing.
+TEST_F(CliMendsTest, AnInterruptedOutputDirLeavesNoTemporaryFile) {
+  std::vector<std::string> arguments = {"-q", "-t", "dat", "--output-dir", "o"};
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "in" + std::to_string(i) + ".csv";
+    Write(name, kCity);
+    arguments.push_back(name);
+  }
+  Write(".stdin", "");
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Wait(Start(arguments, ".stdin")).status, 0);
+  const auto whole_run = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<std::int64_t> moment(0, whole_run.count());
+  for (int round = 0; round < 24; ++round) {
+    fs::remove_all(Path("o"));
+    const int signal_number = round % 2 == 0 ? SIGINT : SIGTERM;
+    const std::chrono::microseconds delay(moment(random));
+    const pid_t child = Start(arguments, ".stdin");
+    std::this_thread::sleep_for(delay);
+    ::kill(child, signal_number);
+    const Result result = Wait(child);
+    EXPECT_EQ(HiddenFiles(Path("o")), std::vector<std::string>{})
+        << "round " << round << ", signal " << signal_number << " after " << delay.count()
+        << " us, exit " << result.status << "\n"
+        << result.err;
+  }
+}
 
 TEST_F(CliMendsTest, NoFileTheProgramWritesMayReplaceAnInput) {
   Write("in.csv", kCity);
