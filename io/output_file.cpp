@@ -151,15 +151,25 @@ bool OutputFile::Create(const std::string& path, std::string& error) {
   if (path == kStandardStreamName) return OpenInPlace(path, error);
   struct stat status {};
   const bool exists = ::stat(path.c_str(), &status) == 0;
+  // Only a name that is free may be created; a loop of links, say, is not.
+  if (!exists && errno != ENOENT) {
+    error = ErrorText();
+    return false;
+  }
   if (exists && S_ISDIR(status.st_mode)) {
     error = std::strerror(EISDIR);
     return false;
   }
   // A device or a pipe cannot be replaced by a file: it is written in place.
   if (exists && !S_ISREG(status.st_mode)) return OpenInPlace(path, error);
-  // A write-protected file is kept, as opening it for writing would fail.
+  // A write-protected file is kept, as opening it for writing would fail;
+  // one that no one may write is kept from root too, as rm asks first.
   if (exists && ::access(path.c_str(), W_OK) != 0) {
     error = ErrorText();
+    return false;
+  }
+  if (exists && (status.st_mode & 0222) == 0) {
+    error = std::strerror(EACCES);
     return false;
   }
   target_ = ResolveLinks(path);

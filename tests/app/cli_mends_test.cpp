@@ -436,4 +436,35 @@ TEST_F(CliMendsTest, NoFileTheProgramWritesMayReplaceAnInput) {
   EXPECT_EQ(Read(Path("a.csv")), kCity);
 }
 
+TEST_F(CliMendsTest, AnOutputThatCannotBeAFileIsRefusedWithTheSystemsWords) {
+  Write("in.csv", kCity);
+  fs::create_symlink("loop2.csv", Path("loop1.csv"));
+  fs::create_symlink("loop1.csv", Path("loop2.csv"));
+  Write("kept.csv", "old");
+  Write("kept.png", "old");
+  fs::permissions(Path("kept.csv"), fs::perms::owner_read | fs::perms::group_read);
+  fs::permissions(Path("kept.png"), fs::perms::owner_read);
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"in.csv", "loop1.csv"},
+       "poiconv: loop1.csv: Ausgabefile kann nicht angelegt werden (Too many levels of symbolic "
+       "links)\n"},
+      // No one may write it: refused even to root, as the README says.
+      {{"in.csv", "kept.csv"},
+       "poiconv: kept.csv: Ausgabefile kann nicht angelegt werden (Permission denied)\n"},
+      {{"--map", "kept.png", "in.csv"},
+       "poiconv: kept.png: the picture cannot be written (Permission denied)\n"},
+  };
+  for (const auto& c : cases) {
+    const Result result = Run(c.arguments);
+    EXPECT_EQ(result.status, 1) << c.message;
+    EXPECT_TRUE(result.err.starts_with(c.message)) << result.err;
+  }
+  EXPECT_TRUE(fs::is_symlink(Path("loop1.csv")));
+  EXPECT_EQ(Read(Path("kept.csv")), "old");
+  EXPECT_EQ(Read(Path("kept.png")), "old");
+}
+
 }  // namespace
