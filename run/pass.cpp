@@ -33,7 +33,7 @@ FormatNotes::Sink NoteSink(PassHost& host, const std::string& file) {
 
 // The choices a reader and writer look at with each record, as the host has them now.
 RecordChoices ChoicesOf(const TRunSettings& settings) {
-  return {settings.OutputNumbers, settings.Separator};
+  return {settings.OutputNumbers, settings.Separator, settings.InputNumbers};
 }
 
 // Each record read: shown, converted, filtered, written, counted.

@@ -467,4 +467,19 @@ TEST_F(CliMendsTest, AnOutputThatCannotBeAFileIsRefusedWithTheSystemsWords) {
   EXPECT_EQ(Read(Path("kept.png")), "old");
 }
 
+TEST_F(CliMendsTest, TheHintAtMercatorIsNotGivenWhenMercatorWasChosen) {
+  Write("degrees.csv", "Far,x,400,10,,,,\r\n");
+  Write("metres.csv", "Far,x,40000000,1000,,,,\r\n");  // beyond 180 degrees east
+  for (const char* output : {"out.gpx", "out.kml", "out.geojson"}) {
+    SCOPED_TRACE(output);
+    const Result guessed = Run({"degrees.csv", output});
+    EXPECT_NE(guessed.err.find("--in-numbers mercator may be meant"), std::string::npos)
+        << guessed.err;
+    const Result chosen = Run({"--in-numbers", "mercator", "metres.csv", output});
+    EXPECT_EQ(chosen.status, 0);
+    EXPECT_NE(chosen.err.find("written as they are"), std::string::npos) << chosen.err;
+    EXPECT_EQ(chosen.err.find("--in-numbers"), std::string::npos) << chosen.err;
+  }
+}
+
 }  // namespace

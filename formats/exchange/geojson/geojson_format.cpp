@@ -847,7 +847,10 @@ class GeoJsonReader : public RecordReader {
 class GeoJsonWriter : public RecordWriter {
  public:
   GeoJsonWriter(const WriterTarget& target, bool sequence)
-      : output_(target.output), notes_(target.notes), sequence_(sequence) {}
+      : output_(target.output),
+        notes_(target.notes),
+        choices_(*target.choices),
+        sequence_(sequence) {}
 
   void Begin() override {
     if (!sequence_) output_.Write("{\"type\":\"FeatureCollection\",\"features\":[\n");
@@ -859,9 +862,11 @@ class GeoJsonWriter : public RecordWriter {
     const double y = Finite(record.Y, "Y");
     if ((std::fabs(x) > 180 || std::fabs(y) > 90) && !told_range_) {
       told_range_ = true;
-      notes_.Tell(Line(),
-                  "coordinates outside -180..180, -90..90 degrees, written as they are: "
-                  "--in-numbers mercator may be meant");
+      std::string text = "coordinates outside -180..180, -90..90 degrees, written as they are";
+      if (choices_.input_numbers != TNumberForm::nfMercator) {
+        text += ": --in-numbers mercator may be meant";
+      }
+      notes_.Tell(Line(), text);
     }
     numbers_.clear();
     AppendShortestNumber(numbers_, x);
@@ -953,6 +958,7 @@ class GeoJsonWriter : public RecordWriter {
 
   ByteWriter& output_;
   FormatNotes& notes_;
+  const RecordChoices& choices_;  // kept up to date by the pass
   bool sequence_;
   std::int64_t written_ = 0;
   bool told_range_ = false;

@@ -194,7 +194,7 @@ class GpxReader : public RecordReader, public XmlHandler {
 class GpxWriter : public RecordWriter {
  public:
   explicit GpxWriter(const WriterTarget& target)
-      : output_(target.output), xml_(target.output), coordinates_(target.notes) {}
+      : output_(target.output), xml_(target.output), coordinates_(target.notes, target.choices) {}
 
   void Begin() override { output_.Write(kDocumentStart); }
   void End() override { output_.Write(kDocumentEnd); }

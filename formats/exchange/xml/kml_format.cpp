@@ -472,7 +472,7 @@ void WriteAddress(XmlOutput& xml, const TPoiRecord& record) {
 class KmlWriter : public RecordWriter {
  public:
   explicit KmlWriter(const WriterTarget& target)
-      : output_(target.output), xml_(target.output), coordinates_(target.notes) {}
+      : output_(target.output), xml_(target.output), coordinates_(target.notes, target.choices) {}
 
   void Begin() override { output_.Write(kDocumentStart); }
   void End() override { output_.Write(kDocumentEnd); }

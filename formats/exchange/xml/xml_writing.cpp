@@ -222,9 +222,10 @@ WrittenCoordinates CoordinateCheck::Take(const TPoiRecord& record) {
     AppendShortestNumber(text, written.x);
     text += ", ";
     AppendShortestNumber(text, written.y);
-    text +=
-        " lie outside -180..180, -90..90 degrees; written as they are "
-        "(--in-numbers mercator may be meant)";
+    text += " lie outside -180..180, -90..90 degrees; written as they are";
+    if (choices_->input_numbers != TNumberForm::nfMercator) {
+      text += " (--in-numbers mercator may be meant)";
+    }
     notes_.Tell(0, text);
   }
   return written;

@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "io/byte_stream.h"
 #include "formats/record_io.h"
+#include "io/byte_stream.h"
 #include "record/poi_record.h"
 
 // The texts of a record with their names in our namespace, in the order the
@@ -116,13 +116,15 @@ struct WrittenCoordinates {
 // degrees are written as they are, told once, since they are likely metres.
 class CoordinateCheck {
  public:
-  explicit CoordinateCheck(FormatNotes& notes) : notes_(notes) {}
+  CoordinateCheck(FormatNotes& notes, const RecordChoices* choices)
+      : notes_(notes), choices_(choices) {}
   WrittenCoordinates Take(const TPoiRecord& record);
 
  private:
   double Finite(double value, const char* name);
 
   FormatNotes& notes_;
+  const RecordChoices* choices_;
   std::int64_t records_ = 0;
   bool told_range_ = false;
 };
