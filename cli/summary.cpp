@@ -24,13 +24,27 @@ void AppendMember(std::string& json, std::string_view key, const std::string& va
 
 void AppendCounters(std::string& json, const TPassCounters& counters) {
   for (const SummaryCounter& counter : kSummaryCounters) {
-    AppendMember(json, counter.key, std::to_string(counters.*counter.member));
+    if (counter.count != nullptr) {
+      AppendMember(json, counter.key, std::to_string(counters.*counter.count));
+      continue;
+    }
+    std::string by_what = "{";
+    for (const auto& [what, count] : counters.*counter.counts_by_what) {
+      AppendMember(by_what, what, std::to_string(count));
+    }
+    AppendMember(json, counter.key, by_what + "}");
   }
-  std::string skipped = "{";
-  for (const auto& [what, count] : counters.SkippedCounts) {
-    AppendMember(skipped, NameAsUtf8(what), std::to_string(count));
-  }
-  AppendMember(json, "skipped", skipped + "}");
+}
+
+// " 2" after "deleted", or " track 2" after "skipped"; a label may be empty.
+void AppendCount(std::string& line, std::string_view label, std::string_view what,
+                 std::int64_t count) {
+  if (!line.empty()) line += ", ";
+  line += label;
+  if (!label.empty() && !what.empty()) line += ' ';
+  line += what;
+  line += ' ';
+  line += std::to_string(count);
 }
 
 // "failed", or "failed after 3 records": the records handled before the failure.
@@ -74,31 +88,32 @@ std::string PassObject(const PassSummary& pass) {
 std::string SummaryLine(const TPassCounters& counters) {
   std::string line;
   for (const SummaryCounter& counter : kSummaryCounters) {
-    const std::int64_t value = counters.*counter.member;
-    if (value == 0 && !counter.always_told) continue;
-    if (!line.empty()) line += ", ";
-    line += counter.label;
-    line += ' ';
-    line += std::to_string(value);
-  }
-  for (const auto& [what, count] : counters.SkippedCounts) {
-    line += ", skipped " + what + " " + std::to_string(count);
+    if (counter.counts_by_what != nullptr) {
+      for (const auto& [what, count] : counters.*counter.counts_by_what) {
+        AppendCount(line, counter.label, what, count);
+      }
+    } else if (counters.*counter.count != 0 || counter.always_told) {
+      AppendCount(line, counter.label, "", counters.*counter.count);
+    }
   }
   return line;
 }
 
 void AddCounters(TPassCounters& total, const TPassCounters& counters) {
   for (const SummaryCounter& counter : kSummaryCounters) {
-    total.*counter.member += counters.*counter.member;
-  }
-  for (const auto& [what, count] : counters.SkippedCounts) {
-    auto& skipped = total.SkippedCounts;
-    auto found = std::find_if(skipped.begin(), skipped.end(),
-                              [&what](const auto& entry) { return entry.first == what; });
-    if (found == skipped.end()) {
-      skipped.emplace_back(what, count);
-    } else {
-      found->second += count;
+    if (counter.count != nullptr) {
+      total.*counter.count += counters.*counter.count;
+      continue;
+    }
+    CountsByWhat& sum = total.*counter.counts_by_what;
+    for (const auto& [what, count] : counters.*counter.counts_by_what) {
+      auto found = std::find_if(sum.begin(), sum.end(),
+                                [&what](const auto& entry) { return entry.first == what; });
+      if (found == sum.end()) {
+        sum.emplace_back(what, count);
+      } else {
+        found->second += count;
+      }
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "record/poi_record.h"
@@ -12,23 +13,30 @@
 
 enum class SummaryForm { text, json };
 
-// A counter of the pass as the summary tells it. A counter added to
-// TPassCounters gets a row here, and with it a place in both forms.
+// Counts by what was counted: {"track", 2}.
+using CountsByWhat = std::vector<std::pair<std::string, std::int64_t>>;
+
+// A counter of the pass as the summary tells it: one count, or counts by
+// what was counted. A counter added to TPassCounters gets a row here, and
+// with it a place in both forms, in the order of the rows.
 struct SummaryCounter {
-  std::string_view key;    // the JSON member
-  std::string_view label;  // the text line's words
-  std::int64_t TPassCounters::*member;
-  bool always_told;  // in the text line even when 0
+  std::string_view key;    // the JSON member: a number, or an object of the counts by what
+  std::string_view label;  // the text line's words before the count, or before each what
+  std::int64_t TPassCounters::*count = nullptr;
+  CountsByWhat TPassCounters::*counts_by_what = nullptr;
+  bool always_told = false;  // in the text line even when 0
 };
 inline constexpr SummaryCounter kSummaryCounters[] = {
-    {"records", "records", &TPassCounters::RecordCount, true},
-    {"deleted", "deleted", &TPassCounters::DeletedCount, true},
-    {"replaced_characters", "replaced characters", &TPassCounters::ReplacedCount, false},
+    {"records", "records", &TPassCounters::RecordCount, nullptr, true},
+    {"deleted", "deleted", &TPassCounters::DeletedCount, nullptr, true},
+    {"replaced_characters", "replaced characters", &TPassCounters::ReplacedCount},
+    {"skipped", "skipped", nullptr, &TPassCounters::SkippedCounts},
 };
 
-// "records N, deleted M", the other counters that are not 0, then what was skipped.
+// "records N, deleted M", then the other counters that are not 0:
+// "replaced characters 2, skipped track 2, skipped route 1".
 std::string SummaryLine(const TPassCounters& counters);
-// Adds every counter of counters, and what it skipped, to total.
+// Adds every counter of counters to total.
 void AddCounters(TPassCounters& total, const TPassCounters& counters);
 
 // One pass as the summary tells it.
