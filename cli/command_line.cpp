@@ -21,6 +21,7 @@ enum OptionCode {
   kOutputDir,
   kMap,
   kMapSize,
+  kSummary,
   kVersion
 };
 
@@ -37,6 +38,7 @@ constexpr option kOptions[] = {
     {"output-dir", required_argument, nullptr, kOutputDir},
     {"map", required_argument, nullptr, kMap},
     {"map-size", required_argument, nullptr, kMapSize},
+    {"summary", required_argument, nullptr, kSummary},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -65,6 +67,8 @@ constexpr Word<TextEncoding> kEncodingWords[] = {{"windows-1252", TextEncoding::
                                                  {"cp1252", TextEncoding::windows1252},
                                                  {"utf-8", TextEncoding::utf8},
                                                  {"utf8", TextEncoding::utf8}};
+constexpr Word<SummaryForm> kSummaryWords[] = {{"text", SummaryForm::text},
+                                               {"json", SummaryForm::json}};
 
 constexpr WordChoice<TNumberForm> kNumberForms = {"number form", "longlat or mercator",
                                                   kNumberFormWords};
@@ -72,6 +76,7 @@ constexpr WordChoice<TRegion> kRegions = {"region", "all or germany", kRegionWor
 constexpr WordChoice<char> kSeparators = {"separator", "';' or '/'", kSeparatorWords};
 constexpr WordChoice<TextEncoding> kEncodings = {"encoding", "windows-1252 or utf-8",
                                                  kEncodingWords};
+constexpr WordChoice<SummaryForm> kSummaryForms = {"summary form", "text or json", kSummaryWords};
 
 using OptionError = std::optional<std::string>;
 
@@ -130,6 +135,8 @@ OptionError ApplyOption(int code, const char* value, CommandLine& line) {
     case kMapSize:
       line.map_size = value;
       return std::nullopt;
+    case kSummary:
+      return Choose(kSummaryForms, value, line.summary);
     case 'q':
       line.quiet = true;
       return std::nullopt;
@@ -168,6 +175,19 @@ OptionError FileCountError(const CommandLine& line) {
   return std::nullopt;
 }
 
+// The Germany box is in degrees, and a conversion's filter tests the
+// coordinates it writes: Mercator metres would drop every POI.
+OptionError RegionError(const CommandLine& line) {
+  const TRunSettings& settings = line.settings;
+  if (settings.Mode != TRunMode::rmConvert || line.map || settings.Region != TRegion::rgGermany ||
+      settings.OutputNumbers != TNumberForm::nfMercator) {
+    return std::nullopt;
+  }
+  return "--region germany with --out-numbers mercator would drop every POI: the Germany box is "
+         "in degrees, and the filter tests the coordinates written; filter in degrees first, "
+         "then convert the result to Mercator";
+}
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(int argc, char** argv) {
@@ -185,6 +205,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   }
   line.files.assign(argv + optind, argv + argc);
   if (OptionError error = FileCountError(line)) return UsageError{{*error}};
+  if (OptionError error = RegionError(line)) return UsageError{{*error}};
   return line;
 }
 

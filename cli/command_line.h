@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli/summary.h"
 #include "record/poi_record.h"
 #include "run/run_settings.h"
 
@@ -21,6 +22,7 @@ struct CommandLine {
   std::optional<std::string> output_dir;
   std::vector<std::string> files;
   bool quiet = false;
+  SummaryForm summary = SummaryForm::text;
   std::optional<std::string> map;           // the picture to draw
   std::optional<std::string> map_size;      // as given
   std::vector<std::string> output_options;  // given options that only a conversion uses

@@ -1,15 +1,10 @@
 #include "cli/console_host.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "record/windows1252.h"
 #include "run/record_panel.h"
-
-namespace {
-
-constexpr int kBarWidth = 40;
-
-}  // namespace
 
 std::string ConsoleMessageLine(const PassMessage& message) {
   std::string line;
@@ -57,28 +52,24 @@ ConsoleHost::ConsoleHost(TRunSettings settings, ConsoleOptions options, std::FIL
     : settings_(std::move(settings)), options_(std::move(options)), out_(out), err_(err) {}
 
 void ConsoleHost::SetPassRunning(bool running, TRunMode) {
-  if (!running) ClearProgressBar();
+  // A batch's line stays for the passes still under way.
+  if (!running && options_.progress != nullptr && options_.batch == nullptr) {
+    options_.progress->Clear();
+  }
 }
 
 void ConsoleHost::SetProgress(int, std::uint64_t bytes_read, std::uint64_t bytes_total) {
-  if (options_.quiet || !options_.progress_bar || bytes_total == 0) return;
+  if (options_.quiet || options_.progress == nullptr || bytes_total == 0) return;
+  // Drawn when the share read moves on, not with every record.
   const int percent =
       static_cast<int>(std::min<std::uint64_t>(100, bytes_read * 100 / bytes_total));
-  if (percent == bar_percent_) return;
-  bar_percent_ = percent;
-  const int filled = percent * kBarWidth / 100;
-  std::string bar = "\r[";
-  bar.append(static_cast<std::size_t>(filled), '#');
-  bar.append(static_cast<std::size_t>(kBarWidth - filled), '.');
-  bar += "] " + std::to_string(percent) + "%";
-  std::fputs(bar.c_str(), err_);
-  std::fflush(err_);
-}
-
-void ConsoleHost::ClearProgressBar() {
-  if (bar_percent_ < 0) return;
-  std::fprintf(err_, "\r%*s\r", kBarWidth + 8, "");
-  bar_percent_ = -1;
+  if (percent == percent_) return;
+  percent_ = percent;
+  if (options_.batch != nullptr) {
+    options_.batch->Bytes(options_.batch_slot, bytes_read, bytes_total);
+  } else {
+    options_.progress->Show(BarText(bytes_read, bytes_total, options_.progress->Width()));
+  }
 }
 
 void ConsoleHost::ShowRecord(const TPoiRecord& record) { shown_ = &record; }
@@ -93,22 +84,7 @@ void ConsoleHost::WaitForNext(TPassCounters& counters) {
 }
 
 void ConsoleHost::ShowMessage(const PassMessage& message) {
-  ClearProgressBar();
-  std::fprintf(err_, "%s: %s\n", options_.program.c_str(), ConsoleMessageLine(message).c_str());
-}
-
-std::string SummaryLine(const TPassCounters& counters) {
-  std::string line = "records " + std::to_string(counters.RecordCount) + ", deleted " +
-                     std::to_string(counters.DeletedCount);
-  if (counters.ReplacedCount > 0) {
-    line += ", replaced characters " + std::to_string(counters.ReplacedCount);
-  }
-  for (const auto& [what, count] : counters.SkippedCounts) {
-    line += ", skipped " + what + " " + std::to_string(count);
-  }
-  if (counters.RejectedCount > 0) line += ", rejected " + std::to_string(counters.RejectedCount);
-  for (const auto& [what, count] : counters.NotedCounts) {
-    line += ", " + what + " " + std::to_string(count);
-  }
-  return line;
+  const std::string line = options_.program + ": " + ConsoleMessageLine(message);
+  if (options_.progress != nullptr) return options_.progress->Print(line);
+  std::fprintf(err_, "%s\n", line.c_str());
 }

@@ -5,11 +5,16 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/progress_line.h"
+#include "cli/summary.h"
 #include "run/pass_host.h"
 
 struct ConsoleOptions {
-  bool quiet = false;         // no progress and no summary
-  bool progress_bar = false;  // standard error is a terminal
+  bool quiet = false;  // no progress and no summary line
+  SummaryForm summary = SummaryForm::text;
+  ProgressLine* progress = nullptr;  // standard error is a terminal: the bar or the batch's line
+  BatchProgress* batch = nullptr;    // many passes at once share one line
+  std::size_t batch_slot = 0;        // this pass's place among them
   std::string program = "poiconv";
 };
 
@@ -27,19 +32,14 @@ class ConsoleHost : public PassHost {
   void ShowMessage(const PassMessage& message) override;
 
  private:
-  void ClearProgressBar();
-
   TRunSettings settings_;
   ConsoleOptions options_;
   std::FILE* out_;
   std::FILE* err_;
   const TPoiRecord* shown_ = nullptr;
   std::int64_t listed_ = 0;
-  int bar_percent_ = -1;  // what the bar shows now; -1: no bar on screen
+  int percent_ = -1;  // the share of the input read, as last shown; -1: none yet
 };
-
-// The closing line: "records N, deleted M", then what was replaced or skipped, if anything.
-std::string SummaryLine(const TPassCounters& counters);
 
 // One line of a message as the console prints it, after the program's name:
 // "FILE:LINE: text", the window's line breaks turned into blanks, text decoded for the terminal.

@@ -28,7 +28,9 @@ Converts a file of points of interest between the kinds below, or draws them on 
       --map PICTURE       draw INPUT's POIs on a world map into PICTURE: .png, .svg or .pdf;
                           --from, --in-numbers, --in-encoding, --separator and --region apply
       --map-size WxH      the picture's size in pixels (points for SVG and PDF); default 1600x1000
-  -q, --quiet             no progress and no summary
+      --summary FORM      text (default) or json: the closing summary on standard error
+                          as one JSON object (counters, each file, exit status)
+  -q, --quiet             no progress and no summary line; a JSON summary is still given
   -h, --help              show this help
       --version           show the version
 
@@ -38,6 +40,8 @@ Kinds:
 constexpr const char* kUsageTail = R"(
 A name names its kind by its extension (any letter case); a name without one of
 these extensions is named by its last three characters, so "outASC" is ASC.
+An INPUT - is standard input and an OUTPUT - standard output, of the kinds
+--from and --to name; a file called - is ./-.
 GPX, KML and GeoJSON hold degrees: --in-numbers and --out-numbers mercator do
 not apply to them.
 
@@ -50,12 +54,14 @@ Examples:
   poiconv --separator / berlin.asc berlin.csv            ASC whose name and remark are split by '/'
   poiconv --in-encoding utf-8 sheet.csv berlin.dat       a spreadsheet's UTF-8 CSV to DAT
   poiconv --to csv --output-dir csv/ *.dat               every DAT file to CSV, in csv/
+  poiconv -f gpx -t csv - - <track.gpx >pois.csv         standard input to standard output
   poiconv --view berlin.dat                              list the records of a file
   poiconv --map europe.png europe.csv                    draw a file's POIs on a map
   poiconv --map box.pdf --region germany europe.csv      the Germany box, what it drops in grey
 
 Exit status: 0 the conversion ran to its end; 1 it did not run or its output is
-incomplete (the output is then left as it was); 2 wrong usage.
+incomplete (the output is then left as it was); 2 wrong usage, or an INPUT whose
+content is of another kind than the one it is read as.
 )";
 
 // A kind's line: its name, the extensions that name it, what it holds.

@@ -4,6 +4,8 @@
 #include <set>
 
 #include "formats/file_kinds.h"
+#include "io/byte_stream.h"
+#include "io/same_file.h"
 
 namespace {
 
@@ -16,6 +18,13 @@ constexpr int kLargestMapSide = 16384;
 std::optional<TFileKind> KindOfName(const std::optional<TFileKind>& chosen, const std::string& path,
                                     bool for_writing, UsageError& errors) {
   if (chosen) return chosen;
+  if (path == kStandardStreamName) {
+    errors.messages.push_back(
+        for_writing
+            ? "- names standard output, which has no name to tell its kind: use --to KIND"
+            : "- names standard input, which has no name to tell its kind: use --from KIND");
+    return std::nullopt;
+  }
   if (std::optional<TFileKind> kind = KindFromName(path, for_writing)) return kind;
   if (for_writing && IsReadOnlyName(path)) {
     errors.messages.push_back(path + ": this kind is read only; write ." +
@@ -83,6 +92,11 @@ std::variant<std::vector<TRunSettings>, UsageError> PassesOf(const CommandLine& 
   UsageError errors;
   const std::size_t inputs = line.output_dir ? line.files.size() : 1;
   for (std::size_t i = 0; i < inputs; ++i) {
+    if (line.output_dir && line.files[i] == kStandardStreamName) {
+      errors.messages.push_back(
+          "--output-dir names each output after its INPUT, and - has no name");
+      continue;
+    }
     TRunSettings settings = line.settings;
     if (NameFilesAndKinds(line, i, settings, errors)) {
       if (std::optional<std::string> error = NumberFormError(settings)) {
@@ -96,11 +110,19 @@ std::variant<std::vector<TRunSettings>, UsageError> PassesOf(const CommandLine& 
   return passes;
 }
 
+// Two passes that write one file, or one that writes over another's input,
+// which may be read at that moment. A pass's own input is its pass's to refuse.
 std::optional<std::string> SharedOutputError(const std::vector<TRunSettings>& passes) {
+  InputFiles inputs;
+  for (const TRunSettings& settings : passes) inputs.Add(settings.InputPath);
   std::set<std::string> outputs;
   for (const TRunSettings& settings : passes) {
     if (!outputs.insert(settings.OutputPath).second) {
       return "two inputs would both be written to " + settings.OutputPath;
+    }
+    const std::optional<std::string> input = inputs.Find(settings.OutputPath);
+    if (input && !IsSameFile(settings.InputPath, *input)) {
+      return settings.OutputPath + " would replace the input " + *input;
     }
   }
   return std::nullopt;
@@ -148,6 +170,7 @@ std::variant<Plan, UsageError> PlanPasses(const CommandLine& line) {
   Plan plan;
   plan.output_dir = line.output_dir;
   plan.quiet = line.quiet;
+  plan.summary = line.summary;
   auto passes = PassesOf(line);
   if (auto* errors = std::get_if<UsageError>(&passes)) return std::move(*errors);
   plan.passes = std::move(std::get<std::vector<TRunSettings>>(passes));

@@ -25,6 +25,7 @@ struct Plan {
   std::optional<std::string> output_dir;
   std::optional<MapPicture> map;
   bool quiet = false;
+  SummaryForm summary = SummaryForm::text;
 };
 
 std::variant<Plan, UsageError> PlanPasses(const CommandLine& line);

@@ -1,23 +1,15 @@
 #include "cli/run_map.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
+#include "io/same_file.h"
 #include "map/basemap.h"
 #include "map/map_picture.h"
 #include "map/map_pois.h"
-#include "record/windows1252.h"
 #include "run/messages.h"
 
 namespace {
-
-// A file's name for the picture: as it is when it reads as UTF-8, else its
-// bytes as Windows-1252, the texts' own code page.
-std::string FileNameText(const std::string& name) {
-  const bool ascii = std::none_of(name.begin(), name.end(), [](char c) { return c & 0x80; });
-  return ascii || IsMultibyteUtf8(name) ? name : Windows1252ToUtf8(name);
-}
 
 // Reads the POIs, telling what the reading meets as a pass would.
 MapReadResult ReadPois(const MapPoiSource& source, ConsoleHost& host, MapPois& pois) {
@@ -37,24 +29,30 @@ MapReadResult ReadPois(const MapPoiSource& source, ConsoleHost& host, MapPois& p
   return result;
 }
 
-}  // namespace
-
-int RunMap(const MapPicture& picture, const TRunSettings& settings, const ConsoleOptions& options) {
-  ConsoleHost host(settings, options, stdout, stderr);
+// Reads the POIs and draws them; counts them as a pass would.
+PassOutcome DrawMap(const MapPicture& picture, const TRunSettings& settings, ConsoleHost& host,
+                    TPassCounters& counters) {
+  // The picture must never replace the POIs it shows, as an output must not its input.
+  if (IsSameFile(settings.InputPath, picture.path)) {
+    host.ShowMessage({kSameFileMessage, picture.path, 0, false});
+    return PassOutcome::refused;
+  }
   // A map has no output whose numbers the filter would test.
   MapPoiSource source = MapSourceOf(settings);
   source.filtered_numbers = TNumberForm::nfLongLat;
   MapPois pois;
   const MapReadResult result = ReadPois(source, host, pois);
+  counters.RecordCount = pois.Count();
+  counters.DeletedCount = pois.dropped_count;
   if (result.outcome != MapReadOutcome::read) {
     host.ShowMessage(InputFailureMessage(result.failure, source.path));
-    return kExitIncomplete;
+    return PassOutcome::input_failed;
   }
 
   MapScene scene;
   scene.basemap = &BuiltInBasemap();
   scene.pois = &pois;
-  scene.title = FileNameText(std::filesystem::path(source.path).filename().string());
+  scene.title = NameAsUtf8(std::filesystem::path(source.path).filename().string());
   scene.region_box = settings.Region == TRegion::rgGermany;
   constexpr int kMargin = 40;
   const MapView view = Fit(pois.box, picture.width, picture.height, kMargin);
@@ -62,13 +60,21 @@ int RunMap(const MapPicture& picture, const TRunSettings& settings, const Consol
   if (!WriteMapPicture(picture.path, picture.kind, view, scene, error)) {
     std::fprintf(stderr, "poiconv: %s: the picture cannot be written (%s)\n", picture.path.c_str(),
                  error.c_str());
-    return kExitIncomplete;
+    return PassOutcome::output_failed;
   }
-  if (!options.quiet) {
-    TPassCounters counters;
-    counters.RecordCount = pois.Count();
-    counters.DeletedCount = pois.dropped_count;
-    std::fprintf(stderr, "%s\n", SummaryLine(counters).c_str());
-  }
-  return 0;
+  return PassOutcome::completed;
+}
+
+}  // namespace
+
+int RunMap(const MapPicture& picture, const TRunSettings& settings, const ConsoleOptions& options) {
+  ConsoleHost host(settings, options, stdout, stderr);
+  PassSummary summary;
+  summary.input = settings.InputPath;
+  summary.output = picture.path;
+  summary.output_key = "picture";
+  summary.outcome = DrawMap(picture, settings, host, summary.counters);
+  const int status = summary.outcome == PassOutcome::completed ? 0 : kExitIncomplete;
+  std::fputs(ClosingLine(summary, status, options.summary, options.quiet).c_str(), stderr);
+  return status;
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "cli/run_map.h"
@@ -30,27 +31,45 @@ PassResult RunOnePass(const TRunSettings& settings, const ConsoleOptions& option
 }
 
 int ExitStatusOf(PassOutcome outcome) {
-  return outcome == PassOutcome::completed ? 0 : kExitIncomplete;
+  if (outcome == PassOutcome::completed) return 0;
+  // A file of another kind than named is a wrong call, not a failed conversion.
+  return outcome == PassOutcome::wrong_kind ? kExitUsage : kExitIncomplete;
+}
+
+PassSummary SummaryOf(const TRunSettings& settings, const PassResult& result) {
+  const bool converting = settings.Mode == TRunMode::rmConvert;
+  return {settings.InputPath, converting ? settings.OutputPath : "", "output", result.outcome,
+          result.counters};
 }
 
 int RunSingle(const TRunSettings& settings, const ConsoleOptions& options) {
   const PassResult result = RunOnePass(settings, options);
-  if (!options.quiet) std::fprintf(stderr, "%s\n", SummaryLine(result.counters).c_str());
+  int status = ExitStatusOf(result.outcome);
   if (std::fflush(stdout) != 0) {
     std::fprintf(stderr, "poiconv: standard output: %s\n", std::strerror(errno));
-    return kExitIncomplete;
+    status = std::max(status, kExitIncomplete);
   }
-  return ExitStatusOf(result.outcome);
+  std::fputs(
+      ClosingLine(SummaryOf(settings, result), status, options.summary, options.quiet).c_str(),
+      stderr);
+  return status;
 }
 
-// Every pass, as many at a time as there are cores.
+// Every pass, as many at a time as there are cores; on a terminal, one line
+// tells how many are done and how far those under way are.
 std::vector<PassResult> RunAll(const std::vector<TRunSettings>& passes,
                                const ConsoleOptions& options) {
   std::vector<PassResult> results(passes.size());
+  std::optional<BatchProgress> progress;
+  if (options.progress != nullptr) progress.emplace(*options.progress, passes.size());
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i = next++; i < passes.size(); i = next++) {
-      results[i] = RunOnePass(passes[i], options);
+      ConsoleOptions pass_options = options;
+      pass_options.batch = progress ? &*progress : nullptr;
+      pass_options.batch_slot = i;
+      results[i] = RunOnePass(passes[i], pass_options);
+      if (progress) progress->Finished(i);
     }
   };
   const std::size_t workers =
@@ -59,35 +78,32 @@ std::vector<PassResult> RunAll(const std::vector<TRunSettings>& passes,
   for (std::size_t i = 1; i < workers; ++i) threads.emplace_back(work);
   work();
   threads.clear();  // joined before the results are handed on
+  if (options.progress != nullptr) options.progress->Clear();
   return results;
 }
 
 // One pass per file; a summary line per file in the order given, then the
 // total. The worst file's status is the call's.
 int RunMany(const std::string& folder, const std::vector<TRunSettings>& passes,
-            ConsoleOptions options) {
+            const ConsoleOptions& options) {
   // The folder is made when missing, as the outputs in it are.
+  std::vector<PassResult> results(passes.size(), {PassOutcome::output_failed, {}});
   if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
     std::fprintf(stderr, "poiconv: %s: %s\n", folder.c_str(), std::strerror(errno));
-    return kExitIncomplete;
+  } else {
+    results = RunAll(passes, options);
   }
-  options.progress_bar = false;
-  const std::vector<PassResult> results = RunAll(passes, options);
 
   int status = 0;
-  TPassCounters total;
+  std::vector<PassSummary> summaries;
   for (std::size_t i = 0; i < passes.size(); ++i) {
     status = std::max(status, ExitStatusOf(results[i].outcome));
-    total.RecordCount += results[i].counters.RecordCount;
-    total.DeletedCount += results[i].counters.DeletedCount;
-    total.ReplacedCount += results[i].counters.ReplacedCount;
-    total.RejectedCount += results[i].counters.RejectedCount;
-    if (options.quiet) continue;
-    std::fprintf(stderr, "%s -> %s: %s\n", passes[i].InputPath.c_str(),
-                 passes[i].OutputPath.c_str(), SummaryLine(results[i].counters).c_str());
+    summaries.push_back(SummaryOf(passes[i], results[i]));
   }
-  if (!options.quiet) {
-    std::fprintf(stderr, "total: files %zu, %s\n", passes.size(), SummaryLine(total).c_str());
+  if (options.summary == SummaryForm::json) {
+    std::fprintf(stderr, "%s\n", BatchSummaryJson(summaries, status).c_str());
+  } else if (!options.quiet) {
+    std::fputs(BatchSummaryLines(summaries).c_str(), stderr);
   }
   return status;
 }
@@ -98,7 +114,9 @@ int RunPlan(const Plan& plan) {
   RemoveTemporaryOutputsOnSignals();
   ConsoleOptions options;
   options.quiet = plan.quiet;
-  options.progress_bar = ::isatty(STDERR_FILENO) == 1;
+  options.summary = plan.summary;
+  ProgressLine progress(stderr);
+  if (!plan.quiet && ::isatty(STDERR_FILENO) == 1) options.progress = &progress;
   if (plan.map) return RunMap(*plan.map, plan.passes.front(), options);
   if (plan.output_dir) return RunMany(*plan.output_dir, plan.passes, options);
   return RunSingle(plan.passes.front(), options);

@@ -75,6 +75,8 @@ class RecordInput {
   void Close() { bytes_.Close(); }
 
   const ByteReader& Bytes() const { return bytes_; }
+  // The input's first bytes, read ahead of the reader: a look at what it holds.
+  std::string_view Peek(std::size_t size) { return bytes_.Peek(size); }
   const FormatNotes& Notes() const { return notes_; }
 
  private:

@@ -72,6 +72,9 @@ class FormatNotes {
 struct RecordChoices {
   TNumberForm output_numbers = TNumberForm::nfLongLat;  // of CSV and ASC coordinates
   char separator = ';';                                 // of ASC name and remark
+  // What the input's numbers were read as: a writer's hint at metres read as
+  // degrees is no use once they were read as metres.
+  TNumberForm input_numbers = TNumberForm::nfLongLat;
 };
 inline constexpr RecordChoices kDefaultRecordChoices{};
 

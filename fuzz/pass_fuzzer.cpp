@@ -2,6 +2,8 @@
 // the output kind, number forms, region, separator and mode taken from the
 // input's last byte. The pass must run to its end and leave exactly its input
 // and output behind; a DAT output converted once more must come out the same.
+// An input whose first bytes look like another kind is refused before anything
+// is read or written.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <string_view>
 
 #include "cli/console_host.h"
+#include "formats/content_check.h"
 #include "formats/file_kinds.h"
 #include "fuzz/fuzz_check.h"
 #include "run/pass.h"
@@ -38,7 +41,9 @@ class QuietHost : public PassHost {
     counters.NextRequested = true;
   }
   void ShowMessage(const PassMessage& message) override {
-    FuzzCheck(message.text.starts_with(kCoordinateMessage), "the only message is a coordinate's");
+    FuzzCheck(message.text.starts_with(kCoordinateMessage) ||
+                  message.text.starts_with("the content looks like "),
+              "the only messages are a coordinate's and a refusal of the content");
     listing_size_ += ConsoleMessageLine(message).size();
   }
   void ShowNote(const PassMessage& message) override {
@@ -129,6 +134,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteWholeFile(settings.InputPath, bytes);
 
   TPassCounters counters;
+  if (ContentMismatch(kInputKind, bytes.substr(0, kContentCheckSize))) {
+    FuzzCheck(Pass(settings, counters) == PassOutcome::wrong_kind, "the content is refused");
+    FuzzCheck(CountEntries(folder) == 1, "a refused pass leaves only its input");
+    ::unlink(settings.InputPath.c_str());
+    return 0;
+  }
   FuzzCheck(Pass(settings, counters) == PassOutcome::completed, "the pass runs to its end");
   FuzzCheck(counters.DeletedCount <= counters.RecordCount, "no more dropped than read");
   const bool converting = settings.Mode == TRunMode::rmConvert;

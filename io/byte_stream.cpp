@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -34,7 +35,9 @@ ByteReader::~ByteReader() { Close(); }
 
 bool ByteReader::Open(const std::string& path, std::string& error) {
   Close();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Standard input is read through a copy of its descriptor, which Close closes.
+  const int fd = path == kStandardStreamName ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                             : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
@@ -46,7 +49,12 @@ bool ByteReader::Open(const std::string& path, std::string& error) {
     return false;
   }
   fd_ = fd;
-  size_ = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
+  size_ = 0;
+  if (S_ISREG(status.st_mode)) {
+    // What is left to read: standard input may have been read from before.
+    const off_t start = std::max<off_t>(0, ::lseek(fd, 0, SEEK_CUR));
+    size_ = static_cast<std::uint64_t>(std::max<off_t>(0, status.st_size - start));
+  }
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
   buffer_start_ = next_ = end_ = buffer_.get();
   consumed_before_buffer_ = 0;
@@ -87,6 +95,50 @@ bool ByteReader::RefillFromSource() {
   }
   source_ = nullptr;
   return false;
+}
+
+std::string_view ByteReader::Peek(std::size_t size) {
+  size = std::min(size, kBufferSize);
+  auto buffered = [this] { return static_cast<std::size_t>(end_ - next_); };
+  // Bytes in memory are all there is; a file or a source is read on until
+  // the buffer holds enough, what was buffered moved to its start.
+  if (buffered() < size && buffer_ && (fd_ >= 0 || source_)) {
+    consumed_before_buffer_ += static_cast<std::uint64_t>(next_ - buffer_start_);
+    const std::size_t kept = buffered();
+    std::memmove(buffer_.get(), next_, kept);
+    buffer_start_ = next_ = buffer_.get();
+    end_ = next_ + kept;
+    while (buffered() < size && FillMore()) {
+    }
+  }
+  return {next_, std::min(size, buffered())};
+}
+
+// Appends what the file or source yields next to the buffer, which has room
+// after end_. False at the end or after an error.
+bool ByteReader::FillMore() {
+  char* const room = buffer_.get() + (end_ - buffer_.get());
+  const std::size_t free = kBufferSize - static_cast<std::size_t>(end_ - buffer_.get());
+  if (source_) {
+    const std::ptrdiff_t count = source_(room, free, error_);
+    if (count <= 0) {
+      source_ = nullptr;
+      return false;
+    }
+    end_ += count;
+    return true;
+  }
+  for (;;) {
+    const ssize_t count = ::read(fd_, room, free);
+    if (count > 0) {
+      end_ += count;
+      return true;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) error_ = std::strerror(errno);
+    Close();
+    return false;
+  }
 }
 
 std::size_t ByteReader::ReadAcrossBuffers(char* out, std::size_t size) {

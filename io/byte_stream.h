@@ -11,6 +11,10 @@
 #include <string>
 #include <string_view>
 
+// The name that stands for standard input where a file is read, and for
+// standard output where one is written. A file of that name is "./-".
+inline constexpr std::string_view kStandardStreamName = "-";
+
 class ByteReader {
  public:
   // A reader over bytes in memory; they must outlive the reader.
@@ -25,7 +29,8 @@ class ByteReader {
   ByteReader(const ByteReader&) = delete;
   ByteReader& operator=(const ByteReader&) = delete;
 
-  // Opens path for reading only. On failure returns false and sets error.
+  // Opens path for reading only; kStandardStreamName reads standard input.
+  // On failure returns false and sets error.
   bool Open(const std::string& path, std::string& error);
   void Close();
 
@@ -50,6 +55,9 @@ class ByteReader {
     return {next_, static_cast<std::size_t>(end_ - next_)};
   }
   void Skip(std::size_t count) { next_ += count; }
+  // The next size bytes (at most a buffer's worth), or all that remain when
+  // fewer do, read ahead without being consumed: a look at what a file holds.
+  std::string_view Peek(std::size_t size);
 
   // Bytes consumed so far, and the size of the file when it was opened (0 for memory).
   std::uint64_t Position() const { return consumed_before_buffer_ + (next_ - buffer_start_); }
@@ -61,6 +69,7 @@ class ByteReader {
  private:
   bool Refill();
   bool RefillFromSource();
+  bool FillMore();
   std::size_t ReadAcrossBuffers(char* out, std::size_t size);
 
   int fd_ = -1;

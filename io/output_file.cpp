@@ -1,6 +1,7 @@
 #include "io/output_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +74,43 @@ char temporary_names[kTemporarySlots][PATH_MAX];
 std::atomic<bool> slot_taken[kTemporarySlots];
 std::atomic<bool> slot_ready[kTemporarySlots];
 
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The table must match the files at every instant the handler may look, and
+// the handler may run on any thread while the others go on. So a temporary
+// file is created and entered, or removed and left, in one change, during
+// which its thread blocks the signals (the handler never runs inside it on
+// that thread) and is counted (a handler on another thread waits for it to
+// end before it reads the table). Once a handler has begun, no change begins:
+// its thread waits for the end of the process.
+std::atomic<int> changes_under_way{0};
+std::atomic<bool> ending{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "a signal handler may only use lock-free atomics");
+
+class TableChange {
+ public:
+  TableChange() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal_number : kEndingSignals) sigaddset(&signals, signal_number);
+    pthread_sigmask(SIG_BLOCK, &signals, &saved_);
+    ++changes_under_way;
+    if (!ending) return;
+    --changes_under_way;
+    for (;;) ::pause();
+  }
+  ~TableChange() {
+    --changes_under_way;
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+  TableChange(const TableChange&) = delete;
+  TableChange& operator=(const TableChange&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
 int RegisterTemporary(const std::string& name) {
   if (name.size() >= PATH_MAX) return -1;
   for (std::size_t slot = 0; slot < kTemporarySlots; ++slot) {
@@ -92,6 +130,11 @@ void UnregisterTemporary(int slot) {
 }
 
 extern "C" void RemoveTemporariesAndDie(int signal_number) {
+  ending = true;
+  while (changes_under_way != 0) {
+    const timespec moment{0, 1000000};
+    ::nanosleep(&moment, nullptr);
+  }
   for (std::size_t slot = 0; slot < kTemporarySlots; ++slot) {
     if (slot_ready[slot]) ::unlink(temporary_names[slot]);
   }
@@ -105,26 +148,42 @@ OutputFile::~OutputFile() { Abandon(); }
 
 bool OutputFile::Create(const std::string& path, std::string& error) {
   Abandon();
+  if (path == kStandardStreamName) return OpenInPlace(path, error);
   struct stat status {};
   const bool exists = ::stat(path.c_str(), &status) == 0;
+  // Only a name that is free may be created; a loop of links, say, is not.
+  if (!exists && errno != ENOENT) {
+    error = ErrorText();
+    return false;
+  }
   if (exists && S_ISDIR(status.st_mode)) {
     error = std::strerror(EISDIR);
     return false;
   }
   // A device or a pipe cannot be replaced by a file: it is written in place.
   if (exists && !S_ISREG(status.st_mode)) return OpenInPlace(path, error);
-  // A write-protected file is kept, as opening it for writing would fail.
+  // A write-protected file is kept, as opening it for writing would fail;
+  // one that no one may write is kept from root too, as rm asks first.
   if (exists && ::access(path.c_str(), W_OK) != 0) {
     error = ErrorText();
+    return false;
+  }
+  if (exists && (status.st_mode & 0222) == 0) {
+    error = std::strerror(EACCES);
     return false;
   }
   target_ = ResolveLinks(path);
   // The name stays within the longest a folder entry may have.
   std::string pattern = FolderOf(target_) + "/." + BaseName(target_).substr(0, 200) + ".XXXXXX";
-  const int fd = CreateUniqueFile(pattern);
-  if (fd < 0) {
-    error = ErrorText();
-    return false;
+  int fd = -1;
+  {
+    const TableChange change;
+    fd = CreateUniqueFile(pattern);
+    if (fd < 0) {
+      error = ErrorText();
+      return false;
+    }
+    temporary_slot_ = RegisterTemporary(pattern);
   }
   // A replaced file keeps its permissions, owner and group, as far as we may set them.
   if (exists) {
@@ -135,7 +194,6 @@ bool OutputFile::Create(const std::string& path, std::string& error) {
   }
   fd_ = fd;
   temporary_ = pattern;
-  temporary_slot_ = RegisterTemporary(temporary_);
   writer_.emplace(fd_);
   // Commit syncs the file: writing it back during the pass leaves that little to wait for.
   writer_->StartWritebackAsYouGo();
@@ -182,12 +240,20 @@ bool OutputFile::Commit(std::string& error, const std::function<void()>& while_s
     Abandon();
     return false;
   }
-  if (!temporary_.empty() && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    error = ErrorText();
+  bool renamed = true;
+  if (!temporary_.empty()) {
+    const TableChange change;
+    renamed = ::rename(temporary_.c_str(), target_.c_str()) == 0;
+    if (renamed) {
+      UnregisterTemporary(temporary_slot_);
+    } else {
+      error = ErrorText();
+    }
+  }
+  if (!renamed) {
     Abandon();
     return false;
   }
-  UnregisterTemporary(temporary_slot_);
   temporary_slot_ = -1;
   temporary_.clear();
   writer_.reset();
@@ -195,7 +261,9 @@ bool OutputFile::Commit(std::string& error, const std::function<void()>& while_s
 }
 
 bool OutputFile::OpenInPlace(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  // Standard output through a copy of its descriptor, so that closing it leaves it open.
+  const int fd = path == kStandardStreamName ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
+                                             : ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
     error = ErrorText();
     return false;
@@ -210,20 +278,25 @@ void OutputFile::Abandon() {
   writer_.reset();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
-  UnregisterTemporary(temporary_slot_);
+  if (!temporary_.empty()) {
+    const TableChange change;
+    ::unlink(temporary_.c_str());
+    UnregisterTemporary(temporary_slot_);
+  }
   temporary_slot_ = -1;
   temporary_.clear();
 }
 
 void RemoveTemporaryOutputsOnSignals() {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal_number : kEndingSignals) {
     struct sigaction action {};
     // A signal that was ignored when the program started (nohup) stays ignored.
     if (::sigaction(signal_number, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
     action = {};
     action.sa_handler = RemoveTemporariesAndDie;
+    // A second signal waits for the first handler, which ends the process.
     sigemptyset(&action.sa_mask);
+    for (const int other : kEndingSignals) sigaddset(&action.sa_mask, other);
     ::sigaction(signal_number, &action, nullptr);
   }
 }

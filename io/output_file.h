@@ -17,7 +17,8 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Starts the output for path; a symbolic link is written through to its target.
-  // A device or a pipe is written in place, and a write-protected file is refused.
+  // A device or a pipe is written in place, and so is standard output, named
+  // kStandardStreamName; a write-protected file is refused.
   // A new file gets 0666 less the umask; a replaced one keeps its permissions,
   // and its owner and group where the process may set them.
   bool Create(const std::string& path, std::string& error);

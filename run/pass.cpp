@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "formats/content_check.h"
 #include "formats/file_kinds.h"
 #include "formats/read_loop.h"
 #include "io/output_file.h"
@@ -32,7 +33,7 @@ FormatNotes::Sink NoteSink(PassHost& host, const std::string& file) {
 
 // The choices a reader and writer look at with each record, as the host has them now.
 RecordChoices ChoicesOf(const TRunSettings& settings) {
-  return {settings.OutputNumbers, settings.Separator};
+  return {settings.OutputNumbers, settings.Separator, settings.InputNumbers};
 }
 
 // Each record read: shown, converted, filtered, written, counted.
@@ -113,6 +114,10 @@ class PassFiles {
             input_.Open(settings_.InputPath, settings_.InputKind, settings_.InputEncoding)) {
       return PassFailure{PassOutcome::input_failed,
                          InputFailureMessage(*failure, settings_.InputPath)};
+    }
+    if (std::optional<std::string> mismatch = ContentMismatch(
+            settings_.InputKind, input_.Peek(kContentCheckSize), settings_.InputPath)) {
+      return PassFailure{PassOutcome::wrong_kind, {*mismatch, settings_.InputPath, 0, true}};
     }
     if (!Converting()) return std::nullopt;
     std::string reason;

@@ -8,6 +8,7 @@
 enum class PassOutcome {
   completed,      // the pass ran to its end (coordinate messages included)
   refused,        // input and output are the same file: nothing was opened
+  wrong_kind,     // the input's content is of another kind than it is read as: nothing was read
   input_failed,   // the input could not be opened or read
   output_failed,  // the output could not be created or written: it is not replaced
   bad_record,     // stopped at a bad record, as asked: the output is not replaced

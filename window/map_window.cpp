@@ -42,6 +42,18 @@ QString FailureText(const MapReadResult& result, const std::string& path) {
   return shown;
 }
 
+// "12 POIs"; when the filter drops every one because it tests metres against
+// its box in degrees, the status says so.
+QString StatusText(const MapPois& pois, const MapPoiSource& source) {
+  const QString count = QString::number(pois.Count()) + " POIs";
+  const bool on_metres =
+      source.region == TRegion::rgGermany && source.filtered_numbers == TNumberForm::nfMercator;
+  if (!on_metres || pois.Count() == 0 || pois.dropped_count < pois.Count()) return count;
+  return count +
+         ", alle vom Filter gel\u00f6scht: er pr\u00fcft nur Long/Lat., die Ausgabe hat "
+         "Mercator-Koordinaten";
+}
+
 }  // namespace
 
 // --- The canvas ------------------------------------------------------------------
@@ -419,7 +431,7 @@ void MapWindow::ReadingDone(std::shared_ptr<ReadJob> job) {
   pois_ = std::move(pois);
   shown_source_ = source;
   if (new_content || canvas_->Fitted()) canvas_->Fit();
-  status_->setText(QString::number(pois_->Count()) + " POIs");
+  status_->setText(StatusText(*pois_, source));
   info_->clear();
 }
 

@@ -151,7 +151,7 @@ TEST_F(GeoJsonRunTest, MalformedInputEndsTheRunAndLeavesTheOldOutput) {
   EXPECT_EQ(result.err,
             "poiconv: in.geojson:3:1: Eingabefile fehlerhaft (Missing a comma or ']' after an "
             "array element)\n"
-            "records 1, deleted 0\n");
+            "run failed after 1 record\n");
   EXPECT_EQ(Read(Path("out.csv")), "old\r\n");
 
   // A sequence named as a GeoJSON file gets a hint.
@@ -159,7 +159,7 @@ TEST_F(GeoJsonRunTest, MalformedInputEndsTheRunAndLeavesTheOldOutput) {
   EXPECT_EQ(Run({"seq.json", "out.csv"}).err,
             "poiconv: seq.json:2:1: Eingabefile fehlerhaft (a second JSON text after the first: "
             "--from geojsonseq may be meant)\n"
-            "records 0, deleted 0, skipped feature without geometry 1\n");
+            "run failed\n");
   EXPECT_EQ(Run({"--from", "geojsonseq", "seq.json", "out.csv"}).exit_status, 0);
 }
 

@@ -195,10 +195,10 @@ TEST_F(PoiconvTest, OutputDirExitsWithTheWorstStatusAndAddsUpTheCounts) {
   EXPECT_EQ(result.exit_status, 1);
   // The notes come as the passes run side by side; the summary keeps the order given.
   EXPECT_TRUE(
-      result.err.ends_with("missing.csv -> out/missing.csv: records 0, deleted 0\n"
+      result.err.ends_with("missing.csv -> out/missing.csv: failed\n"
                            "a.csv -> out/a.csv: records 2, deleted 0, replaced characters 2\n"
                            "b.csv -> out/b.csv: records 1, deleted 0, replaced characters 1\n"
-                           "total: files 3, records 3, deleted 0, replaced characters 3\n"))
+                           "total: files 3, failed 1, records 3, deleted 0, replaced characters 3\n"))
       << result.err;
   EXPECT_EQ(Read(Path("out/b.csv")), "C?,x,1.00000,2.00000,,,,\r\n");
   EXPECT_EQ(folder_.Names("out"), (Names{"a.csv", "b.csv"}));

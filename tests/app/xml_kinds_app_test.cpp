@@ -144,7 +144,7 @@ TEST_F(XmlKindsAppTest, MalformedInputEndsWithLineAndColumnAndKeepsTheOldOutput)
   EXPECT_EQ(result.err,
             "poiconv: bad.gpx:2:36: Eingabefile fehlerhaft (Opening and ending tag mismatch: name "
             "line 2 and desc)\n"
-            "records 0, deleted 0\n");
+            "run failed\n");
   result = Run({"-q", "bad.kml", "out.csv"});
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err,

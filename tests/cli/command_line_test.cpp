@@ -39,6 +39,7 @@ std::string Describe(const CommandLine& line) {
   add(line.map.has_value(), "map " + line.map.value_or(""));
   add(line.map_size.has_value(), "map-size " + line.map_size.value_or(""));
   add(line.quiet, "quiet");
+  add(line.summary == SummaryForm::json, "summary json");
   std::string output_options;
   for (const std::string& option : line.output_options) output_options += " " + option;
   add(!output_options.empty(), "conversion options" + output_options);
@@ -59,10 +60,11 @@ TEST(CommandLineTest, OptionsAreReadAsGnuToolsReadThem) {
     std::string parsed;
   } cases[] = {
       {{"a.csv", "b.dat"}, "files a.csv b.dat"},
-      {{"--in-numbers", "mercator", "--out-numbers=mercator", "--region", "germany",
-        "--separator=/", "--in-encoding", "utf8", "--out-encoding", "utf-8", "a", "b"},
-       "files a b; in-numbers mercator; out-numbers mercator; region germany; separator /; "
-       "in-encoding utf-8; out-encoding utf-8; conversion options --out-numbers --out-encoding"},
+      {{"--in-numbers", "mercator", "--out-numbers=mercator", "--separator=/", "--in-encoding",
+        "utf8", "--out-encoding", "utf-8", "a", "b"},
+       "files a b; in-numbers mercator; out-numbers mercator; separator /; in-encoding utf-8; "
+       "out-encoding utf-8; conversion options --out-numbers --out-encoding"},
+      {{"--region", "germany", "a", "b"}, "files a b; region germany"},
       {{"--in-encoding=cp1252", "--out-encoding", "windows-1252", "a", "b"},
        "files a b; conversion options --out-encoding"},
       // Options may follow the files; short ones may be clustered and carry their value.
@@ -83,6 +85,8 @@ TEST(CommandLineTest, OptionsAreReadAsGnuToolsReadThem) {
       {{"--map", "a.png", "--map=b.svg", "--map-size", "1x1", "--map-size", "2x2", "a"},
        "files a; map b.svg; map-size 2x2"},
       {{"--view", "--view", "a"}, "files a; view; conversion options --view --view"},
+      {{"--summary", "json", "-q", "a", "b"}, "files a b; quiet; summary json"},
+      {{"--summary=json", "--summary", "text", "a", "b"}, "files a b"},
       // --map-size is taken as given here; the plan reads it.
       {{"--map", "m.png", "--map-size", "16384x1", "a"}, "files a; map m.png; map-size 16384x1"},
       // --help and --version answer unless a wrong option comes first.
@@ -125,6 +129,7 @@ TEST(CommandLineTest, TheFirstWrongOptionIsTold) {
        "unknown encoding 'latin1': use windows-1252 or utf-8"},
       {{"--out-encoding", "UTF-8", "a", "b"},
        "unknown encoding 'UTF-8': use windows-1252 or utf-8"},
+      {{"--summary", "yaml", "a", "b"}, "unknown summary form 'yaml': use text or json"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseErrors(c.words), Words{c.message}) << c.words.front();
@@ -157,6 +162,30 @@ TEST(CommandLineTest, TheFilesMustBeTheOnesTheOptionsCallFor) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseErrors(c.words), Words{c.message}) << testing::PrintToString(c.words);
+  }
+}
+
+TEST(CommandLineTest, GermanyIsNotFilteredOnMercatorMetres) {
+  const std::string refused =
+      "--region germany with --out-numbers mercator would drop every POI: the Germany box is in "
+      "degrees, and the filter tests the coordinates written; filter in degrees first, then "
+      "convert the result to Mercator";
+  const struct {
+    Words words;
+    std::string message;  // empty: accepted
+  } cases[] = {
+      {{"--region", "germany", "--out-numbers", "mercator", "a.csv", "b.dat"}, refused},
+      {{"--out-numbers=mercator", "--region=germany", "-t", "csv", "--output-dir", "d", "a.csv"},
+       refused},
+      // The filter reads degrees: metres in, degrees out.
+      {{"--region", "germany", "--in-numbers", "mercator", "a.csv", "b.dat"}, ""},
+      // A view pass does not filter.
+      {{"--view", "--region", "germany", "--out-numbers", "mercator", "a.csv"}, ""},
+      {{"--region", "all", "--out-numbers", "mercator", "a.csv", "b.dat"}, ""},
+  };
+  for (const auto& c : cases) {
+    const Words expected = c.message.empty() ? Words{} : Words{c.message};
+    EXPECT_EQ(ParseErrors(c.words), expected) << testing::PrintToString(c.words);
   }
 }
 

@@ -57,6 +57,11 @@ TEST(PlanTest, NamesGiveKindsUnlessAnOptionNamesThem) {
        " | y/.hidden dat -> out/.hidden.csv csv"},
       {{"-t", "gpx", "--output-dir", "out/", "a.csv", "b.asc"},
        "a.csv csv -> out/a.gpx gpx | b.asc asc -> out/b.gpx gpx"},
+      // - is standard input or output, of the kind the option names; ./- is a file.
+      {{"-f", "csv", "-t", "dat", "-", "-"}, "- csv -> - dat"},
+      {{"--from", "gpx", "-", "out.csv"}, "- gpx -> out.csv csv"},
+      {{"--view", "-f", "dat", "-"}, "- dat"},
+      {{"-f", "csv", "./-", "b.dat"}, "./- csv -> b.dat dat"},
   };
   for (const auto& c : cases) EXPECT_EQ(DescribePlan(c.words), c.plan) << c.words.back();
 }
@@ -96,6 +101,16 @@ TEST(PlanTest, EveryWrongNameIsToldInTheOrderGiven) {
        "usage error:\nfalscher Outputfilename b.foo" + no_kind + "--to " + kinds},
       {{"-t", "dat", "--output-dir", "d", "x/a.csv", "b.gpx", "y/a.gpx"},
        "usage error:\ntwo inputs would both be written to d/a.dat"},
+      // An output over another pass's input, which may be read at that moment; over its
+      // own input the pass refuses.
+      {{"-t", "csv", "--output-dir", ".", "x/a.dat", "./A.CSV"},
+       "usage error:\n./a.csv would replace the input ./A.CSV"},
+      {{"-", "b.dat"},
+       "usage error:\n- names standard input, which has no name to tell its kind: use --from KIND"},
+      {{"a.csv", "-"},
+       "usage error:\n- names standard output, which has no name to tell its kind: use --to KIND"},
+      {{"-f", "csv", "-t", "dat", "--output-dir", "d", "a.csv", "-"},
+       "usage error:\n--output-dir names each output after its INPUT, and - has no name"},
   };
   for (const auto& c : cases) EXPECT_EQ(DescribePlan(c.words), c.errors) << c.words.back();
 }

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -195,9 +196,6 @@ TEST(InputFaults, OnlyCtrlZ) {
       // Ctrl-Z ends a text input at once: no record, as for an empty file.
       {"in.csv", 0, 0},
       {"in.asc", 0, 0},
-      // DAT knows no Ctrl-Z: 500 units of 1A 1A are a header that never ends,
-      // a record cut short, told and not written.
-      {"in.dat", 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input_name);
@@ -210,6 +208,12 @@ TEST(InputFaults, OnlyCtrlZ) {
     EXPECT_EQ(run.messages.size(), c.messages);
     EXPECT_EQ(ReadWholeFile(folder / "out.csv"), "");
   }
+  // DAT knows no Ctrl-Z, and units of 1A 1A are no 16-bit text: refused as text.
+  ScratchFolder folder;
+  WriteWholeFile(folder / "in.dat", only_ctrl_z);
+  const PassRun run = RunConversion(Conversion(folder / "in.dat", folder / "out.dat"));
+  EXPECT_EQ(run.outcome, PassOutcome::wrong_kind);
+  EXPECT_FALSE(std::filesystem::exists(folder / "out.dat"));
 }
 
 bool SameBits(double a, double b) {

@@ -50,6 +50,44 @@ TEST(ByteReader, PositionCountsAcrossBuffers) {
   EXPECT_TRUE(input.AtEnd());
 }
 
+TEST(ByteReader, PeekLooksAheadWithoutConsuming) {
+  // A pipe may yield a byte at a time: the look ahead reads on until it has enough.
+  const std::string bytes = "<?xml version=\"1.0\"?>\n<gpx>";
+  std::size_t given = 0;
+  ByteReader input([&](char* out, std::size_t, std::string&) -> std::ptrdiff_t {
+    if (given == bytes.size()) return 0;
+    *out = bytes[given++];
+    return 1;
+  });
+  EXPECT_EQ(input.Peek(5), "<?xml");
+  EXPECT_EQ(input.Peek(4096), bytes);  // all there is
+  EXPECT_EQ(input.Position(), 0u);
+  char first[3];
+  ASSERT_EQ(input.Read(first, 3), 3u);
+  EXPECT_EQ(input.Peek(2), "ml");
+  EXPECT_EQ(input.Position(), 3u);
+  std::string rest(bytes.size() - 3, '\0');
+  EXPECT_EQ(input.Read(rest.data(), rest.size()), rest.size());
+  EXPECT_EQ(rest, bytes.substr(3));
+  EXPECT_TRUE(input.AtEnd());
+
+  // A file: a look past the first buffer's end keeps the position right.
+  ScratchFolder folder;
+  std::string data(300000, 'x');
+  data[262144] = 'y';
+  WriteWholeFile(folder / "data", data);
+  ByteReader file;
+  std::string error;
+  ASSERT_TRUE(file.Open(folder / "data", error)) << error;
+  std::string read(262140, '\0');
+  ASSERT_EQ(file.Read(read.data(), read.size()), read.size());
+  EXPECT_EQ(file.Peek(6), "xxxxyx");
+  EXPECT_EQ(file.Position(), read.size());
+  read.assign(data.size(), '\0');
+  EXPECT_EQ(file.Read(read.data(), read.size()), data.size() - 262140);
+  EXPECT_EQ(file.Position(), data.size());
+}
+
 TEST(ByteWriter, AFailedWriteIsReported) {
   const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   if (fd < 0) GTEST_SKIP() << "no /dev/full";

@@ -175,12 +175,18 @@ TEST(OutputFile, NameWithoutAFolderIsInTheWorkingFolder) {
 TEST(OutputFile, CreateFailsWithAReason) {
   ScratchFolder folder;
   std::filesystem::create_directory(folder / "folder.csv");
+  std::filesystem::create_symlink("loop2.csv", folder / "loop1.csv");
+  std::filesystem::create_symlink("loop1.csv", folder / "loop2.csv");
+  WriteWholeFile(folder / "kept.csv", "old");
+  ASSERT_EQ(::chmod((folder / "kept.csv").c_str(), 0444), 0);
   const struct {
     std::string path;
     int error;
   } cases[] = {
       {folder / "missing/out.csv", ENOENT},  // no folder to hold it
       {folder / "folder.csv", EISDIR},       // a folder is not replaced
+      {folder / "loop1.csv", ELOOP},         // nor a loop of links by a file
+      {folder / "kept.csv", EACCES},         // no one may write it: kept, from root too
   };
   for (const auto& c : cases) {
     OutputFile output;
@@ -188,7 +194,9 @@ TEST(OutputFile, CreateFailsWithAReason) {
     EXPECT_FALSE(output.Create(c.path, error)) << c.path;
     EXPECT_EQ(error, std::strerror(c.error)) << c.path;
   }
-  EXPECT_EQ(folder.Names(), Names{"folder.csv"});
+  EXPECT_EQ(folder.Names(), (Names{"folder.csv", "kept.csv", "loop1.csv", "loop2.csv"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "loop1.csv"));
+  EXPECT_EQ(ReadWholeFile(folder / "kept.csv"), "old");
 }
 
 }  // namespace

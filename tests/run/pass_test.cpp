@@ -331,4 +331,26 @@ TEST_F(PassTest, CoordinatesWithoutAResultAreWrittenAsComputed) {
   EXPECT_EQ(counters_.DeletedCount, 1);
 }
 
+// The window's pass and the console's alike: a file of another kind is refused
+// before anything is read or written.
+TEST_F(PassTest, AnInputOfAnotherKindIsRefusedBeforeAnythingIsWritten) {
+  const std::string gpx = Write("in.csv", "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"></gpx>\n");
+  Write("out.dat", "old");
+  for (const TRunMode mode : {TRunMode::rmConvert, TRunMode::rmView}) {
+    TRunSettings settings = Convert(gpx, TFileKind::fkCsv, Path("out.dat"), TFileKind::fkDat);
+    settings.Mode = mode;
+    RecordingHost host(settings);
+    EXPECT_EQ(RunPass(host, record_, counters_), PassOutcome::wrong_kind);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "the content looks like GPX, not CSV: --from gpx reads it");
+    EXPECT_EQ(host.messages[0].file, gpx);
+    EXPECT_TRUE(host.messages[0].show_file);
+    EXPECT_TRUE(host.shown_names.empty());
+    EXPECT_EQ(host.running_states, (std::vector<bool>{true, false}));
+    EXPECT_EQ(host.progress.back(), 100);
+  }
+  EXPECT_EQ(Read(Path("out.dat")), "old");
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"in.csv", "out.dat"}));
+}
+
 }  // namespace

@@ -123,6 +123,17 @@ void MapWindowTest::theMapFollowsTheChoices() {
   QTRY_VERIFY(!map->Reading() && map->Pois()->dropped_count == 1);
   QVERIFY(map->Pois()->Dropped(PlaceOf(*map->Pois(), 2)));
   QVERIFY(map->Canvas()->Scene().region_box);
+  QCOMPARE(map->findChild<QLabel*>("map_status")->text(), QString("3 POIs"));
+
+  // Mercator written: the filter tests metres against its degrees and drops every POI, and says
+  // why.
+  window.click({"RadioButton17"});
+  QTRY_VERIFY(!map->Reading() && map->Pois()->dropped_count == 3);
+  QCOMPARE(map->findChild<QLabel*>("map_status")->text(),
+           QString("3 POIs, alle vom Filter gel\u00f6scht: er pr\u00fcft nur Long/Lat., die "
+                   "Ausgabe hat Mercator-Koordinaten"));
+  window.click({"RadioButton16"});
+  QTRY_VERIFY(!map->Reading() && map->Pois()->dropped_count == 1);
 
   // Another file, and another kind.
   WriteFile(folder_->filePath("one.asc"), "13.4  , 52.5  , \"Berlin;Mitte\"\r\n");

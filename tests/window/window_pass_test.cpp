@@ -269,17 +269,23 @@ void WindowPassTest::failedPassLeavesTheWindowIdle_data() {
   QTest::newRow("output folder missing") << "in.csv"
                                          << "no/such/folder/out.dat"
                                          << "Ausgabefile kann nicht angelegt werden";
+  QTest::newRow("input of another kind")
+      << "track.csv"
+      << "out.dat"
+      << "the content looks like GPX, not CSV: --from gpx reads it";
 }
 
 void WindowPassTest::failedPassLeavesTheWindowIdle() {
   QFETCH(QString, input);
   QFETCH(QString, output);
   QFETCH(QString, message_start);
+  WriteFile(folder_->filePath("track.csv"), "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"/>\n");
   Window window;
   window.setText("input", folder_->filePath(input));
   window.setText("output", folder_->filePath(output));
   StartPass(window);
 
+  QVERIFY(!QFile::exists(folder_->filePath("out.dat")));
   QCOMPARE(window.messages.size(), 1);
   const QStringList lines = window.messages[0].split('\n');
   QVERIFY2(lines.size() == 2 && lines[1].startsWith(message_start), qPrintable(window.messages[0]));

@@ -27,7 +27,10 @@ bool IsAscii(std::string_view text) {
 class GeoJsonWriter : public RecordWriter {
  public:
   GeoJsonWriter(const WriterTarget& target, bool sequence)
-      : output_(target.output), notes_(target.notes), sequence_(sequence) {}
+      : output_(target.output),
+        notes_(target.notes),
+        choices_(*target.choices),
+        sequence_(sequence) {}
 
   void Begin() override {
     if (!sequence_) output_.Write("{\"type\":\"FeatureCollection\",\"features\":[\n");
@@ -128,9 +131,12 @@ class GeoJsonWriter : public RecordWriter {
     tell_not_finite(kCoordinateX);
     tell_not_finite(kCoordinateY);
     if (coordinates.first_outside_degrees) {
-      notes_.Tell(Line(),
-                  "coordinates outside -180..180, -90..90 degrees, written as they are: "
-                  "--in-numbers mercator may be meant");
+      std::string text = "coordinates outside -180..180, -90..90 degrees, written as they are";
+      // Metres read as degrees are the likely cause, unless they were read as metres.
+      if (choices_.input_numbers != TNumberForm::nfMercator) {
+        text += ": --in-numbers mercator may be meant";
+      }
+      notes_.Tell(Line(), text);
     }
     tell_not_finite(kCoordinateX2);
     tell_not_finite(kCoordinateY2);
@@ -138,6 +144,7 @@ class GeoJsonWriter : public RecordWriter {
 
   ByteWriter& output_;
   FormatNotes& notes_;
+  const RecordChoices& choices_;  // kept up to date by the pass
   bool sequence_;
   std::int64_t written_ = 0;
   CoordinateCheck coordinates_;

@@ -269,9 +269,11 @@ void XmlRecordWriter::TellCoordinates(const TPoiRecord& record,
     AppendShortestNumber(text, coordinates.x);
     text += ", ";
     AppendShortestNumber(text, coordinates.y);
-    text +=
-        " lie outside -180..180, -90..90 degrees; written as they are "
-        "(--in-numbers mercator may be meant)";
+    text += " lie outside -180..180, -90..90 degrees; written as they are";
+    // Metres read as degrees are the likely cause, unless they were read as metres.
+    if (choices_.input_numbers != TNumberForm::nfMercator) {
+      text += " (--in-numbers mercator may be meant)";
+    }
     notes_.Tell(0, text);
   }
 }

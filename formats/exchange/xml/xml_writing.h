@@ -96,6 +96,7 @@ class XmlRecordWriter : public RecordWriter {
       : xml_(target.output),
         output_(target.output),
         notes_(target.notes),
+        choices_(*target.choices),
         document_start_(document_start),
         document_end_(document_end) {}
 
@@ -116,6 +117,7 @@ class XmlRecordWriter : public RecordWriter {
 
   ByteWriter& output_;
   FormatNotes& notes_;
+  const RecordChoices& choices_;  // kept up to date by the pass
   std::string_view document_start_;
   std::string_view document_end_;
   CoordinateCheck coordinates_;
