@@ -105,15 +105,8 @@ void AddCounters(TPassCounters& total, const TPassCounters& counters) {
       total.*counter.count += counters.*counter.count;
       continue;
     }
-    CountsByWhat& sum = total.*counter.counts_by_what;
     for (const auto& [what, count] : counters.*counter.counts_by_what) {
-      auto found = std::find_if(sum.begin(), sum.end(),
-                                [&what](const auto& entry) { return entry.first == what; });
-      if (found == sum.end()) {
-        sum.emplace_back(what, count);
-      } else {
-        found->second += count;
-      }
+      AddCount(total.*counter.counts_by_what, what, count);
     }
   }
 }

@@ -14,9 +14,6 @@
 
 enum class SummaryForm { text, json };
 
-// Counts by what was counted: {"track", 2}.
-using CountsByWhat = std::vector<std::pair<std::string, std::int64_t>>;
-
 // A counter of the pass as the summary tells it: one count, or counts by
 // what was counted. A counter added to TPassCounters gets a row here, and
 // with it a place in both forms, in the order of the rows.

@@ -19,10 +19,7 @@ void FormatNotes::Replaced(std::int64_t line, const std::string& text) {
   Tell(line, shown);
 }
 
-namespace {
-
-void AddTo(std::vector<std::pair<std::string, std::int64_t>>& counts, std::string_view what,
-           std::int64_t count) {
+void AddCount(CountsByWhat& counts, std::string_view what, std::int64_t count) {
   auto found = std::find_if(counts.begin(), counts.end(),
                             [what](const auto& entry) { return entry.first == what; });
   if (found == counts.end()) {
@@ -32,11 +29,11 @@ void AddTo(std::vector<std::pair<std::string, std::int64_t>>& counts, std::strin
   }
 }
 
-}  // namespace
+void FormatNotes::Skipped(std::string_view what) { AddCount(skipped_, what, 1); }
 
-void FormatNotes::Skipped(std::string_view what) { AddTo(skipped_, what, 1); }
-
-void FormatNotes::Count(std::string_view what, std::int64_t count) { AddTo(counts_, what, count); }
+void FormatNotes::Count(std::string_view what, std::int64_t count) {
+  AddCount(counts_, what, count);
+}
 
 void FormatNotes::Tell(std::int64_t line, const std::string& text) {
   if (sink_) sink_(line, text);

@@ -36,6 +36,10 @@ struct FormatError {
   std::string text;  // UTF-8
 };
 
+// Counts by what was counted, in the order first met: {"track", 2}.
+using CountsByWhat = std::vector<std::pair<std::string, std::int64_t>>;
+void AddCount(CountsByWhat& counts, std::string_view what, std::int64_t count);
+
 // What a reader or writer could not carry over exactly, told to the user as
 // it happens and counted for the summary. Nothing changes silently.
 class FormatNotes {
