@@ -22,6 +22,7 @@ enum OptionCode {
   kMap,
   kMapSize,
   kSummary,
+  kBadRecords,
   kVersion
 };
 
@@ -39,6 +40,7 @@ constexpr option kOptions[] = {
     {"map", required_argument, nullptr, kMap},
     {"map-size", required_argument, nullptr, kMapSize},
     {"summary", required_argument, nullptr, kSummary},
+    {"bad-records", required_argument, nullptr, kBadRecords},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -77,6 +79,11 @@ constexpr WordChoice<char> kSeparators = {"separator", "';' or '/'", kSeparatorW
 constexpr WordChoice<TextEncoding> kEncodings = {"encoding", "windows-1252 or utf-8",
                                                  kEncodingWords};
 constexpr WordChoice<SummaryForm> kSummaryForms = {"summary form", "text or json", kSummaryWords};
+constexpr Word<BadRecordChoice> kBadRecordWords[] = {{"write", BadRecordChoice::write},
+                                                     {"skip", BadRecordChoice::skip},
+                                                     {"stop", BadRecordChoice::stop}};
+constexpr WordChoice<BadRecordChoice> kBadRecordChoices = {"bad record choice",
+                                                           "write, skip or stop", kBadRecordWords};
 
 using OptionError = std::optional<std::string>;
 
@@ -137,6 +144,9 @@ OptionError ApplyOption(int code, const char* value, CommandLine& line) {
       return std::nullopt;
     case kSummary:
       return Choose(kSummaryForms, value, line.summary);
+    case kBadRecords:
+      line.output_options.push_back("--bad-records");
+      return Choose(kBadRecordChoices, value, settings.BadRecords);
     case 'q':
       line.quiet = true;
       return std::nullopt;

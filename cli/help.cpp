@@ -28,6 +28,9 @@ Converts a file of points of interest between the kinds below, or draws them on 
       --map PICTURE       draw INPUT's POIs on a world map into PICTURE: .png, .svg or .pdf;
                           --from, --in-numbers, --in-encoding, --separator and --region apply
       --map-size WxH      the picture's size in pixels (points for SVG and PDF); default 1600x1000
+      --bad-records WHAT  write (default), skip or stop: a record whose X or Y does not parse
+                          or is not a number is told, then written with 0, left out and
+                          counted as rejected, or ends the run with the output left as it was
       --summary FORM      text (default) or json: the closing summary on standard error
                           as one JSON object (counters, each file, exit status)
   -q, --quiet             no progress and no summary line; a JSON summary is still given

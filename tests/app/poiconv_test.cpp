@@ -194,11 +194,11 @@ TEST_F(PoiconvTest, OutputDirExitsWithTheWorstStatusAndAddsUpTheCounts) {
                                     "missing.csv", "a.csv", "b.csv"});
   EXPECT_EQ(result.exit_status, 1);
   // The notes come as the passes run side by side; the summary keeps the order given.
-  EXPECT_TRUE(
-      result.err.ends_with("missing.csv -> out/missing.csv: failed\n"
-                           "a.csv -> out/a.csv: records 2, deleted 0, replaced characters 2\n"
-                           "b.csv -> out/b.csv: records 1, deleted 0, replaced characters 1\n"
-                           "total: files 3, failed 1, records 3, deleted 0, replaced characters 3\n"))
+  EXPECT_TRUE(result.err.ends_with(
+      "missing.csv -> out/missing.csv: failed\n"
+      "a.csv -> out/a.csv: records 2, deleted 0, replaced characters 2\n"
+      "b.csv -> out/b.csv: records 1, deleted 0, replaced characters 1\n"
+      "total: files 3, failed 1, records 3, deleted 0, replaced characters 3\n"))
       << result.err;
   EXPECT_EQ(Read(Path("out/b.csv")), "C?,x,1.00000,2.00000,,,,\r\n");
   EXPECT_EQ(folder_.Names("out"), (Names{"a.csv", "b.csv"}));
@@ -369,3 +369,29 @@ TEST_F(PoiconvTest, MapFailuresSayWhyAndLeaveAnOldPictureAlone) {
 }
 
 }  // namespace
+
+// A bad record is told whatever the choice; stop leaves the old output and exits 1.
+TEST_F(PoiconvTest, BadRecordsAsTheCallChooses) {
+  Write("in.csv", "A,B,1,2,,,,\r\nC,D,x,4,,,,\r\n");
+  const struct {
+    const char* choice;
+    int exit_status;
+    const char* output;
+    const char* last_line;
+  } cases[] = {
+      {"write", 0, "A,B,1.00000,2.00000,,,,\r\nC,D,0.00000,4.00000,,,,\r\n",
+       "records 2, deleted 0\n"},
+      {"skip", 0, "A,B,1.00000,2.00000,,,,\r\n", "records 2, deleted 0, rejected 1\n"},
+      {"stop", 1, "old", "run failed after 2 records\n"},
+  };
+  for (const auto& c : cases) {
+    Write("out.csv", "old");
+    const ProgramResult result = Run({"--bad-records", c.choice, "in.csv", "out.csv"});
+    EXPECT_EQ(result.exit_status, c.exit_status) << c.choice;
+    EXPECT_TRUE(result.err.starts_with(
+        "poiconv: in.csv:2: Fehler in Kordinate im Datensatz : C,D,x,4,,,,\n"))
+        << result.err;
+    EXPECT_TRUE(result.err.ends_with(c.last_line)) << result.err;
+    EXPECT_EQ(Read(Path("out.csv")), c.output) << c.choice;
+  }
+}

@@ -40,6 +40,8 @@ std::string Describe(const CommandLine& line) {
   add(line.map_size.has_value(), "map-size " + line.map_size.value_or(""));
   add(line.quiet, "quiet");
   add(line.summary == SummaryForm::json, "summary json");
+  add(settings.BadRecords == BadRecordChoice::skip, "bad-records skip");
+  add(settings.BadRecords == BadRecordChoice::stop, "bad-records stop");
   std::string output_options;
   for (const std::string& option : line.output_options) output_options += " " + option;
   add(!output_options.empty(), "conversion options" + output_options);
@@ -87,6 +89,10 @@ TEST(CommandLineTest, OptionsAreReadAsGnuToolsReadThem) {
       {{"--view", "--view", "a"}, "files a; view; conversion options --view --view"},
       {{"--summary", "json", "-q", "a", "b"}, "files a b; quiet; summary json"},
       {{"--summary=json", "--summary", "text", "a", "b"}, "files a b"},
+      {{"--bad-records", "skip", "a", "b"},
+       "files a b; bad-records skip; conversion options --bad-records"},
+      {{"--bad-records=stop", "a", "b"},
+       "files a b; bad-records stop; conversion options --bad-records"},
       // --map-size is taken as given here; the plan reads it.
       {{"--map", "m.png", "--map-size", "16384x1", "a"}, "files a; map m.png; map-size 16384x1"},
       // --help and --version answer unless a wrong option comes first.
@@ -130,6 +136,8 @@ TEST(CommandLineTest, TheFirstWrongOptionIsTold) {
       {{"--out-encoding", "UTF-8", "a", "b"},
        "unknown encoding 'UTF-8': use windows-1252 or utf-8"},
       {{"--summary", "yaml", "a", "b"}, "unknown summary form 'yaml': use text or json"},
+      {{"--bad-records", "drop", "a", "b"},
+       "unknown bad record choice 'drop': use write, skip or stop"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseErrors(c.words), Words{c.message}) << c.words.front();

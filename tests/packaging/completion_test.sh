@@ -83,7 +83,7 @@ kinds=(asc csv dat geojson geojsonseq gpx kml)
 # Every long option; those of --help among them (the program may not have all
 # of them yet).
 expect 'poiconv --' --from --to --in-numbers --out-numbers --region --separator --view \
-    --in-encoding --out-encoding --output-dir --map --map-size --summary --quiet --help --version
+    --in-encoding --out-encoding --output-dir --map --map-size --summary --bad-records --quiet --help --version
 complete_line 'poiconv --'
 for option in "${help_options[@]}"; do
     if [[ " ${COMPREPLY[*]} " != *" $option "* ]]; then
@@ -108,6 +108,7 @@ expect 'poiconv --region g' germany
 expect 'poiconv --in-encoding ' windows-1252 utf-8
 expect 'poiconv --out-encoding=u' utf-8
 expect 'poiconv --summary ' text json
+expect 'poiconv --bad-records ' skip stop write
 expect 'poiconv --summary json --from csv ' a.csv b.CSV folder
 expect 'poiconv --output-dir ' folder
 expect 'poiconv --map ' map.pdf map.png map.svg folder
