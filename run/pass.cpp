@@ -25,6 +25,16 @@ PassFailure OutputFailure(const char* text, const std::string& reason, const std
   return {PassOutcome::output_failed, {std::string(text) + " (" + reason + ")", file, 0, true}};
 }
 
+// What a writer tells concerns the record it writes: the input's name and
+// the record's line there say where to look, where the output is not yet
+// in its place.
+FormatNotes::Sink WriterNoteSink(PassHost& host, const std::string& input,
+                                 const std::int64_t& input_line) {
+  return [&host, input, &input_line](std::int64_t, const std::string& text) {
+    host.ShowNote({MessageText(text), input, input_line, false});
+  };
+}
+
 FormatNotes::Sink NoteSink(PassHost& host, const std::string& file) {
   return [&host, file](std::int64_t line, const std::string& text) {
     host.ShowNote({MessageText(text), file, line, false});
@@ -40,13 +50,14 @@ RecordChoices ChoicesOf(const TRunSettings& settings) {
 class PassSteps final : public RecordVisitor {
  public:
   PassSteps(PassHost& host, TRunSettings& settings, TPassCounters& counters, RecordChoices& choices,
-            RecordWriter* writer, const OutputFile& output)
+            RecordWriter* writer, const OutputFile& output, std::int64_t& writing_line)
       : host_(host),
         settings_(settings),
         counters_(counters),
         choices_(choices),
         writer_(writer),
-        output_(output) {}
+        output_(output),
+        writing_line_(writing_line) {}
 
   void BeforeRead() override {
     host_.RefreshRecordChoices(settings_);
@@ -65,6 +76,7 @@ class PassSteps final : public RecordVisitor {
         ++counters_.RejectedCount;
         stopped_at_bad_record_ = settings_.BadRecords == BadRecordChoice::stop;
       } else if (InRegion(record.X, record.Y, settings_.Region)) {
+        writing_line_ = report.line;
         writer_->Write(record);
       } else {
         ++counters_.DeletedCount;
@@ -98,6 +110,7 @@ class PassSteps final : public RecordVisitor {
   const OutputFile& output_;
   int progress_ = 0;
   bool stopped_at_bad_record_ = false;
+  std::int64_t& writing_line_;  // the input line of the record being written
 };
 
 // The open input and output of one pass.
@@ -107,7 +120,7 @@ class PassFiles {
       : settings_(settings),
         choices_(ChoicesOf(settings)),
         input_(NoteSink(host, settings.InputPath), &choices_),
-        output_notes_(NoteSink(host, settings.OutputPath)) {}
+        output_notes_(WriterNoteSink(host, settings.InputPath, writing_line_)) {}
 
   std::optional<PassFailure> Open() {
     if (std::optional<InputFailure> failure =
@@ -135,7 +148,7 @@ class PassFiles {
   // when the whole input was read.
   std::optional<PassFailure> Run(PassHost& host, TPoiRecord& record, TRunSettings& settings,
                                  TPassCounters& counters) {
-    PassSteps steps(host, settings, counters, choices_, writer_.get(), output_);
+    PassSteps steps(host, settings, counters, choices_, writer_.get(), output_, writing_line_);
     const std::optional<InputFailure> failure = input_.ReadAll(record, steps);
     counters.ReplacedCount = input_.Notes().ReplacedCount() + output_notes_.ReplacedCount();
     counters.SkippedCounts = input_.Notes().SkippedCounts();
@@ -172,6 +185,7 @@ class PassFiles {
   RecordChoices choices_;
   RecordInput input_;
   OutputFile output_;
+  std::int64_t writing_line_ = 0;
   FormatNotes output_notes_;
   std::unique_ptr<RecordWriter> writer_;
 };

@@ -354,3 +354,16 @@ TEST_F(PassTest, AnInputOfAnotherKindIsRefusedBeforeAnythingIsWritten) {
 }
 
 }  // namespace
+
+// A writer's note names the input and the line of the record it concerns,
+// never the output, which is not yet in its place.
+TEST_F(PassTest, AWritersNoteNamesTheInputAndTheRecordsLine) {
+  const std::string input = Write("in.csv", "A,B,1,2,,,,\r\nC,D,1490566,6887001,,,,\r\n");
+  RecordingHost host(Convert(input, TFileKind::fkCsv, Path("out.gpx"), TFileKind::fkGpx));
+  EXPECT_EQ(RunPass(host, record_, counters_), PassOutcome::completed);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].file, input);
+  EXPECT_EQ(host.messages[0].line, 2);
+  EXPECT_TRUE(host.messages[0].text.starts_with("record 2: the coordinates 1490566, 6887001"))
+      << host.messages[0].text;
+}
