@@ -23,6 +23,7 @@ enum OptionCode {
   kMapSize,
   kSummary,
   kBadRecords,
+  kRejects,
   kVersion
 };
 
@@ -41,6 +42,7 @@ constexpr option kOptions[] = {
     {"map-size", required_argument, nullptr, kMapSize},
     {"summary", required_argument, nullptr, kSummary},
     {"bad-records", required_argument, nullptr, kBadRecords},
+    {"rejects", required_argument, nullptr, kRejects},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -147,6 +149,10 @@ OptionError ApplyOption(int code, const char* value, CommandLine& line) {
     case kBadRecords:
       line.output_options.push_back("--bad-records");
       return Choose(kBadRecordChoices, value, settings.BadRecords);
+    case kRejects:
+      line.output_options.push_back("--rejects");
+      settings.RejectsPath = value;
+      return std::nullopt;
     case 'q':
       line.quiet = true;
       return std::nullopt;

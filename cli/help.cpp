@@ -31,6 +31,8 @@ Converts a file of points of interest between the kinds below, or draws them on 
       --bad-records WHAT  write (default), skip or stop: a record whose X or Y does not parse
                           or is not a number is told, then written with 0, left out and
                           counted as rejected, or ends the run with the output left as it was
+      --rejects FILE      copy each bad record there as it stood in the input (a line of a
+                          CSV or ASC, the bytes of a DAT record), to mend and convert again
       --summary FORM      text (default) or json: the closing summary on standard error
                           as one JSON object (counters, each file, exit status)
   -q, --quiet             no progress and no summary line; a JSON summary is still given

@@ -32,7 +32,7 @@ class RecordVisitor {
   // A record was read.
   virtual void Take(TPoiRecord& record, const ReadReport& report) = 0;
   // The input ended inside a record, which the reader told: it is not handed on.
-  virtual void Cut() {}
+  virtual void Cut(const ReadReport& report) { static_cast<void>(report); }
   // The reader has looked past the record for the end of the input, so the
   // input's position is where the next record starts. Returns false to read
   // no further.
@@ -63,7 +63,7 @@ class RecordInput {
       if (Failed()) break;
       if (report.empty_lines > 0) notes_.Count("empty lines", report.empty_lines);
       if (report.cut) {
-        visitor.Cut();
+        visitor.Cut(report);
       } else if (!report.no_record) {
         visitor.Take(record, report);
       }
@@ -73,6 +73,8 @@ class RecordInput {
     return Failure();
   }
   void Close() { bytes_.Close(); }
+  // ReadReport::source_bytes wanted of every kind that can give them.
+  void KeepSourceBytes() { keep_source_bytes_ = true; }
 
   const ByteReader& Bytes() const { return bytes_; }
   // The input's first bytes, read ahead of the reader: a look at what it holds.
@@ -92,4 +94,5 @@ class RecordInput {
   TFileKind kind_ = TFileKind::fkCsv;
   TextEncoding encoding_ = TextEncoding::windows1252;
   std::unique_ptr<RecordReader> reader_;
+  bool keep_source_bytes_ = false;
 };

@@ -26,7 +26,11 @@ struct ReadReport {
   // The input ended inside the record: its bytes are no record, and the reader told so.
   bool cut = false;
   std::int64_t empty_lines = 0;  // passed over before the record
-  std::int64_t line = 0;         // where the record ends in the file, for messages; 0 when unknown
+  // The record's bytes as they stood in the input (a text line without its
+  // end, a DAT record), valid until the next read; empty where the reader
+  // keeps none.
+  std::string_view source_bytes;
+  std::int64_t line = 0;  // where the record ends in the file, for messages; 0 when unknown
 };
 
 // Malformed input that ends the pass.
@@ -89,6 +93,7 @@ struct ReaderSource {
   TextEncoding encoding;    // of a CSV or ASC input
   FormatNotes& notes;
   const RecordChoices* choices = &kDefaultRecordChoices;  // kept up to date by the pass
+  bool keep_source_bytes = false;  // ReadReport::source_bytes wanted, where it costs a copy
 };
 
 class RecordReader {

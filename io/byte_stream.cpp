@@ -68,6 +68,14 @@ void ByteReader::Close() {
 }
 
 bool ByteReader::Refill() {
+  if (kept_ == nullptr) return RefillBuffer();
+  kept_->append(kept_from_, next_);
+  const bool filled = RefillBuffer();
+  kept_from_ = next_;
+  return filled;
+}
+
+bool ByteReader::RefillBuffer() {
   if (source_) return RefillFromSource();
   if (fd_ < 0) return false;
   consumed_before_buffer_ += static_cast<std::uint64_t>(next_ - buffer_start_);
@@ -104,9 +112,10 @@ std::string_view ByteReader::Peek(std::size_t size) {
   // the buffer holds enough, what was buffered moved to its start.
   if (buffered() < size && buffer_ && (fd_ >= 0 || source_)) {
     consumed_before_buffer_ += static_cast<std::uint64_t>(next_ - buffer_start_);
+    if (kept_ != nullptr) kept_->append(kept_from_, next_);
     const std::size_t kept = buffered();
     std::memmove(buffer_.get(), next_, kept);
-    buffer_start_ = next_ = buffer_.get();
+    buffer_start_ = next_ = kept_from_ = buffer_.get();
     end_ = next_ + kept;
     while (buffered() < size && FillMore()) {
     }

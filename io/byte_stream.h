@@ -59,6 +59,18 @@ class ByteReader {
   // fewer do, read ahead without being consumed: a look at what a file holds.
   std::string_view Peek(std::size_t size);
 
+  // Keeps every byte consumed from now on in kept, until StopKeeping: the
+  // bytes of one record as they stood in the file, whatever the buffer did.
+  void KeepFrom(std::string* kept) {
+    kept_ = kept;
+    kept_->clear();
+    kept_from_ = next_;
+  }
+  void StopKeeping() {
+    if (kept_ != nullptr) kept_->append(kept_from_, next_);
+    kept_ = nullptr;
+  }
+
   // Bytes consumed so far, and the size of the file when it was opened (0 for memory).
   std::uint64_t Position() const { return consumed_before_buffer_ + (next_ - buffer_start_); }
   std::uint64_t Size() const { return size_; }
@@ -68,6 +80,7 @@ class ByteReader {
 
  private:
   bool Refill();
+  bool RefillBuffer();
   bool RefillFromSource();
   bool FillMore();
   std::size_t ReadAcrossBuffers(char* out, std::size_t size);
@@ -78,6 +91,8 @@ class ByteReader {
   const char* buffer_start_ = nullptr;
   const char* next_ = nullptr;
   const char* end_ = nullptr;
+  std::string* kept_ = nullptr;  // see KeepFrom
+  const char* kept_from_ = nullptr;
   std::uint64_t consumed_before_buffer_ = 0;
   std::uint64_t size_ = 0;
   std::string error_;

@@ -50,14 +50,17 @@ RecordChoices ChoicesOf(const TRunSettings& settings) {
 class PassSteps final : public RecordVisitor {
  public:
   PassSteps(PassHost& host, TRunSettings& settings, TPassCounters& counters, RecordChoices& choices,
-            RecordWriter* writer, const OutputFile& output, std::int64_t& writing_line)
+            RecordWriter* writer, const OutputFile& output, std::int64_t& writing_line,
+            ByteWriter* rejects)
       : host_(host),
         settings_(settings),
         counters_(counters),
         choices_(choices),
         writer_(writer),
         output_(output),
-        writing_line_(writing_line) {}
+        writing_line_(writing_line),
+        rejects_(rejects),
+        rejects_line_end_(KindInfo(settings.InputKind).text_lines) {}
 
   void BeforeRead() override {
     host_.RefreshRecordChoices(settings_);
@@ -70,6 +73,7 @@ class PassSteps final : public RecordVisitor {
     if (report.coordinate_unparsed) {
       host_.ShowMessage(CoordinateMessage(record.SourceLine, settings_.InputPath, report.line));
     }
+    if (report.Bad()) KeepRejected(report);
     ConvertCoordinates(record, settings_.InputNumbers, settings_.OutputNumbers);
     if (writer_) {
       if (report.Bad() && settings_.BadRecords != BadRecordChoice::write) {
@@ -89,7 +93,10 @@ class PassSteps final : public RecordVisitor {
     host_.ShowCounters(counters_);
   }
 
-  void Cut() override { ++counters_.RejectedCount; }
+  void Cut(const ReadReport& report) override {
+    ++counters_.RejectedCount;
+    KeepRejected(report);
+  }
 
   bool ReadOn(const ByteReader& input) override {
     progress_ += kProgressStep;
@@ -102,6 +109,14 @@ class PassSteps final : public RecordVisitor {
   bool StoppedAtBadRecord() const { return stopped_at_bad_record_; }
 
  private:
+  // The record's bytes as they stood in the input, so that it can be mended and read again.
+  void KeepRejected(const ReadReport& report) {
+    if (rejects_ == nullptr) return;
+    rejects_->Write(report.source_bytes);
+    if (rejects_line_end_) rejects_->Write("\r\n", 2);
+  }
+
+ private:
   PassHost& host_;
   TRunSettings& settings_;
   TPassCounters& counters_;
@@ -111,6 +126,8 @@ class PassSteps final : public RecordVisitor {
   int progress_ = 0;
   bool stopped_at_bad_record_ = false;
   std::int64_t& writing_line_;  // the input line of the record being written
+  ByteWriter* rejects_;         // none without --rejects
+  bool rejects_line_end_;       // a text line's end goes with it
 };
 
 // The open input and output of one pass.
@@ -141,14 +158,15 @@ class PassFiles {
         KindInfo(settings_.OutputKind)
             .open_writer({output_.Writer(), settings_.OutputEncoding, output_notes_, &choices_});
     writer_->Begin();
-    return std::nullopt;
+    return OpenRejects();
   }
 
   // Reads the whole input through steps; the output replaces its name only
   // when the whole input was read.
   std::optional<PassFailure> Run(PassHost& host, TPoiRecord& record, TRunSettings& settings,
                                  TPassCounters& counters) {
-    PassSteps steps(host, settings, counters, choices_, writer_.get(), output_, writing_line_);
+    PassSteps steps(host, settings, counters, choices_, writer_.get(), output_, writing_line_,
+                    KeepingRejects() ? &rejects_.Writer() : nullptr);
     const std::optional<InputFailure> failure = input_.ReadAll(record, steps);
     counters.ReplacedCount = input_.Notes().ReplacedCount() + output_notes_.ReplacedCount();
     counters.SkippedCounts = input_.Notes().SkippedCounts();
@@ -158,8 +176,15 @@ class PassFiles {
     }
     if (failure) {
       output_.Abandon();
+      if (KeepingRejects()) rejects_.Abandon();
       return PassFailure{PassOutcome::input_failed,
                          InputFailureMessage(*failure, settings_.InputPath)};
+    }
+    // The rejects are complete even when the pass stopped at the first.
+    std::string reason;
+    if (KeepingRejects() && !rejects_.Commit(reason, [&host] { host.HandleEvents(); })) {
+      output_.Abandon();
+      return OutputFailure(kOutputWriteMessage, reason, settings_.RejectsPath);
     }
     if (steps.StoppedAtBadRecord()) {
       output_.Abandon();
@@ -169,7 +194,6 @@ class PassFiles {
     input_.Close();
     if (!Converting()) return std::nullopt;
     writer_->End();
-    std::string reason;
     if (!output_.Commit(reason, [&host] { host.HandleEvents(); })) {
       return OutputFailure(kOutputWriteMessage, reason, settings_.OutputPath);
     }
@@ -180,11 +204,31 @@ class PassFiles {
 
  private:
   bool Converting() const { return settings_.Mode == TRunMode::rmConvert; }
+  bool KeepingRejects() const { return Converting() && !settings_.RejectsPath.empty(); }
+
+  // The file of the rejected records' bytes, made like the output and never
+  // the input or the output itself.
+  std::optional<PassFailure> OpenRejects() {
+    if (!KeepingRejects()) return std::nullopt;
+    if (IsSameFile(settings_.InputPath, settings_.RejectsPath) ||
+        IsSameFile(settings_.OutputPath, settings_.RejectsPath)) {
+      output_.Abandon();
+      return PassFailure{PassOutcome::refused, {kSameFileMessage, settings_.RejectsPath, 0, true}};
+    }
+    std::string reason;
+    if (!rejects_.Create(settings_.RejectsPath, reason)) {
+      output_.Abandon();
+      return OutputFailure(kOutputCreateMessage, reason, settings_.RejectsPath);
+    }
+    input_.KeepSourceBytes();
+    return std::nullopt;
+  }
 
   const TRunSettings& settings_;
   RecordChoices choices_;
   RecordInput input_;
   OutputFile output_;
+  OutputFile rejects_;
   std::int64_t writing_line_ = 0;
   FormatNotes output_notes_;
   std::unique_ptr<RecordWriter> writer_;

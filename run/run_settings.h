@@ -31,6 +31,8 @@ struct TRunSettings {
   std::string InputPath;
   std::string OutputPath;
   BadRecordChoice BadRecords = BadRecordChoice::write;
+  // Where the bad records' bytes are copied as they stood in the input; empty for nowhere.
+  std::string RejectsPath;
 };
 
 // The counters are 64-bit so that a file of more than 2^31 records still counts right.

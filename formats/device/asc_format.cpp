@@ -80,6 +80,7 @@ class AscReader : public RecordReader {
   ReadReport Read(TPoiRecord& record) override {
     ReadReport report = ReadAscRecord(input_.Lines(), record, choices_.separator);
     report.line = input_.Lines().LineNumber();
+    report.source_bytes = input_.Lines().RawLine();
     return report;
   }
   bool AtEnd() override { return input_.Lines().AtEnd(); }

@@ -125,6 +125,7 @@ class CsvReader : public RecordReader {
   ReadReport Read(TPoiRecord& record) override {
     ReadReport report = ReadCsvRecord(input_.Lines(), record);
     report.line = input_.Lines().LineNumber();
+    report.source_bytes = input_.Lines().RawLine();
     return report;
   }
   bool AtEnd() override { return input_.Lines().AtEnd(); }

@@ -231,11 +231,17 @@ namespace {
 
 class DatReader : public RecordReader {
  public:
-  explicit DatReader(const ReaderSource& source) : input_(source.input), notes_(source.notes) {}
+  explicit DatReader(const ReaderSource& source)
+      : input_(source.input), notes_(source.notes), keep_bytes_(source.keep_source_bytes) {}
   ReadReport Read(TPoiRecord& record) override {
     const std::uint64_t start = input_.Position();
     ++records_;
+    if (keep_bytes_) input_.KeepFrom(&bytes_);
     ReadReport report = ReadDatRecord(input_, record);
+    if (keep_bytes_) {
+      input_.StopKeeping();
+      report.source_bytes = bytes_;
+    }
     if (report.cut) {
       notes_.Tell(0, Where(start) + ", is cut short by the end of the file after " +
                          std::to_string(input_.Position() - start) + " bytes: not written");
@@ -259,6 +265,8 @@ class DatReader : public RecordReader {
 
   ByteReader& input_;
   FormatNotes& notes_;
+  bool keep_bytes_;
+  std::string bytes_;  // the last record's, when kept
   std::int64_t records_ = 0;
 };
 

@@ -35,6 +35,8 @@ class TextLineReader {
   std::string_view ReadLine();
   // True when no byte remains or the next one is a Ctrl-Z.
   bool AtEnd();
+  // The last line read as it stood in the file, before decoding.
+  std::string_view RawLine() const { return line_; }
   // The number of the last line read, counted from 1.
   std::int64_t LineNumber() const { return line_number_; }
   ByteReader& Input() { return input_; }

@@ -395,3 +395,27 @@ TEST_F(PoiconvTest, BadRecordsAsTheCallChooses) {
     EXPECT_EQ(Read(Path("out.csv")), c.output) << c.choice;
   }
 }
+
+// The rejects are the bad records' bytes as they stood in the input, cut DAT records too.
+TEST_F(PoiconvTest, RejectsKeepTheBadRecordsBytes) {
+  Write("in.csv", "A,B,1,2,,,,\r\nC\xE4,D,x,4,,,,\r\nE,F,5,y\r\n");
+  ProgramResult result =
+      Run({"--bad-records", "skip", "--rejects", "bad.csv", "in.csv", "out.csv"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(Read(Path("bad.csv")), "C\xE4,D,x,4,,,,\r\nE,F,5,y\r\n");
+  EXPECT_EQ(Read(Path("out.csv")), "A,B,1.00000,2.00000,,,,\r\n");
+
+  const std::string dat = Read(POICONV_SAMPLES "/cities.dat");
+  Write("cut.dat", dat.substr(0, dat.size() - 7));
+  result = Run({"--rejects", "bad.dat", "cut.dat", "out.dat"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  const std::string rejected = Read(Path("bad.dat"));
+  ASSERT_FALSE(rejected.empty());
+  EXPECT_TRUE(dat.substr(0, dat.size() - 7).ends_with(rejected));
+  EXPECT_EQ(Read(Path("out.dat")), dat.substr(0, dat.size() - 7 - rejected.size()));
+
+  // Never onto the input or the output.
+  result = Run({"--rejects", "in.csv", "in.csv", "out.csv"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(Read(Path("out.csv")), "A,B,1.00000,2.00000,,,,\r\n");
+}
