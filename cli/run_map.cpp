@@ -46,7 +46,8 @@ PassOutcome DrawMap(const MapPicture& picture, const TRunSettings& settings, Con
   counters.DeletedCount = pois.dropped_count;
   if (result.outcome != MapReadOutcome::read) {
     host.ShowMessage(InputFailureMessage(result.failure, source.path));
-    return PassOutcome::input_failed;
+    return result.failure.kind == InputFailure::Kind::wrong_kind ? PassOutcome::wrong_kind
+                                                                 : PassOutcome::input_failed;
   }
 
   MapScene scene;
@@ -74,7 +75,7 @@ int RunMap(const MapPicture& picture, const TRunSettings& settings, const Consol
   summary.output = picture.path;
   summary.output_key = "picture";
   summary.outcome = DrawMap(picture, settings, host, summary.counters);
-  const int status = summary.outcome == PassOutcome::completed ? 0 : kExitIncomplete;
+  const int status = ExitStatusOf(summary.outcome);
   std::fputs(ClosingLine(summary, status, options.summary, options.quiet).c_str(), stderr);
   return status;
 }

@@ -30,12 +30,6 @@ PassResult RunOnePass(const TRunSettings& settings, const ConsoleOptions& option
   return result;
 }
 
-int ExitStatusOf(PassOutcome outcome) {
-  if (outcome == PassOutcome::completed) return 0;
-  // A file of another kind than named is a wrong call, not a failed conversion.
-  return outcome == PassOutcome::wrong_kind ? kExitUsage : kExitIncomplete;
-}
-
 PassSummary SummaryOf(const TRunSettings& settings, const PassResult& result) {
   const bool converting = settings.Mode == TRunMode::rmConvert;
   return {settings.InputPath, converting ? settings.OutputPath : "", "output", result.outcome,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/command_line.h"
 #include "formats/exchange/geojson/json_writing.h"
 #include "record/windows1252.h"
 
@@ -109,6 +110,12 @@ void AddCounters(TPassCounters& total, const TPassCounters& counters) {
       AddCount(total.*counter.counts_by_what, what, count);
     }
   }
+}
+
+int ExitStatusOf(PassOutcome outcome) {
+  if (outcome == PassOutcome::completed) return 0;
+  // A file of another kind than named is a wrong call, not a failed conversion.
+  return outcome == PassOutcome::wrong_kind ? kExitUsage : kExitIncomplete;
 }
 
 std::string_view OutcomeName(PassOutcome outcome) {

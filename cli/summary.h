@@ -48,7 +48,10 @@ struct PassSummary {
   TPassCounters counters;
 };
 
-// "completed", "refused", "wrong_kind", "input_failed" or "output_failed".
+// The exit status of a pass or a map that ended so.
+int ExitStatusOf(PassOutcome outcome);
+
+// "completed", "refused", "wrong_kind", "input_failed", "output_failed" or "bad_record".
 std::string_view OutcomeName(PassOutcome outcome);
 
 // {"input":"a.csv","output":"b.dat","outcome":"completed","records":1,...,

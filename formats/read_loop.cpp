@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "formats/content_check.h"
 #include "formats/file_kinds.h"
 
 RecordInput::RecordInput(FormatNotes::Sink note_sink, const RecordChoices* choices)
@@ -18,12 +19,17 @@ std::optional<InputFailure> RecordInput::Open(const std::string& path, TFileKind
   path_ = path;
   kind_ = kind;
   encoding_ = encoding;
+  // Content of another kind is refused before it becomes garbage records.
+  if (std::optional<std::string> mismatch =
+          ContentMismatch(kind, bytes_.Peek(kContentCheckSize), path)) {
+    return InputFailure{InputFailure::Kind::wrong_kind, std::move(*mismatch)};
+  }
   return std::nullopt;
 }
 
 bool RecordInput::Start() {
-  reader_ = KindInfo(kind_).open_reader(
-      {bytes_, path_, encoding_, notes_, choices_, keep_source_bytes_});
+  reader_ =
+      KindInfo(kind_).open_reader({bytes_, path_, encoding_, notes_, choices_, keep_source_bytes_});
   return !reader_->AtEnd();
 }
 

@@ -15,9 +15,11 @@
 
 // Why an input was not read to its end.
 struct InputFailure {
-  enum class Kind { cannot_open, cannot_read, malformed };
+  enum class Kind { cannot_open, cannot_read, malformed, wrong_kind };
   Kind kind = Kind::cannot_read;
-  std::string reason;  // the system's words; for malformed, the parser's in UTF-8
+  // The system's words; for malformed, the parser's in UTF-8; for wrong_kind,
+  // the whole message: what the content looks like and the option that reads it.
+  std::string reason;
   std::int64_t line = 0;
   std::int64_t column = 0;
 };
@@ -77,8 +79,6 @@ class RecordInput {
   void KeepSourceBytes() { keep_source_bytes_ = true; }
 
   const ByteReader& Bytes() const { return bytes_; }
-  // The input's first bytes, read ahead of the reader: a look at what it holds.
-  std::string_view Peek(std::size_t size) { return bytes_.Peek(size); }
   const FormatNotes& Notes() const { return notes_; }
 
  private:

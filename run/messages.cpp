@@ -16,6 +16,8 @@ PassMessage InputFailureMessage(const InputFailure& failure, const std::string& 
       // The position stands beside the file's name, so the text need not name it.
       return {std::string(kInputFormatMessage) + " (" + MessageText(failure.reason) + ")", path,
               failure.line, false, failure.column};
+    case InputFailure::Kind::wrong_kind:
+      return {failure.reason, path, 0, true};
     case InputFailure::Kind::cannot_read:
       break;
   }

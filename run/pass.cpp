@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "formats/content_check.h"
 #include "formats/file_kinds.h"
 #include "formats/read_loop.h"
 #include "io/output_file.h"
@@ -142,12 +141,10 @@ class PassFiles {
   std::optional<PassFailure> Open() {
     if (std::optional<InputFailure> failure =
             input_.Open(settings_.InputPath, settings_.InputKind, settings_.InputEncoding)) {
-      return PassFailure{PassOutcome::input_failed,
+      return PassFailure{failure->kind == InputFailure::Kind::wrong_kind
+                             ? PassOutcome::wrong_kind
+                             : PassOutcome::input_failed,
                          InputFailureMessage(*failure, settings_.InputPath)};
-    }
-    if (std::optional<std::string> mismatch = ContentMismatch(
-            settings_.InputKind, input_.Peek(kContentCheckSize), settings_.InputPath)) {
-      return PassFailure{PassOutcome::wrong_kind, {*mismatch, settings_.InputPath, 0, true}};
     }
     if (!Converting()) return std::nullopt;
     std::string reason;

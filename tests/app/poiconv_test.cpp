@@ -419,3 +419,13 @@ TEST_F(PoiconvTest, RejectsKeepTheBadRecordsBytes) {
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(Read(Path("out.csv")), "A,B,1.00000,2.00000,,,,\r\n");
 }
+
+// The map reads through the same loop as a pass, so it refuses content of another kind too.
+TEST_F(PoiconvTest, AMapRefusesContentOfAnotherKind) {
+  Write("a.csv", Read(POICONV_SAMPLES "/cities.gpx"));
+  const ProgramResult result = Run({"--map", "a.png", "a.csv"});
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_TRUE(result.err.starts_with("poiconv: a.csv: the content looks like GPX, not CSV"))
+      << result.err;
+  EXPECT_FALSE(std::filesystem::exists(Path("a.png")));
+}
