@@ -47,7 +47,9 @@ std::string Fitted(std::string text, int width) {
 std::string BarText(std::uint64_t bytes_read, std::uint64_t bytes_total, int width) {
   const std::uint64_t percent =
       bytes_total == 0 ? 0 : std::min<std::uint64_t>(100, bytes_read * 100 / bytes_total);
-  const std::string number = " " + std::to_string(percent) + "%";
+  std::string number = " ";
+  number += std::to_string(percent);
+  number += '%';
   // As wide at 100% as at 0%, so that the bar keeps its length.
   const int bar = std::min(kWidestBar, width - 1 - 2 - static_cast<int>(std::size(" 100%") - 1));
   if (bar < kNarrowestBar) return Fitted(number.substr(1), width);
@@ -97,7 +99,9 @@ void ProgressLine::Print(const std::string& line) {
 
 void ProgressLine::ClearLocked() {
   if (shown_ == 0) return;
-  std::fputs(("\r" + std::string(shown_, ' ') + "\r").c_str(), err_);
+  std::string blank(shown_ + 2, ' ');
+  blank.front() = blank.back() = '\r';
+  std::fputs(blank.c_str(), err_);
   std::fflush(err_);
   shown_ = 0;
 }

@@ -10,7 +10,8 @@ inline char LowerAscii(char c) {
 }
 
 inline bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return LowerAscii(x) == LowerAscii(y);
-         });
+  // Names mostly come as written, so the plain comparison goes first.
+  return a.size() == b.size() &&
+         (a == b || std::equal(a.begin(), a.end(), b.begin(),
+                               [](char x, char y) { return LowerAscii(x) == LowerAscii(y); }));
 }
