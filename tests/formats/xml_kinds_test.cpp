@@ -119,6 +119,47 @@ TEST(XmlKindsTest, DocumentsWithoutRecords) {
   }
 }
 
+// A document of the kind with one POI whose name element holds content, as it stands.
+std::string DocumentWithName(TFileKind kind, const std::string& content) {
+  if (kind == TFileKind::fkGpx) {
+    return "<gpx><wpt lat='1' lon='2'><name>" + content + "</name></wpt></gpx>";
+  }
+  return "<kml><Placemark><name>" + content +
+         "</name><Point><coordinates>2,1</coordinates></Point></Placemark></kml>";
+}
+
+// CR LF and a lone CR are read as LF, in CDATA too, wherever the parser's
+// pieces of a long section and the chunks of the document fall.
+TEST(XmlKindsTest, LineEndsAreReadAsLineFeeds) {
+  // The parser hands a long section over in pieces, the first of 300 bytes.
+  std::string long_section = std::string(299, 'x') + "\r\n";
+  std::string long_expected = std::string(299, 'x') + "\n";
+  for (int i = 0; i < 40000; ++i) {
+    long_section += i % 2 ? "abcde\r\n" : "abc\r";
+    long_expected += i % 2 ? "abcde\n" : "abc\n";
+  }
+  const struct {
+    std::string content;
+    std::string name;
+  } cases[] = {
+      {"a\r\nb\rc\n\r", "a\nb\nc\n\n"},
+      {"<![CDATA[a\r\nb\rc\r]]>", "a\nb\nc\n"},
+      {"<![CDATA[\r\n\r\n]]>", "\n\n"},
+      // A CR ending one section pairs with no LF beginning the next.
+      {"<![CDATA[a\r]]><![CDATA[\nb]]>", "a\n\nb"},
+      {"<![CDATA[" + long_section + "]]>", long_expected},
+      {long_section, long_expected},
+  };
+  for (const TFileKind kind : kXmlKinds) {
+    for (const auto& c : cases) {
+      const Reading reading = ReadAll(kind, DocumentWithName(kind, c.content));
+      ASSERT_FALSE(reading.failure) << reading.failure->text;
+      ASSERT_EQ(reading.records.size(), 1u);
+      EXPECT_TRUE(reading.records[0].Name == c.name) << c.content.substr(0, 40);
+    }
+  }
+}
+
 // Broken and hostile documents: each ends the reading with a message at its place.
 TEST(XmlKindsTest, BadDocumentsFailWithLineAndColumn) {
   const struct {

@@ -156,6 +156,20 @@ struct XmlStream::Callbacks {
     Going(stream);
   }
 
+  // The parser hands CDATA over as it stands, line ends too, in pieces when
+  // the section is long; the document's other text comes with LF only.
+  static void CData(void* user_data, const xmlChar* text, int length) {
+    XmlStream& stream = Of(user_data);
+    if (!Going(stream)) return;
+    const std::string_view piece(reinterpret_cast<const char*>(text),
+                                 static_cast<std::size_t>(length));
+    // A piece that "]]>" does not follow has more of its section after it.
+    const bool section_goes_on =
+        std::strncmp(reinterpret_cast<const char*>(text) + length, "]]>", 3) != 0;
+    stream.handler_.Text(stream.WithLineFeeds(piece, section_goes_on));
+    Going(stream);
+  }
+
   static void EntityDeclaration(void* user_data, const xmlChar* name, int, const xmlChar*,
                                 const xmlChar*, xmlChar*) {
     Of(user_data).Refuse("entity declarations are refused (" + std::string(View(name)) + ")");
@@ -213,7 +227,7 @@ XmlStream::XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler)
   callbacks.endElementNs = Callbacks::End;
   callbacks.characters = Callbacks::Text;
   callbacks.ignorableWhitespace = Callbacks::Text;
-  callbacks.cdataBlock = Callbacks::Text;
+  callbacks.cdataBlock = Callbacks::CData;
   callbacks.entityDecl = Callbacks::EntityDeclaration;
   callbacks.unparsedEntityDecl = Callbacks::UnparsedEntityDeclaration;
   callbacks.reference = Callbacks::Reference;
@@ -305,6 +319,22 @@ void XmlStream::Feed(std::string_view chunk, bool last) {
     Fail(error != nullptr ? error->line : 0, error != nullptr ? error->int2 : 0,
          error != nullptr ? Trimmed(error->message) : "the parser failed");
   }
+}
+
+std::string_view XmlStream::WithLineFeeds(std::string_view text, bool goes_on) {
+  if (carriage_return_before_ && text.starts_with('\n')) text.remove_prefix(1);
+  carriage_return_before_ = goes_on && text.ends_with('\r');
+  if (text.find('\r') == std::string_view::npos) return text;
+  line_feeds_.clear();
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '\r') {
+      line_feeds_ += text[at];
+      continue;
+    }
+    line_feeds_ += '\n';
+    if (at + 1 < text.size() && text[at + 1] == '\n') ++at;
+  }
+  return line_feeds_;
 }
 
 void XmlStream::TellDeclaredEncoding(std::string_view start) {

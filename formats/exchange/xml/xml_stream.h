@@ -86,16 +86,22 @@ class XmlStream {
  private:
   struct Callbacks;
   void Feed(std::string_view chunk, bool last);
+  // CDATA text with its line ends as XML has them: CR LF and a lone CR become
+  // LF, also where a CR ends one piece and LF begins the next (goes_on: more
+  // of the section follows text).
+  std::string_view WithLineFeeds(std::string_view text, bool goes_on);
   void TellDeclaredEncoding(std::string_view start);
   void Fail(std::int64_t line, std::int64_t column, std::string text);
 
   FormatNotes& notes_;
   XmlHandler& handler_;
   Utf8Input utf8_;
-  std::string_view unfed_;            // the rest of utf8_'s last piece
-  std::string long_chunk_;            // pieces joined, for a parser waiting on much
-  void* parser_;                      // xmlParserCtxtPtr, kept out of this header
-  const void* last_space_ = nullptr;  // the namespace URI of the last element begun
+  std::string_view unfed_;               // the rest of utf8_'s last piece
+  std::string long_chunk_;               // pieces joined, for a parser waiting on much
+  std::string line_feeds_;               // a CDATA piece with its line ends made LF
+  bool carriage_return_before_ = false;  // the last CDATA piece ended in CR, its section goes on
+  void* parser_;                         // xmlParserCtxtPtr, kept out of this header
+  const void* last_space_ = nullptr;     // the namespace URI of the last element begun
   std::string_view last_space_name_;
   bool finished_ = false;
   bool saw_any_byte_ = false;
