@@ -160,6 +160,44 @@ TEST(XmlKindsTest, LineEndsAreReadAsLineFeeds) {
   }
 }
 
+// Elements inside a text are part of it, as markup; the text is never cut there.
+TEST(XmlKindsTest, ElementsInsideATextAreKeptAsMarkup) {
+  const struct {
+    const char* content;
+    const char* name;
+  } cases[] = {
+      {"a<br/>b", "a<br/>b"},
+      {"a<br></br>b<br />", "a<br/>b<br/>"},
+      {"<b>bold</b> &amp; <a href='x?a=1&amp;b=\"2\"' target='_blank'>link</a>",
+       "<b>bold</b> & <a href=\"x?a=1&amp;b=&quot;2&quot;\" target=\"_blank\">link</a>"},
+      {"x<p><i>deep</i>er<br/></p>y", "x<p><i>deep</i>er<br/></p>y"},
+      // Prefixes as written; namespace declarations are not kept.
+      {"a<h:br xmlns:h='urn:h' h:class='c'/>b", "a<h:br h:class=\"c\"/>b"},
+      {"<![CDATA[<br/>]]><br/><!-- gone -->\xC3\xA4", "<br/><br/>\xE4"},
+  };
+  for (const TFileKind kind : kXmlKinds) {
+    for (const auto& c : cases) {
+      const Reading reading = ReadAll(kind, DocumentWithName(kind, c.content));
+      ASSERT_FALSE(reading.failure) << reading.failure->text;
+      ASSERT_EQ(reading.records.size(), 1u) << c.content;
+      EXPECT_EQ(reading.records[0].Name, c.name) << c.content;
+      EXPECT_TRUE(reading.told.empty()) << c.content;
+    }
+  }
+  // The other texts, the address KML takes for the street among them.
+  const Reading gpx = ReadAll(
+      TFileKind::fkGpx, "<gpx><wpt lat='1' lon='2'><desc>line 1<br/>line 2</desc></wpt></gpx>");
+  ASSERT_EQ(gpx.records.size(), 1u);
+  EXPECT_EQ(gpx.records[0].Remark, "line 1<br/>line 2");
+  const Reading kml = ReadAll(TFileKind::fkKml,
+                              "<kml><Placemark><description><p>one</p>two</description>"
+                              "<address>Hauptstr.<br/>1</address><Point><coordinates>2,1"
+                              "</coordinates></Point></Placemark></kml>");
+  ASSERT_EQ(kml.records.size(), 1u);
+  EXPECT_EQ(kml.records[0].Remark, "<p>one</p>two");
+  EXPECT_EQ(kml.records[0].Street, "Hauptstr.<br/>1");
+}
+
 // Broken and hostile documents: each ends the reading with a message at its place.
 TEST(XmlKindsTest, BadDocumentsFailWithLineAndColumn) {
   const struct {

@@ -224,12 +224,12 @@ class KmlReader : public XmlPoiReader<Element> {
     if (element == kPlacemark) EndPlacemark();
   }
 
-  void Text(std::string_view text) override {
+  void AppendToTarget(std::string_view utf8) override {
     if (target_ == &address_) {
       // Told only if the address is taken for the street.
-      AppendUtf8Text(address_, text, *stream_, notes_, &address_replacements_);
+      AppendUtf8Text(address_, utf8, *stream_, notes_, &address_replacements_);
     } else {
-      XmlPoiReader::Text(text);
+      XmlPoiReader::AppendToTarget(utf8);
     }
   }
 

@@ -58,8 +58,15 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
                             const XmlAttributes& attributes) = 0;
   virtual void FinishElement(Element element) = 0;
 
-  void Text(std::string_view text) override {
-    if (target_ != nullptr) gathered_.Append(target_, text, *stream_, notes_);
+  void Text(std::string_view text) final {
+    if (target_ == nullptr) return;
+    EndPendingStartTag();
+    AppendToTarget(text);
+  }
+
+  // Appends UTF-8 text to target_: element text, or markup within it.
+  virtual void AppendToTarget(std::string_view utf8) {
+    gathered_.Append(target_, utf8, *stream_, notes_);
   }
 
   void Capture(ExchangeFieldIndex field) { target_ = gathered_.Capture(field); }
@@ -73,6 +80,7 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
 
  private:
   void StartElement(const XmlName& name, const XmlAttributes& attributes) final {
+    if (target_ != nullptr) return StartMarkup(name, attributes);
     const Element parent = open_.empty() ? Element::kDocument : open_.back();
     if (parent == Element::kDocument) {
       if (name.local != kind_.root) {
@@ -97,13 +105,50 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
   }
 
   void EndElement() final {
+    if (!markup_open_.empty()) return EndMarkup();
     const Element element = open_.back();
     open_.pop_back();
     target_ = nullptr;
     FinishElement(element);
   }
 
+  // An element inside a text element, such as <br/> in a KML description,
+  // is part of the text, written as markup again: its name as the document
+  // has it, its attributes escaped, an empty element as "<br/>". The
+  // characters of the text stay as the parser gives them, unescaped.
+  void StartMarkup(const XmlName& name, const XmlAttributes& attributes) {
+    EndPendingStartTag();
+    std::string& qualified = markup_open_.emplace_back(name.prefix);
+    if (!qualified.empty()) qualified += ':';
+    qualified += name.local;
+    markup_.assign("<").append(qualified);
+    attributes.AppendAsMarkup(markup_);
+    AppendToTarget(markup_);
+    start_tag_pending_ = true;
+  }
+
+  void EndMarkup() {
+    if (start_tag_pending_) {
+      AppendToTarget("/>");
+      start_tag_pending_ = false;
+    } else {
+      markup_.assign("</").append(markup_open_.back()).append(">");
+      AppendToTarget(markup_);
+    }
+    markup_open_.pop_back();
+  }
+
+  // The '>' of a start tag of markup, once the element turns out to hold something.
+  void EndPendingStartTag() {
+    if (!start_tag_pending_) return;
+    AppendToTarget(">");
+    start_tag_pending_ = false;
+  }
+
   XmlPoiKind<Element> kind_;
+  std::vector<std::string> markup_open_;  // names of the open elements of markup, innermost last
+  std::string markup_;
+  bool start_tag_pending_ = false;
   std::string main_space_;
   XmlNameMemory<Element> names_;
   std::vector<Element> open_;  // innermost last

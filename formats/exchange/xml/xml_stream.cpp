@@ -109,6 +109,39 @@ std::optional<std::string_view> XmlAttributes::Value(std::string_view local) con
   return std::nullopt;
 }
 
+void XmlAttributes::AppendAsMarkup(std::string& out) const {
+  for (int i = 0; i < count_; ++i) {
+    const unsigned char* const* attribute = tuples_ + 5 * i;
+    out += ' ';
+    if (attribute[1] != nullptr) {
+      out += View(attribute[1]);
+      out += ':';
+    }
+    out += View(attribute[0]);
+    out += "=\"";
+    const std::string_view value(reinterpret_cast<const char*>(attribute[3]),
+                                 static_cast<std::size_t>(attribute[4] - attribute[3]));
+    for (std::size_t at = 0; at < value.size(); ++at) {
+      switch (value[at]) {
+        case '&':
+          // The parser, substituting no entity, hands "&amp;" over as "&#38;".
+          if (value.substr(at + 1).starts_with("#38;")) at += 4;
+          out += "&amp;";
+          break;
+        case '<':
+          out += "&lt;";
+          break;
+        case '"':
+          out += "&quot;";
+          break;
+        default:
+          out += value[at];
+      }
+    }
+    out += '"';
+  }
+}
+
 // The parser's callbacks, each handing on to the stream whose parser called it.
 // Once the parse has failed the handler hears nothing more, and the parser is
 // stopped from the next element or text on: those calls are where stopping is
@@ -123,8 +156,9 @@ struct XmlStream::Callbacks {
     return false;
   }
 
-  static void Start(void* user_data, const xmlChar* local, const xmlChar*, const xmlChar* uri, int,
-                    const xmlChar**, int attribute_count, int, const xmlChar** attributes) {
+  static void Start(void* user_data, const xmlChar* local, const xmlChar* prefix,
+                    const xmlChar* uri, int, const xmlChar**, int attribute_count, int,
+                    const xmlChar** attributes) {
     XmlStream& stream = Of(user_data);
     if (!Going(stream)) return;
     // The parser counts the open elements, this one not yet among them.
@@ -136,7 +170,7 @@ struct XmlStream::Callbacks {
         stream.last_space_ = uri;
         stream.last_space_name_ = View(uri);
       }
-      const XmlName name{stream.last_space_name_, View(local)};
+      const XmlName name{stream.last_space_name_, View(local), View(prefix)};
       stream.handler_.StartElement(name, XmlAttributes(attributes, attribute_count));
     }
     Going(stream);

@@ -16,12 +16,14 @@
 // XML's blanks: space, tab, line feed and carriage return.
 inline bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// An element's name: its namespace URI (empty for none) and its local name.
-// The parser keeps one copy of each distinct name and URI and hands that over
-// every time, so equal names come in the same characters (XmlNameMemory).
+// An element's name: its namespace URI (empty for none), its local name and
+// the prefix it was written with (empty for none). The parser keeps one copy
+// of each distinct name and URI and hands that over every time, so equal names
+// come in the same characters (XmlNameMemory).
 struct XmlName {
   std::string_view space;
   std::string_view local;
+  std::string_view prefix;
 };
 
 // An element's attributes as the parser hands them over: for each, five
@@ -32,6 +34,9 @@ class XmlAttributes {
   XmlAttributes(const unsigned char* const* tuples, int count) : tuples_(tuples), count_(count) {}
   // The value of the attribute without a namespace named local, if any.
   std::optional<std::string_view> Value(std::string_view local) const;
+  // Appends them as a start tag holds them: ' name="value"' each, the value
+  // escaped. Namespace declarations are not among them.
+  void AppendAsMarkup(std::string& out) const;
 
  private:
   const unsigned char* const* tuples_;
