@@ -198,6 +198,92 @@ TEST(XmlKindsTest, ElementsInsideATextAreKeptAsMarkup) {
   EXPECT_EQ(kml.records[0].Street, "Hauptstr.<br/>1");
 }
 
+// text in UTF-16, its code units in the byte order asked for, after a byte-order mark.
+std::string Utf16(std::u16string_view text, bool big_endian, bool mark = true) {
+  std::string bytes;
+  if (mark) bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += big_endian ? high : low;
+    bytes += big_endian ? low : high;
+  }
+  return bytes;
+}
+
+// A document in another encoding is decoded as it declares or its byte-order
+// mark says; its characters arrive as they are, its lines counted as before.
+TEST(XmlKindsTest, DocumentsInOtherEncodingsAreDecoded) {
+  const std::u16string wide =
+      u"<?xml version='1.0' encoding='UTF-16'?>\n<gpx>\n"
+      u"<wpt lat='1' lon='2'><name>K\u00F6ln \u20AC \u4E2D</name></wpt></gpx>";
+  std::u16string many = u"<gpx>\n";
+  for (int i = 0; i < 20000; ++i) many += u"<wpt lat='1' lon='2'><name>\u00C4\u00DF</name></wpt>\n";
+  many += u"</gpx>";
+  const struct {
+    std::string document;
+    const char* name;
+    std::int64_t line;  // of the first record
+  } cases[] = {
+      {"<?xml version='1.0' encoding='ISO-8859-1'?>\n<gpx>\n<wpt lat='1' lon='2'><name>K\xF6ln "
+       "\xE4\xDF\xA4</name></wpt></gpx>",
+       "K\xF6ln \xE4\xDF\xA4", 3},
+      {"<?xml version=\"1.0\" encoding=\"windows-1252\" ?><gpx><wpt lat='1' lon='2'><name>"
+       "\x80 \x9F\xFC</name></wpt></gpx>",
+       "\x80 \x9F\xFC", 1},
+      {"\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?><gpx><wpt lat='1' lon='2'><name>"
+       "\xC3\xB6</name></wpt></gpx>",
+       "\xF6", 1},
+      {Utf16(wide, false), "K\xF6ln \x80 ?", 3},
+      {Utf16(wide, true), "K\xF6ln \x80 ?", 3},
+      {Utf16(wide, false, false), "K\xF6ln \x80 ?", 3},
+      // Far more than a chunk, chunks cutting characters in two.
+      {Utf16(many, false), "\xC4\xDF", 2},
+  };
+  for (const auto& c : cases) {
+    const Reading reading = ReadAll(TFileKind::fkGpx, c.document);
+    ASSERT_FALSE(reading.failure) << reading.failure->text;
+    ASSERT_FALSE(reading.records.empty());
+    EXPECT_EQ(reading.records[0].Name, c.name);
+    EXPECT_EQ(reading.lines[0], c.line);
+    EXPECT_TRUE(reading.told.empty() || reading.told[0].text.starts_with("U+4E2D"));
+  }
+  EXPECT_EQ(ReadAll(TFileKind::fkGpx, Utf16(many, false)).records.size(), 20000u);
+  // KML is read through the same stream.
+  for (const std::string& kml :
+       {Utf16(u"<kml><Placemark><name>\u00F6</name><Point><coordinates>1,2</coordinates>"
+              u"</Point></Placemark></kml>",
+              true),
+        std::string("<?xml version='1.0' encoding='latin1'?><kml><Placemark><name>\xF6</name>"
+                    "<Point><coordinates>1,2</coordinates></Point></Placemark></kml>")}) {
+    const Reading reading = ReadAll(TFileKind::fkKml, kml);
+    ASSERT_EQ(reading.records.size(), 1u);
+    EXPECT_EQ(reading.records[0].Name, "\xF6");
+  }
+  // A wide encoding declared in single bytes is a mistake: read as UTF-8, and told.
+  const Reading mislabelled = ReadAll(
+      TFileKind::fkGpx,
+      "<?xml version='1.0' encoding='utf-16'?><gpx><wpt lat='1' lon='2'><name>\xC3\xB6</name>"
+      "</wpt></gpx>");
+  ASSERT_EQ(mislabelled.records.size(), 1u);
+  EXPECT_EQ(mislabelled.records[0].Name, "\xF6");
+  ASSERT_EQ(mislabelled.told.size(), 1u);
+  EXPECT_EQ(mislabelled.told[0].text,
+            "the document declares the encoding utf-16 but is written in single bytes; it is read "
+            "as UTF-8");
+  // An encoding the parser does not know, or a byte the declared one does not have.
+  const Reading unknown =
+      ReadAll(TFileKind::fkGpx, "<?xml version='1.0' encoding='x-unknown'?><gpx/>");
+  ASSERT_TRUE(unknown.failure);
+  EXPECT_EQ(unknown.failure->text, "Unsupported encoding x-unknown");
+  const Reading undefined =
+      ReadAll(TFileKind::fkGpx,
+              "<?xml version='1.0' encoding='windows-1252'?>\n<gpx><name>\x81</name></gpx>");
+  ASSERT_TRUE(undefined.failure);
+  EXPECT_EQ(
+      undefined.failure->text,
+      "the document is not in its encoding windows-1252: the byte 0x81 is no character of it");
+}
+
 // Broken and hostile documents: each ends the reading with a message at its place.
 TEST(XmlKindsTest, BadDocumentsFailWithLineAndColumn) {
   const struct {

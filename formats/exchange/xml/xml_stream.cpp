@@ -23,6 +23,8 @@ struct LibXml2 {
   decltype(&xmlParseChunk) ParseChunk;
   decltype(&xmlStopParser) StopParser;
   decltype(&xmlCtxtGetLastError) CtxtGetLastError;
+  decltype(&xmlSetStructuredErrorFunc) SetStructuredErrorFunc;
+  decltype(&xmlSetGenericErrorFunc) SetGenericErrorFunc;
   decltype(&xmlFreeDoc) FreeDoc;
   decltype(&xmlFreeParserCtxt) FreeParserCtxt;
   std::string error;  // why the library cannot be used; empty when it can
@@ -41,6 +43,8 @@ const LibXml2& Xml() {
     library.Find(found.ParseChunk, "xmlParseChunk");
     library.Find(found.StopParser, "xmlStopParser");
     library.Find(found.CtxtGetLastError, "xmlCtxtGetLastError");
+    library.Find(found.SetStructuredErrorFunc, "xmlSetStructuredErrorFunc");
+    library.Find(found.SetGenericErrorFunc, "xmlSetGenericErrorFunc");
     library.Find(found.FreeDoc, "xmlFreeDoc");
     library.Find(found.FreeParserCtxt, "xmlFreeParserCtxt");
     found.error = library.Error();
@@ -58,7 +62,6 @@ std::string_view View(const xmlChar* text) {
 }
 
 // The encoding an XML declaration at the start of a document names, if any.
-// The parser is told to ignore it, and so forgets it.
 std::optional<std::string_view> DeclaredEncoding(std::string_view start) {
   if (!start.starts_with("<?xml") || start.size() < 6 || !IsXmlBlank(start[5])) {
     return std::nullopt;
@@ -79,6 +82,35 @@ std::optional<std::string_view> DeclaredEncoding(std::string_view start) {
   return declaration.substr(at + 1, end - at - 1);
 }
 
+// The encoding of a document that the parser is to decode itself: one in
+// UTF-16 or UTF-32 (a byte-order mark, or '<' in two or four bytes), or one
+// that declares another encoding than UTF-8 (ISO-8859-1, Windows-1252...).
+// Empty for UTF-8, and for a document that declares a wide encoding but
+// begins in single bytes: such a document is read as UTF-8, and mislabelled
+// is told.
+std::string EncodingToDecode(std::string_view start, bool& mislabelled) {
+  using namespace std::string_view_literals;
+  if (start.starts_with("\0\0"sv) || start.starts_with("<\0\0\0"sv) ||
+      start.starts_with("\xFF\xFE\0\0"sv)) {
+    return "UTF-32";
+  }
+  for (const std::string_view wide : {"\xFE\xFF"sv, "\xFF\xFE"sv, "<\0"sv, "\0<"sv}) {
+    if (start.starts_with(wide)) return "UTF-16";
+  }
+  if (start.starts_with(kUtf8ByteOrderMark)) start.remove_prefix(kUtf8ByteOrderMark.size());
+  const auto declared = DeclaredEncoding(start);
+  if (!declared) return {};
+  for (const std::string_view utf8 : {"UTF-8", "UTF8", "US-ASCII", "ASCII"}) {
+    if (EqualIgnoringAsciiCase(*declared, utf8)) return {};
+  }
+  for (const std::string_view wide : {"UTF-16", "UTF16", "UCS-2", "UTF-32", "UCS-4"}) {
+    mislabelled |= declared->size() >= wide.size() &&
+                   EqualIgnoringAsciiCase(declared->substr(0, wide.size()), wide);
+  }
+  if (mislabelled) return {};
+  return std::string(*declared);
+}
+
 // A message of the parser without its line break.
 std::string Trimmed(const char* message) {
   std::string_view text = message == nullptr ? "" : message;
@@ -86,9 +118,11 @@ std::string Trimmed(const char* message) {
   return std::string(text);
 }
 
-// Up to size bytes from the start of text, not cutting a UTF-8 sequence.
-std::string_view ChunkOf(std::string_view text, std::size_t size) {
+// Up to size bytes from the start of text, not cutting a UTF-8 sequence
+// unless the bytes are another encoding's (the parser joins those).
+std::string_view ChunkOf(std::string_view text, std::size_t size, bool utf8) {
   if (text.size() <= size) return text;
+  if (!utf8) return text.substr(0, size);
   std::size_t end = size;
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
   return text.substr(0, end);
@@ -204,6 +238,17 @@ struct XmlStream::Callbacks {
     Going(stream);
   }
 
+  // What the parser tells outside the document's own errors: the first
+  // failure to decode is kept.
+  static void DecodingError(void* user_data, xmlErrorPtr error) {
+    XmlStream& stream = Of(user_data);
+    if (error->domain == XML_FROM_I18N && stream.undecodable_.empty()) {
+      stream.undecodable_ = error->message != nullptr ? error->message : "";
+    }
+  }
+
+  static void Quiet(void*, const char*, ...) {}
+
   static void EntityDeclaration(void* user_data, const xmlChar* name, int, const xmlChar*,
                                 const xmlChar*, xmlChar*) {
     Of(user_data).Refuse("entity declarations are refused (" + std::string(View(name)) + ")");
@@ -252,7 +297,7 @@ struct XmlStream::Callbacks {
 };
 
 XmlStream::XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler)
-    : notes_(notes), handler_(handler), utf8_(input, notes) {
+    : handler_(handler), input_(input), utf8_(input, notes) {
   const LibXml2& xml = Xml();
   if (!xml.error.empty()) return;
   xmlSAXHandler callbacks{};
@@ -271,16 +316,23 @@ XmlStream::XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler)
   parser_ = parser;
   if (parser == nullptr) return;
   // Never substituted or loaded (no XML_PARSE_NOENT, XML_PARSE_DTDLOAD); no
-  // limit on the size of a text (XML_PARSE_HUGE), as no entity can expand; the
-  // bytes are UTF-8 already, whatever the document declares.
-  xml.CtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC);
+  // limit on the size of a text (XML_PARSE_HUGE), as no entity can expand.
+  bool mislabelled = false;
+  encoding_ = EncodingToDecode(input.Buffered(), mislabelled);
+  if (mislabelled) {
+    notes.Tell(1, "the document declares the encoding " +
+                      std::string(DeclaredEncoding(input.Buffered()).value_or("")) +
+                      " but is written in single bytes; it is read as UTF-8");
+  }
+  xml.CtxtUseOptions(parser,
+                     XML_PARSE_NONET | XML_PARSE_HUGE | (Decoding() ? 0 : XML_PARSE_IGNORE_ENC));
   // The parser keeps one copy of each distinct element, attribute and
   // namespace name, and finds them again in time that grows with their number:
   // a document of endless distinct names is refused once they fill a few
   // hundred kilobytes (a GPX or KML file uses a few dozen).
   xml.DictSetLimit(parser->dict, kNameBytes);
-  // Read as UTF-8 from the first byte: no guess from the first four.
-  xml.SwitchEncoding(parser, XML_CHAR_ENCODING_UTF8);
+  // Checked UTF-8 is read as such from the first byte: no guess from the first four.
+  if (!Decoding()) xml.SwitchEncoding(parser, XML_CHAR_ENCODING_UTF8);
 }
 
 XmlStream::~XmlStream() {
@@ -300,14 +352,13 @@ bool XmlStream::Parse() {
     return false;
   }
   if (unfed_.empty()) {
-    unfed_ = utf8_.Next();
+    unfed_ = NextPiece();
     if (unfed_.empty()) {
       // A file without a single byte holds no records; it is no malformed document.
       if (saw_any_byte_) Feed({}, true);
       finished_ = true;
       return false;
     }
-    if (!saw_any_byte_) TellDeclaredEncoding(unfed_);
     saw_any_byte_ = true;
   }
   // A long comment, CDATA section or processing instruction waits whole in
@@ -318,14 +369,14 @@ bool XmlStream::Parse() {
   const auto waiting = static_cast<std::size_t>(
       parser->input != nullptr ? parser->input->end - parser->input->cur : 0);
   if (waiting <= kChunkSize || parser->instate == XML_PARSER_START_TAG) {
-    const std::string_view chunk = ChunkOf(unfed_, kChunkSize);
+    const std::string_view chunk = ChunkOf(unfed_, kChunkSize, !Decoding());
     unfed_.remove_prefix(chunk.size());
     Feed(chunk, false);
   } else {
-    while (long_chunk_.size() < waiting && (!unfed_.empty() || !(unfed_ = utf8_.Next()).empty())) {
+    while (long_chunk_.size() < waiting && (!unfed_.empty() || !(unfed_ = NextPiece()).empty())) {
       // At least a whole character.
       const std::string_view piece =
-          ChunkOf(unfed_, std::max<std::size_t>(waiting - long_chunk_.size(), 4));
+          ChunkOf(unfed_, std::max<std::size_t>(waiting - long_chunk_.size(), 4), !Decoding());
       long_chunk_.append(piece);
       unfed_.remove_prefix(piece.size());
     }
@@ -338,7 +389,17 @@ bool XmlStream::Parse() {
 
 void XmlStream::Feed(std::string_view chunk, bool last) {
   const xmlParserCtxtPtr parser = Parser(parser_);
+  // Bytes that the encoding does not have are reported to the thread's
+  // handlers, which would otherwise print them.
+  if (Decoding()) {
+    Xml().SetStructuredErrorFunc(this, Callbacks::DecodingError);
+    Xml().SetGenericErrorFunc(nullptr, Callbacks::Quiet);
+  }
   const int status = Xml().ParseChunk(parser, chunk.data(), static_cast<int>(chunk.size()), last);
+  if (Decoding()) {
+    Xml().SetStructuredErrorFunc(nullptr, nullptr);
+    Xml().SetGenericErrorFunc(nullptr, nullptr);
+  }
   // A start tag waits whole in the parser's buffer until its end comes; it
   // is parsed in time that grows with the square of its attributes.
   if (!failure_ && parser->instate == XML_PARSER_START_TAG && parser->input != nullptr &&
@@ -350,6 +411,7 @@ void XmlStream::Feed(std::string_view chunk, bool last) {
   } else if (status != XML_ERR_OK) {
     // Reported through Error as a rule; this is for an error it does not see.
     const xmlError* error = Xml().CtxtGetLastError(parser);
+    if (!undecodable_.empty()) return Fail(0, 0, UndecodableText(undecodable_));
     Fail(error != nullptr ? error->line : 0, error != nullptr ? error->int2 : 0,
          error != nullptr ? Trimmed(error->message) : "the parser failed");
   }
@@ -371,14 +433,20 @@ std::string_view XmlStream::WithLineFeeds(std::string_view text, bool goes_on) {
   return line_feeds_;
 }
 
-void XmlStream::TellDeclaredEncoding(std::string_view start) {
-  const auto declared = DeclaredEncoding(start);
-  if (!declared || EqualIgnoringAsciiCase(*declared, "UTF-8") ||
-      EqualIgnoringAsciiCase(*declared, "US-ASCII")) {
-    return;
-  }
-  notes_.Tell(
-      1, "the document declares the encoding " + std::string(*declared) + "; it is read as UTF-8");
+std::string XmlStream::UndecodableText(std::string_view text) const {
+  // "... input error, bytes 0x81 0x3C 0x2F 0x6E": the first is where it stopped.
+  const std::size_t at = text.find("bytes 0x");
+  const std::string byte = at != std::string_view::npos ? std::string(text.substr(at + 6, 4)) : "";
+  return "the document is not in its encoding " + encoding_ + ": " +
+         (byte.empty() ? Trimmed(std::string(text).c_str())
+                       : "the byte " + byte + " is no character of it");
+}
+
+std::string_view XmlStream::NextPiece() {
+  if (!Decoding()) return utf8_.Next();
+  const std::string_view piece = input_.Buffered();
+  input_.Skip(piece.size());
+  return piece;
 }
 
 void XmlStream::Refuse(const std::string& text) {

@@ -59,8 +59,10 @@ class XmlHandler {
 // than kDeepestNesting (the open elements are the memory that grows with
 // nesting); a start tag longer than kLongestStartTag bytes (the parser takes
 // time by the square of its attributes); a namespace prefix that is not
-// declared. The document is read as UTF-8 whatever its declaration says; bytes
-// that are not UTF-8 become '?' and are told (Utf8Input).
+// declared. A document in UTF-8, or that declares no encoding, is checked on
+// the way in: bytes that are not UTF-8 become '?' and are told (Utf8Input). One
+// in UTF-16 or UTF-32, or that declares another encoding, is decoded by the
+// parser, which refuses a byte the encoding does not have.
 //
 // The parser cannot be paused and resumed, so it is fed a chunk at a time: a
 // reader holds what one chunk yields, which kChunkSize bounds, or the length of
@@ -95,13 +97,21 @@ class XmlStream {
   // LF, also where a CR ends one piece and LF begins the next (goes_on: more
   // of the section follows text).
   std::string_view WithLineFeeds(std::string_view text, bool goes_on);
-  void TellDeclaredEncoding(std::string_view start);
+  // The next piece of the input, as the parser is to be fed it; empty at the end.
+  std::string_view NextPiece();
+  bool Decoding() const { return !encoding_.empty(); }
+  // The failure of bytes that are not the document's encoding, from the parser's message.
+  std::string UndecodableText(std::string_view message) const;
   void Fail(std::int64_t line, std::int64_t column, std::string text);
 
-  FormatNotes& notes_;
   XmlHandler& handler_;
+  ByteReader& input_;
+  // The encoding the parser decodes, the input going to it as it is; empty
+  // for UTF-8, which goes through utf8_.
+  std::string encoding_;
+  std::string undecodable_;  // the parser's message of bytes it could not decode
   Utf8Input utf8_;
-  std::string_view unfed_;               // the rest of utf8_'s last piece
+  std::string_view unfed_;               // the rest of the last piece
   std::string long_chunk_;               // pieces joined, for a parser waiting on much
   std::string line_feeds_;               // a CDATA piece with its line ends made LF
   bool carriage_return_before_ = false;  // the last CDATA piece ended in CR, its section goes on
