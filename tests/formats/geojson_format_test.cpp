@@ -238,6 +238,63 @@ TEST(GeoJsonReaderTest, SequencesAreReadWithOrWithoutRecordSeparators) {
   EXPECT_TRUE(ReadAll("\n\x1E\n", true).records.empty());
 }
 
+// Texts that other programs write, each read rather than refused or lost.
+TEST(GeoJsonReaderTest, BareGeometriesStrayMembersAndNullFeaturesAreRead) {
+  using Counts = std::vector<std::pair<std::string, std::int64_t>>;
+  const std::string point =
+      R"({"type":"Feature","geometry":{"type":"Point","coordinates":[1,2]},"properties":{}})";
+  const struct {
+    std::string document;
+    std::vector<double> xs;  // of the records read
+    Counts skipped;
+    std::size_t told;
+  } cases[] = {
+      // A bare geometry, in any member order.
+      {R"({"type":"Point","coordinates":[1,2]})", {1}, {}, 0},
+      {R"({"coordinates":[[1,2],[3,4]],"bbox":[1,2,3,4],"type":"MultiPoint"})", {1, 3}, {}, 0},
+      {R"({"type":"LineString","coordinates":[[1,2],[3,4]]})", {}, {{"LineString", 1}}, 0},
+      {R"({"type":"Point","coordinates":[1]})", {}, {{"point without coordinates", 1}}, 1},
+      // One bad member of features costs only itself.
+      {R"({"type":"FeatureCollection","features":[null,)" + point + R"(,1,"x",null]})",
+       {1},
+       {{"null in features", 2}, {"member of features that is no object", 2}},
+       0},
+      // A Feature with a stray "features" member: read, with what that holds.
+      {R"({"type":"Feature","geometry":{"type":"Point","coordinates":[5,6]},"features":[]})",
+       {5},
+       {},
+       1},
+      {R"({"type":"Feature","features":[)" + point +
+           R"(],"geometry":{"type":"Point","coordinates":[5,6]}})",
+       {1, 5},
+       {},
+       1},
+      // RS-led texts in a file taken for plain GeoJSON.
+      {"\x1E" + point + "\n\x1E" + point + "\n", {1, 1}, {}, 0},
+      {"\x1E{\"type\":\"Point\",\"coordinates\":[7,8]}", {7}, {}, 0},
+  };
+  for (const auto& c : cases) {
+    const Reading read = ReadAll(c.document);
+    ASSERT_FALSE(read.failure) << c.document << ": " << read.failure->text;
+    std::vector<double> xs;
+    for (const TPoiRecord& record : read.records) xs.push_back(record.X);
+    EXPECT_EQ(xs, c.xs) << c.document;
+    EXPECT_EQ(read.skipped, c.skipped) << c.document;
+    EXPECT_EQ(read.told.size(), c.told) << c.document;
+  }
+  const Reading bare = ReadAll(R"({"type":"Point","coordinates":[1.5,-2.5,100]})");
+  ASSERT_EQ(bare.records.size(), 1u);
+  ExpectSameRecord(MakeRecord("", 1.5, -2.5), bare.records[0]);
+  const Reading stray = ReadAll(
+      R"({"type":"Feature","geometry":{"type":"Point","coordinates":[5,6]},"features":[]})");
+  ASSERT_EQ(stray.told.size(), 1u);
+  EXPECT_EQ(stray.told[0].text,
+            "a Feature holds a member \"features\": the Feature is read, and the features in it");
+  EXPECT_EQ(
+      ReadAll("\x1E{\"type\":\"Point\",\"coordinates\":[7,8]}\n\x1E" + point, true).records.size(),
+      2u);
+}
+
 TEST(GeoJsonReaderTest, TextsTheCodePageCannotHoldAreReplacedAndTold) {
   const std::string document =
       "\xEF\xBB\xBF{\"type\":\"FeatureCollection\",\"features\":[\n"
@@ -279,7 +336,6 @@ TEST(GeoJsonReaderTest, MalformedDocumentsFailWithLineAndColumn) {
        "Missing a comma or '}' after an object member", 0},
       {"{\"type\" \"Feature\"}", 1, 9, "Missing a colon after a name of object member", 0},
       {"{\"type\":\"Feature\",}", 1, 19, "Missing a name for object member", 0},
-      {"{\"features\":[1]}", 1, 15, "a Feature is an object", 0},
       {"[{\"type\":\"Feature\"}]", 1, 1, "a GeoJSON text is an object", 0},
       {"{\"type\":\"FeatureCollection\",\"features\":[]}\n{\"type\":\"Feature\"}", 2, 1,
        "a second JSON text after the first: --from geojsonseq may be meant", 0},

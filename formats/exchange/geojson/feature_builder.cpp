@@ -24,6 +24,7 @@ void FeatureBuilder::Begin(bool stop_at_features, bool recursive) {
   told_.clear();
   depth_ = 0;
   was_object_ = false;
+  was_null_ = false;
   member_ = Member::kOther;
   type_.clear();
   geometry_member_seen_ = false;
@@ -100,8 +101,16 @@ void FeatureBuilder::Finish(std::vector<GeoJsonPosition>& points, bool collectio
     }
   }
   points.clear();
-  if (collection || type_ == "FeatureCollection") return;
-  const bool feature = type_ == "Feature" || (type_.empty() && geometry_member_seen_);
+  if (type_ == "FeatureCollection") return;
+  if (collection) {
+    if (type_ != "Feature") return;  // the frame of a collection
+    notes_.Tell(input_.Line(),
+                "a Feature holds a member \"features\": the Feature is read, and the features "
+                "in it");
+  }
+  const bool bare_geometry = GeometryOf(type_) != Geometry::kUnknown;
+  const bool feature =
+      type_ == "Feature" || bare_geometry || (type_.empty() && geometry_member_seen_);
   if (!feature) {
     notes_.Skipped(kNoFeature);
     return;

@@ -39,6 +39,8 @@ struct GeoJsonPosition {
 // Builds the record of one Feature from the events of its object, whatever
 // the order of its members: the record is complete only at the Feature's end.
 // Everything but the Feature's type, geometry and properties is passed over.
+// A bare geometry (RFC 7946 allows one as a GeoJSON text) is read as a Feature
+// without properties.
 class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, FeatureBuilder> {
  public:
   FeatureBuilder(JsonInput& input, FormatNotes& notes) : input_(input), notes_(notes) {}
@@ -47,8 +49,9 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
   // stops the parse at its "features", which are read one at a time.
   void Begin(bool stop_at_features = false, bool recursive = false);
 
-  // Whether the value parsed was an object at all.
+  // Whether the value parsed was an object at all, or null.
   bool IsObject() const { return was_object_; }
+  bool IsNull() const { return was_null_; }
   // Whether a recursive parse stopped for the depth.
   bool WasTooDeep() const { return too_deep_; }
   // Ends the Feature: tells and counts what it could not give, and hands over
@@ -63,6 +66,7 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
   // never send) go to Default.
   bool Default() { return true; }
   bool Null() {
+    if (depth_ == 0) was_null_ = true;
     if (depth_ == 1 && member_ == Member::kGeometry) geometry_member_seen_ = true;
     MarkBadCoordinate();
     return true;
@@ -75,8 +79,8 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
   bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
     const std::string_view number(text, length);
     if (InCoordinates()) {
-      if (depth_ == 3) point_.Add(number);
-      if (depth_ == 4 && !points_.empty()) points_.back().Add(number);
+      if (depth_ == PointDepth()) point_.Add(number);
+      if (depth_ == PointDepth() + 1 && !points_.empty()) points_.back().Add(number);
     } else if (InProperty()) {
       SetProperty(number, true);
     }
@@ -87,6 +91,7 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
     if (depth_ == 1 && member_ == Member::kType) {
       // Only a few types mean something; a long one is none of them.
       type_.assign(value.substr(0, 32));
+      if (GeometryOf(value) != Geometry::kUnknown) geometry_ = GeometryOf(value);
     } else if (depth_ == 2 && member_ == Member::kGeometry &&
                geometry_member_ == GeometryMember::kType) {
       geometry_ = GeometryOf(value);
@@ -109,10 +114,11 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
     const std::string_view key(text, length);
     if (depth_ == 1) {
       if (stop_at_features_ && key == "features") return false;
-      member_ = key == "type"         ? Member::kType
-                : key == "geometry"   ? Member::kGeometry
-                : key == "properties" ? Member::kProperties
-                                      : Member::kOther;
+      member_ = key == "type"          ? Member::kType
+                : key == "geometry"    ? Member::kGeometry
+                : key == "properties"  ? Member::kProperties
+                : key == "coordinates" ? Member::kCoordinates
+                                       : Member::kOther;
     } else if (depth_ == 2 && member_ == Member::kGeometry) {
       geometry_member_ = key == "type"          ? GeometryMember::kType
                          : key == "coordinates" ? GeometryMember::kCoordinates
@@ -130,8 +136,8 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
     if (TooDeep()) return false;
     if (depth_ == 1 && member_ == Member::kGeometry) geometry_member_seen_ = true;
     // A MultiPoint's position, kept until the geometry's type is known.
-    if (InCoordinates() && depth_ == 3 && KeepsPositions()) points_.emplace_back();
-    if (InCoordinates() && depth_ == 3 && point_.numbers < 2) point_.bad = true;
+    if (InCoordinates() && depth_ == PointDepth() && KeepsPositions()) points_.emplace_back();
+    if (InCoordinates() && depth_ == PointDepth() && point_.numbers < 2) point_.bad = true;
     ++depth_;
     return true;
   }
@@ -163,7 +169,8 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
     kGeometryCollection,
     kUnknown
   };
-  enum class Member { kOther, kType, kGeometry, kProperties };
+  // kCoordinates: those of a bare geometry.
+  enum class Member { kOther, kType, kGeometry, kProperties, kCoordinates };
   enum class GeometryMember { kOther, kType, kCoordinates };
   // What property_ holds besides the index of a text in kExchangeFields.
   static constexpr int kNoProperty = -1;
@@ -175,19 +182,23 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
     return too_deep_;
   }
 
-  // Inside the coordinates of the geometry: depth 3 holds a Point's numbers,
-  // depth 4 those of a MultiPoint's positions.
+  // Inside the coordinates of the geometry, whose Point numbers lie at
+  // PointDepth(), a MultiPoint's one deeper.
   bool InCoordinates() const {
-    return depth_ >= 3 && member_ == Member::kGeometry &&
-           geometry_member_ == GeometryMember::kCoordinates;
+    return (depth_ >= 3 && member_ == Member::kGeometry &&
+            geometry_member_ == GeometryMember::kCoordinates) ||
+           (depth_ >= 2 && member_ == Member::kCoordinates);
   }
+  std::int64_t PointDepth() const { return member_ == Member::kCoordinates ? 2 : 3; }
   // Positions of a LineString or deeper are not kept once the type is known.
   bool KeepsPositions() const {
     return geometry_ == Geometry::kNone || geometry_ == Geometry::kMultiPoint;
   }
   void MarkBadCoordinate() {
-    if (InCoordinates() && depth_ == 3) point_.bad = true;
-    if (InCoordinates() && depth_ == 4 && !points_.empty()) points_.back().bad = true;
+    if (InCoordinates() && depth_ == PointDepth()) point_.bad = true;
+    if (InCoordinates() && depth_ == PointDepth() + 1 && !points_.empty()) {
+      points_.back().bad = true;
+    }
   }
   // A scalar right inside "properties"; nested objects and arrays are passed over.
   bool InProperty() const {
@@ -216,6 +227,7 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
   std::vector<Note> told_;
   std::int64_t depth_ = 0;
   bool was_object_ = false;
+  bool was_null_ = false;
   Member member_ = Member::kOther;
   std::string type_;
   bool geometry_member_seen_ = false;

@@ -47,6 +47,7 @@ class GeoJsonReader : public RecordReader {
  public:
   GeoJsonReader(const ReaderSource& source, bool sequence)
       : file_(source.input),
+        notes_(source.notes),
         sequence_(sequence),
         input_(source.input, source.notes),
         root_(input_, source.notes),
@@ -110,6 +111,11 @@ class GeoJsonReader : public RecordReader {
   void BeginText() {
     if (input_.AtEnd()) {
       place_ = Place::kEnd;
+      return;
+    }
+    // A sequence of RS-led texts, whatever the file's name says.
+    if (texts_ == 0 && !sequence_ && input_.Peek() == '\x1E') {
+      sequence_ = true;
       return;
     }
     if (texts_ > 0 && !sequence_) {
@@ -191,8 +197,12 @@ class GeoJsonReader : public RecordReader {
         if (!ParseStreaming(feature_)) return;
         break;
     }
-    if (!feature_.IsObject()) return Fail("a Feature is an object");
     place_ = Place::kAfterFeature;
+    // Passed over, not to lose the file for one bad member.
+    if (!feature_.IsObject()) {
+      return notes_.Skipped(feature_.IsNull() ? "null in features"
+                                              : "member of features that is no object");
+    }
     Finish(feature_, false);
   }
 
@@ -280,7 +290,8 @@ class GeoJsonReader : public RecordReader {
   }
 
   ByteReader& file_;
-  bool sequence_;
+  FormatNotes& notes_;
+  bool sequence_;  // found to be one, too, by an RS at the start
   JsonInput input_;
   rapidjson::Reader parser_;
   KeyCatcher key_;
