@@ -312,6 +312,67 @@ TEST(GeoJsonReaderTest, TextsTheCodePageCannotHoldAreReplacedAndTold) {
   EXPECT_EQ(read.told[1].text, "U+4E2D has no Windows-1252 character, read as '?'");
 }
 
+// Valid JSON that a record cannot hold: told, and the file read on.
+TEST(GeoJsonReaderTest, EscapesAndNumbersARecordCannotHoldAreToldAndTheFileGoesOn) {
+  const auto feature = [](std::string_view coordinates, std::string_view properties) {
+    return R"({"type":"Feature","geometry":{"type":"Point","coordinates":[)" +
+           std::string(coordinates) + R"(]},"properties":{)" + std::string(properties) + "}}";
+  };
+  const std::string huge_integer(400, '7');
+  const std::string huge_told =
+      "a point without coordinates, skipped: the number " + huge_integer + " is out of range";
+  const struct {
+    std::string feature;
+    const char* name;  // of the one record; nullptr for none
+    const char* told;
+  } cases[] = {
+      {feature("1,2", R"("name":"a\u0000b")"), "a?b",
+       "U+0000 cannot be held in a text, read as '?'"},
+      {feature("1,2", R"("name":"x\ud800y")"), "x?y",
+       "the lone surrogate \\ud800 is no character, read as '?'"},
+      {feature("1,2", R"("name":"\uDBFF\u0041")"), "?A",
+       "the lone surrogate \\udbff is no character, read as '?'"},
+      {feature("1,2", R"("name":"\udc00")"), "?",
+       "the lone surrogate \\udc00 is no character, read as '?'"},
+      {feature("1e400,2", R"("name":"n")"), nullptr,
+       "a point without coordinates, skipped: the number 1e400 is out of range"},
+      {feature("1,-1e-400", R"("name":"n")"), nullptr,
+       "a point without coordinates, skipped: the number -1e-400 is out of range"},
+      {feature(huge_integer + ",2", ""), nullptr, huge_told.c_str()},
+      // A number in a text is its text, whatever its size.
+      {feature("1,2", R"("name":1E+400)"), "1E+400", nullptr},
+      {feature("1,2", R"("poiconv:x2":1e400)"), "", "poiconv:x2 is out of range, X taken for it"},
+  };
+  for (const auto& c : cases) {
+    // Alone, in a collection before a good Feature, and in a sequence.
+    for (const std::string& document : {c.feature,
+                                        "{\"type\":\"FeatureCollection\",\"features\":[\n" +
+                                            c.feature + ",\n" + feature("5,6", "") + "]}",
+                                        "\x1E" + c.feature + "\n\x1E" + feature("5,6", "")}) {
+      const Reading read = ReadAll(document, document.starts_with('\x1E'));
+      ASSERT_FALSE(read.failure) << document << ": " << read.failure->text;
+      const std::size_t extra = document == c.feature ? 0 : 1;
+      ASSERT_EQ(read.records.size(), (c.name != nullptr ? 1u : 0u) + extra) << document;
+      if (c.name != nullptr) {
+        EXPECT_EQ(read.records[0].Name, c.name) << document;
+      }
+      if (!read.records.empty()) {
+        EXPECT_EQ(read.records.back().X, extra == 1 ? 5 : 1) << document;
+      }
+      ASSERT_EQ(read.told.size(), c.told != nullptr ? 1u : 0u) << document;
+      if (c.told != nullptr) {
+        EXPECT_EQ(read.told[0].text, c.told);
+      }
+    }
+  }
+  // Each bad number costs a parse of its Feature again: a Feature of very many is refused.
+  std::string many;
+  for (int i = 0; i < 150; ++i) many += "\"p" + std::to_string(i) + "\":1e999,";
+  const Reading refused = ReadAll(feature("1,2", many + R"("name":"n")"));
+  ASSERT_TRUE(refused.failure);
+  EXPECT_EQ(refused.failure->text, "Number too big to be stored in double");
+}
+
 TEST(GeoJsonReaderTest, MalformedDocumentsFailWithLineAndColumn) {
   struct Case {
     std::string_view document;
@@ -343,8 +404,6 @@ TEST(GeoJsonReaderTest, MalformedDocumentsFailWithLineAndColumn) {
       {"{\"features\":[{\"properties\":{\"a\":\"\\x\"}}]}", 1, 34,
        "Invalid escape character in string", 0},
       {std::string_view("{\"features\":[\0]}", 16), 1, 14, "Invalid value", 0},
-      {"{\"features\":[{\"properties\":{\"a\":1e999}}]}", 1, 33,
-       "Number too big to be stored in double", 0},
   };
   for (const Case& c : cases) {
     const Reading read = ReadAll(c.document);

@@ -1,6 +1,7 @@
 #include "formats/exchange/geojson/feature_builder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "formats/exchange/exchange_coordinates.h"
 
@@ -73,10 +74,37 @@ void FeatureBuilder::SetProperty(std::string_view utf8, bool number) {
   // Straight into the field: a huge text is held once more, not twice.
   std::string& field = record_.*kExchangeFields[slot].member;
   field.clear();
-  AppendUtf8AsRecordText(field, utf8, [&](const Utf8Problem& problem) {
+  AppendUtf8AsRecordText(field, WithoutUnholdable(utf8), [&](const Utf8Problem& problem) {
     told_.push_back({input_.Line(), DescribeUtf8Problem(problem), true});
   });
-  field.resize(std::min(field.find('\0'), field.size()));  // what StoreText keeps
+}
+
+std::string_view FeatureBuilder::WithoutUnholdable(std::string_view utf8) {
+  // An encoded surrogate (ED A0..BF xx) can only come from an escape.
+  if (std::memchr(utf8.data(), '\0', utf8.size()) == nullptr &&
+      std::memchr(utf8.data(), '\xED', utf8.size()) == nullptr) {
+    return utf8;
+  }
+  mended_.clear();
+  for (std::size_t at = 0; at < utf8.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(utf8[at]);
+    const bool surrogate = byte == 0xED && at + 2 < utf8.size() &&
+                           (static_cast<unsigned char>(utf8[at + 1]) & 0xE0) == 0xA0;
+    if (byte != 0 && !surrogate) {
+      mended_ += utf8[at];
+      continue;
+    }
+    mended_ += '?';
+    if (byte == 0) {
+      told_.push_back({input_.Line(), "U+0000 cannot be held in a text, read as '?'", true});
+      continue;
+    }
+    const unsigned code = 0xD000u | ((static_cast<unsigned char>(utf8[at + 1]) & 0x3Fu) << 6) |
+                          (static_cast<unsigned char>(utf8[at + 2]) & 0x3Fu);
+    told_.push_back({input_.Line(), LoneSurrogateText(code), true});
+    at += 2;
+  }
+  return mended_;
 }
 
 void FeatureBuilder::SetSecondCoordinate(std::string_view text, bool number) {
@@ -133,7 +161,9 @@ void FeatureBuilder::Finish(std::vector<GeoJsonPosition>& points, bool collectio
     if (position.Valid()) {
       points.push_back(position);
     } else {
-      SkipPointWithoutCoordinates(notes_, input_.Line(), "a point without coordinates, skipped");
+      std::string told = "a point without coordinates, skipped";
+      if (!position.bad_number.empty()) told += ": " + DescribeBadNumber(position.bad_number);
+      SkipPointWithoutCoordinates(notes_, input_.Line(), told);
     }
   }
   if (!seen_[kHeaderText]) record_.Header.assign(kDynamicPoiHeader);

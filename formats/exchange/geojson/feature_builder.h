@@ -24,12 +24,17 @@ struct GeoJsonPosition {
   double x = 0;
   double y = 0;
   int numbers = 0;
-  bool bad = false;  // a member that is no number, or a number that does not parse
+  bool bad = false;        // a member that is no number, or a number that does not parse
+  std::string bad_number;  // the first number that does not parse (out of range)
 
   bool Valid() const { return numbers >= 2 && !bad; }
   void Add(std::string_view number) {
     const std::optional<double> value = ParseDecimal(number);
-    if (numbers < 2 && !value) bad = true;  // a third number, the height, is not used
+    // A third number, the height, is not used.
+    if (numbers < 2 && !value) {
+      if (!bad) bad_number.assign(number);
+      bad = true;
+    }
     if (numbers == 0) x = value.value_or(0);
     if (numbers == 1) y = value.value_or(0);
     ++numbers;
@@ -76,8 +81,12 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
     if (InProperty()) SetProperty(value ? "true" : "false", false);
     return true;
   }
-  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
-    const std::string_view number(text, length);
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool copy) {
+    std::string_view number(text, length);
+    // A number RapidJSON refused, read from memory again as a stand-in.
+    if (!copy) {
+      if (const std::string* mended = input_.MendedNumber(text)) number = *mended;
+    }
     if (InCoordinates()) {
       if (depth_ == PointDepth()) point_.Add(number);
       if (depth_ == PointDepth() + 1 && !points_.empty()) points_.back().Add(number);
@@ -208,6 +217,9 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
   // Where the value of the property key goes, in property_.
   void FindProperty(std::string_view key);
   void SetProperty(std::string_view utf8, bool number);
+  // utf8 with what a record's text cannot hold replaced by '?', and told: U+0000,
+  // and a lone low surrogate, which RapidJSON encodes as it is.
+  std::string_view WithoutUnholdable(std::string_view utf8);
   void SetSecondCoordinate(std::string_view text, bool number);
   static Geometry GeometryOf(std::string_view type);
 
@@ -238,6 +250,7 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
   int property_ = kNoProperty;
   bool plain_property_ = false;  // the property is named by the plain name of its text
   TPoiRecord record_;
+  std::string mended_;  // a text WithoutUnholdable
   std::array<bool, kExchangeFieldCount> seen_{};
   std::optional<double> x2_;
   std::optional<double> y2_;

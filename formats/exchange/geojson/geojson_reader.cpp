@@ -227,8 +227,12 @@ class GeoJsonReader : public RecordReader {
 
   // Parses the next value into builder from the window in memory; when the
   // window's end cuts it, reads on and parses it again, up to kWholeValueLimit.
+  // A value is mended (JsonInput::MendAt) and parsed again up to kMostMends
+  // times, which bounds the work a value of many bad numbers makes.
+  static constexpr int kMostMends = 100;
   Parsed ParseInMemory(FeatureBuilder& builder, bool root) {
     bool input_ended = false;
+    int mends = 0;
     for (;;) {
       builder.Begin(root, true);
       const std::size_t start = input_.Tell();
@@ -243,8 +247,17 @@ class GeoJsonReader : public RecordReader {
         input_.UndoInMemory(stream.Tell());
         return builder.WasTooDeep() ? Parsed::kTooLarge : Parsed::kStopped;
       }
+      // Mended in place and parsed again, a number cut by the window once more is read.
+      const JsonInput::Mend mend = mends < kMostMends
+                                       ? input_.MendAt(result.Offset(), result.Code())
+                                       : JsonInput::Mend::kNone;
+      if (mend == JsonInput::Mend::kMended) {
+        input_.UndoInMemory(stream.Tell());
+        ++mends;
+        continue;
+      }
       // Stopped by the 0 after the window: the value goes on, unless the input ends.
-      if (stream.Tell() >= input_.Available() && !input_ended) {
+      if ((stream.Tell() >= input_.Available() || mend == JsonInput::Mend::kCut) && !input_ended) {
         input_.UndoInMemory(stream.Tell());
         if (input_.Available() >= JsonInput::kWholeValueLimit) return Parsed::kTooLarge;
         input_ended = !input_.Slide();
