@@ -56,6 +56,20 @@ std::optional<ExchangeFieldIndex> DataFieldNamed(std::optional<std::string_view>
 
 // --- Reading ------------------------------------------------------------------
 
+bool EndsWithKmz(std::string_view path) {
+  return path.size() > 4 && EqualIgnoringAsciiCase(path.substr(path.size() - 4), ".kmz");
+}
+
+// Whether the input begins as a KML document may: '<' after blanks and a
+// byte-order mark, or UTF-16.
+bool LooksLikeXml(ByteReader& input) {
+  std::string_view start = input.Buffered();
+  if (start.starts_with("\xFE\xFF") || start.starts_with("\xFF\xFE")) return true;
+  if (start.starts_with("\xEF\xBB\xBF")) start.remove_prefix(3);
+  while (!start.empty() && IsXmlBlank(start.front())) start.remove_prefix(1);
+  return start.starts_with('<');
+}
+
 enum Element : unsigned char {
   kDocument,  // above the root
   kKml,
@@ -146,6 +160,10 @@ class KmlReader : public XmlPoiReader<Element> {
  public:
   explicit KmlReader(const ReaderSource& source) : XmlPoiReader(kKmlKind, source.notes) {
     ByteReader* input = &source.input;
+    if (!IsZipArchive(source.input) && EndsWithKmz(source.path) && !LooksLikeXml(source.input)) {
+      opening_failure_ = FormatError{0, 0, "not a zip archive, as a .kmz file is"};
+      return;
+    }
     if (IsZipArchive(source.input)) {
       std::string error;
       if (!archive_.Open(source.path, error)) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "io/shared_library.h"
 #include "record/ascii_text.h"
@@ -373,10 +374,12 @@ bool XmlStream::Parse() {
     unfed_.remove_prefix(chunk.size());
     Feed(chunk, false);
   } else {
-    while (long_chunk_.size() < waiting && (!unfed_.empty() || !(unfed_ = NextPiece()).empty())) {
+    // Up to kLongestFeed, past which each feed still adds that much to what waits.
+    const std::size_t wanted = std::min(waiting, kLongestFeed);
+    while (long_chunk_.size() < wanted && (!unfed_.empty() || !(unfed_ = NextPiece()).empty())) {
       // At least a whole character.
       const std::string_view piece =
-          ChunkOf(unfed_, std::max<std::size_t>(waiting - long_chunk_.size(), 4), !Decoding());
+          ChunkOf(unfed_, std::max<std::size_t>(wanted - long_chunk_.size(), 4), !Decoding());
       long_chunk_.append(piece);
       unfed_.remove_prefix(piece.size());
     }
@@ -388,6 +391,7 @@ bool XmlStream::Parse() {
 }
 
 void XmlStream::Feed(std::string_view chunk, bool last) {
+  static_assert(kLongestFeed + 4 <= std::numeric_limits<int>::max());
   const xmlParserCtxtPtr parser = Parser(parser_);
   // Bytes that the encoding does not have are reported to the thread's
   // handlers, which would otherwise print them.

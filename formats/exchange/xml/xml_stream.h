@@ -73,6 +73,8 @@ class XmlStream {
   static constexpr std::ptrdiff_t kLongestStartTag = 256 * 1024;
   static constexpr std::size_t kNameBytes = 200 * 1000;
   static constexpr std::size_t kChunkSize = 64 * 1024;
+  // The most bytes given to the parser at once: it takes an int.
+  static constexpr std::size_t kLongestFeed = std::size_t{1} << 30;
 
   XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler);
   ~XmlStream();
