@@ -252,8 +252,9 @@ TEST(GeoJsonReaderTest, BareGeometriesStrayMembersAndNullFeaturesAreRead) {
       // A bare geometry, in any member order.
       {R"({"type":"Point","coordinates":[1,2]})", {1}, {}, 0},
       {R"({"coordinates":[[1,2],[3,4]],"bbox":[1,2,3,4],"type":"MultiPoint"})", {1, 3}, {}, 0},
-      {R"({"type":"LineString","coordinates":[[1,2],[3,4]]})", {}, {{"LineString", 1}}, 0},
-      {R"({"type":"Point","coordinates":[1]})", {}, {{"point without coordinates", 1}}, 1},
+      // No record: what was held instead is told at the end, too.
+      {R"({"type":"LineString","coordinates":[[1,2],[3,4]]})", {}, {{"LineString", 1}}, 1},
+      {R"({"type":"Point","coordinates":[1]})", {}, {{"point without coordinates", 1}}, 2},
       // One bad member of features costs only itself.
       {R"({"type":"FeatureCollection","features":[null,)" + point + R"(,1,"x",null]})",
        {1},
@@ -359,7 +360,9 @@ TEST(GeoJsonReaderTest, EscapesAndNumbersARecordCannotHoldAreToldAndTheFileGoesO
       if (!read.records.empty()) {
         EXPECT_EQ(read.records.back().X, extra == 1 ? 5 : 1) << document;
       }
-      ASSERT_EQ(read.told.size(), c.told != nullptr ? 1u : 0u) << document;
+      // With no record, what the input held instead is told last.
+      ASSERT_EQ(read.told.size(), (c.told != nullptr ? 1u : 0u) + (read.records.empty() ? 1u : 0u))
+          << document;
       if (c.told != nullptr) {
         EXPECT_EQ(read.told[0].text, c.told);
       }

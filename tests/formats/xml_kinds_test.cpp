@@ -284,6 +284,51 @@ TEST(XmlKindsTest, DocumentsInOtherEncodingsAreDecoded) {
       "the document is not in its encoding windows-1252: the byte 0x81 is no character of it");
 }
 
+// An input without records says, at its end, what it held instead.
+TEST(XmlKindsTest, AnInputWithoutRecordsSaysWhatItHeld) {
+  const struct {
+    TFileKind kind;
+    const char* document;
+    const char* told;  // the last note; nullptr for none
+  } cases[] = {
+      {TFileKind::fkGpx, "<gpx><trk/><rte/><trk/><trk/></gpx>",
+       "no waypoint in the document; skipped: track 3, route 1"},
+      {TFileKind::fkGpx, "<gpx/>", "no waypoint in the document"},
+      {TFileKind::fkGpx, "<gpx><wpt lat='x' lon='1'/><metadata/></gpx>",
+       "no waypoint in the document; skipped: point without coordinates 1; unknown elements: "
+       "<metadata> 1"},
+      // An old KML schema's subclass of Placemark, which no program reads now.
+      {TFileKind::fkKml,
+       "<kml><Document><Schema parent='Placemark' name='Sight'/><Sight><name>a</name></Sight>"
+       "<Folder><Sight/><gx:Tour xmlns:gx='G'/></Folder><Style/><Style/></Document></kml>",
+       "no placemark with a point in the document; unknown elements: <Schema> 1, <Sight> 2, "
+       "<gx:Tour> 1, <Style> 2"},
+      {TFileKind::fkKml,
+       "<kml><Placemark><LineString><coordinates>1,2 3,4</coordinates></LineString></Placemark>"
+       "</kml>",
+       "no placemark with a point in the document; skipped: LineString 1"},
+      // Records, or no byte at all: nothing to say.
+      {TFileKind::fkGpx, "<gpx><wpt lat='1' lon='2'/><trk/></gpx>", nullptr},
+      {TFileKind::fkKml, "", nullptr},
+      {TFileKind::fkGeoJson, R"({"type":"FeatureCollection","features":[]})",
+       "no Feature with a point in the input"},
+      {TFileKind::fkGeoJsonSeq, "\x1E{\"type\":\"Feature\",\"geometry\":null}\n",
+       "no Feature with a point in the input; skipped: feature without geometry 1"},
+      {TFileKind::fkGeoJson, "", nullptr},
+  };
+  for (const auto& c : cases) {
+    const Reading reading = ReadAll(c.kind, c.document);
+    ASSERT_FALSE(reading.failure) << c.document;
+    if (c.told == nullptr) {
+      EXPECT_TRUE(reading.told.empty()) << c.document;
+    } else {
+      ASSERT_FALSE(reading.told.empty()) << c.document;
+      EXPECT_EQ(reading.told.back().text, c.told);
+      EXPECT_EQ(reading.told.back().line, 0);
+    }
+  }
+}
+
 // Broken and hostile documents: each ends the reading with a message at its place.
 TEST(XmlKindsTest, BadDocumentsFailWithLineAndColumn) {
   const struct {

@@ -11,6 +11,7 @@
 #include "formats/exchange/geojson/feature_builder.h"
 #include "formats/exchange/geojson/geojson_format.h"
 #include "formats/exchange/geojson/json_input.h"
+#include "formats/exchange/held_instead.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ class GeoJsonReader : public RecordReader {
         sequence_(sequence),
         input_(source.input, source.notes),
         root_(input_, source.notes),
-        feature_(input_, source.notes) {}
+        feature_(input_, source.notes),
+        held_(source.notes) {}
 
   ReadReport Read(TPoiRecord& record) override {
     if (AtEnd()) return {};
@@ -65,12 +67,20 @@ class GeoJsonReader : public RecordReader {
     PlacePoint(record, point.x, point.y, builder_->X2(), builder_->Y2());
     ReadReport report;
     report.line = line_;
+    ++records_read_;
     return report;
   }
 
   bool AtEnd() override {
     while (next_point_ == points_.size() && place_ != Place::kEnd) Step();
-    return next_point_ == points_.size();
+    const bool at_end = next_point_ == points_.size();
+    // A text read to its end without a record says what it held instead.
+    if (at_end && place_ == Place::kEnd && records_read_ == 0 && texts_ > 0 && !failure_ &&
+        !held_told_) {
+      held_told_ = true;
+      notes_.Tell(0, held_.Text("no Feature with a point in the input", notes_));
+    }
+    return at_end;
   }
 
   std::optional<FormatError> Failure() const override { return failure_; }
@@ -319,6 +329,9 @@ class GeoJsonReader : public RecordReader {
   std::size_t next_point_ = 0;
   std::int64_t line_ = 0;  // where the ready Feature ends
   std::optional<FormatError> failure_;
+  HeldInstead held_;
+  std::int64_t records_read_ = 0;
+  bool held_told_ = false;
 };
 
 }  // namespace

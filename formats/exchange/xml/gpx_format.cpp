@@ -69,7 +69,8 @@ constexpr XmlElementRow<Element> kElements[] = {
     {XmlSpace::kGarmin, "PostalCode", Inside(kAddress), kPostalCode},
 };
 
-constexpr XmlPoiKind<Element> kGpxKind{"GPX", "gpx", kElements, kExtensions};
+constexpr XmlPoiKind<Element> kGpxKind{"GPX",       "gpx",        kElements,
+                                       kExtensions, Inside(kGpx), "no waypoint in the document"};
 
 class GpxReader : public XmlPoiReader<Element> {
  public:

@@ -154,7 +154,9 @@ std::optional<PointCoordinates> ParsePointCoordinates(std::string_view text) {
   return PointCoordinates{*x, *y, end < text.size()};
 }
 
-constexpr XmlPoiKind<Element> kKmlKind{"KML", "kml", kElements, kExtendedData};
+constexpr XmlPoiKind<Element> kKmlKind{"KML",         "kml",
+                                       kElements,     kExtendedData,
+                                       kInContainers, "no placemark with a point in the document"};
 
 class KmlReader : public XmlPoiReader<Element> {
  public:

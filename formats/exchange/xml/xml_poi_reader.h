@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/exchange/exchange_fields.h"
+#include "formats/exchange/held_instead.h"
 #include "formats/exchange/xml/gathered_record.h"
 #include "formats/exchange/xml/xml_element_names.h"
 #include "formats/exchange/xml/xml_stream.h"
@@ -24,7 +25,9 @@ struct XmlPoiKind {
   std::string_view name;  // "GPX", as a refused document is told
   std::string_view root;  // the local name its root element must have
   std::span<const XmlElementRow<Element>> elements;
-  Element extensions;  // the parent in which our namespace's elements are read
+  Element extensions;          // the parent in which our namespace's elements are read
+  unsigned record_parents;     // the elements records are found in, as bits of Element
+  std::string_view no_record;  // told of a document without records: "no waypoint in the document"
 };
 
 template <typename Element>
@@ -34,11 +37,13 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
     if (AtEnd()) return {};
     ReadReport report;
     report.line = queue_.Take(record);
+    ++records_read_;
     return report;
   }
   bool AtEnd() override {
     while (queue_.Empty() && stream_ && stream_->Parse()) {
     }
+    if (queue_.Empty()) TellWhatWasHeld();
     return queue_.Empty();
   }
   std::optional<FormatError> Failure() const override {
@@ -46,7 +51,8 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
   }
 
  protected:
-  XmlPoiReader(const XmlPoiKind<Element>& kind, FormatNotes& notes) : notes_(notes), kind_(kind) {}
+  XmlPoiReader(const XmlPoiKind<Element>& kind, FormatNotes& notes)
+      : notes_(notes), kind_(kind), held_(notes) {}
 
   // Until it is called the reader reads nothing: a KMZ archive that cannot be
   // opened has no document.
@@ -95,6 +101,11 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
       if (space == XmlSpace::kPoiconv && parent == kind_.extensions) return Element::kOurs;
       return LookUpElement(kind_.elements, space, name.local, parent, Element::kOther);
     });
+    if (element == Element::kOther && ((kind_.record_parents >> parent) & 1u)) {
+      held_.CountUnknown(name.prefix.empty()
+                             ? std::string(name.local)
+                             : std::string(name.prefix) + ":" + std::string(name.local));
+    }
     target_ = nullptr;
     if (element == Element::kOurs) {
       target_ = gathered_.CaptureOurs(name.local);
@@ -145,7 +156,20 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
     start_tag_pending_ = false;
   }
 
+  // A document read to its end without a record says what it held instead.
+  void TellWhatWasHeld() {
+    if (held_told_ || records_read_ > 0 || !stream_ || stream_->Failure() ||
+        !stream_->SawAnyByte()) {
+      return;
+    }
+    held_told_ = true;
+    notes_.Tell(0, held_.Text(kind_.no_record, notes_));
+  }
+
   XmlPoiKind<Element> kind_;
+  HeldInstead held_;
+  std::int64_t records_read_ = 0;
+  bool held_told_ = false;
   std::vector<std::string> markup_open_;  // names of the open elements of markup, innermost last
   std::string markup_;
   bool start_tag_pending_ = false;

@@ -91,6 +91,8 @@ class XmlStream {
   // The line of what is being parsed, counted from 1.
   std::int64_t Line() const;
   const std::optional<FormatError>& Failure() const { return failure_; }
+  // Whether the input held a byte at all.
+  bool SawAnyByte() const { return saw_any_byte_; }
 
  private:
   struct Callbacks;
