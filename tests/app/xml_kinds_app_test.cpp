@@ -165,7 +165,8 @@ TEST_F(XmlKindsAppTest, SkippedFeaturesAreCountedInTheSummary) {
 
 TEST_F(XmlKindsAppTest, AnEmptyDocumentGivesNoRecordAndAValidOutput) {
   Write("empty.kml", "<kml xmlns='http://www.opengis.net/kml/2.2'><Document/></kml>");
-  ASSERT_EQ(Run({"empty.kml", "out.gpx"}).err, "records 0, deleted 0\n");
+  ASSERT_EQ(Run({"empty.kml", "out.gpx"}).err,
+            "poiconv: empty.kml: no placemark with a point in the document\nrecords 0, deleted 0\n");
   EXPECT_EQ(Read(Path("out.gpx")).substr(Read(Path("out.gpx")).find("\n</gpx>") - 1),
             ">\n</gpx>\n");
   ASSERT_EQ(Run({"-q", "out.gpx", "out.dat"}).exit_status, 0);
