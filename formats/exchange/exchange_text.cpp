@@ -196,7 +196,6 @@ std::optional<double> ParseDecimal(std::string_view text) {
 
 std::string DescribeBadNumber(std::string_view text) {
   std::optional<double> value;
-  if (ParseDecimalInRange(text, value))
-    return "the number " + std::string(text) + " is out of range";
+  if (ParseDecimalInRange(text, value)) return std::string(text) + " is out of range";
   return "\"" + std::string(text) + "\" is no number";
 }

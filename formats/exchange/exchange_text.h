@@ -82,6 +82,6 @@ std::string_view ShortestNumber(double value, std::array<char, 32>& buffer);
 // range of a double (1e400, 1e-400). Correctly rounded.
 std::optional<double> ParseDecimal(std::string_view text);
 
-// Why ParseDecimal gives nothing for text, for a message: "the number 1e400 is
-// out of range", or "\"east\" is no number".
+// Why ParseDecimal gives nothing for text, for a message: "1e400 is out of
+// range", or "\"east\" is no number".
 std::string DescribeBadNumber(std::string_view text);

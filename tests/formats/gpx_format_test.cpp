@@ -81,7 +81,7 @@ TEST(GpxFormatTest, ReadsWhatOtherProgramsWrite) {
                                  {"route", 1}, {"track", 2}, {"point without coordinates", 1}}));
   ASSERT_EQ(reading.told.size(), 1u);
   EXPECT_EQ(reading.told[0].line, 11);
-  EXPECT_EQ(reading.told[0].text, "a waypoint without a valid lat and lon is skipped");
+  EXPECT_EQ(reading.told[0].text, "a point without valid coordinates is skipped: lat is missing");
 }
 
 TEST(GpxFormatTest, ManyWaypointsComeInOrderWithTheirLines) {

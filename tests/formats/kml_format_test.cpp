@@ -81,7 +81,8 @@ TEST(KmlFormatTest, ReadsPlacemarksAtAnyDepthAndCountsWhatHasNoPoint) {
                                                                {"point without coordinates", 1}}));
   ASSERT_EQ(reading.told.size(), 2u);
   EXPECT_EQ(reading.told[0].line, 7);
-  EXPECT_EQ(reading.told[0].text, "a point without valid coordinates is skipped");
+  EXPECT_EQ(reading.told[0].text,
+            "a point without valid coordinates is skipped: \"east\" is no number");
   EXPECT_EQ(reading.told[1].text,
             "a point holds more than one coordinate tuple; the first is read");
 }

@@ -76,11 +76,16 @@ TEST(XmlKindsTest, EveryByteInEveryTextFieldComesBack) {
   }
 }
 
+// The notes of one event read the same from every exchange kind.
+constexpr TFileKind kExchangeKinds[] = {TFileKind::fkGpx, TFileKind::fkKml, TFileKind::fkGeoJson,
+                                        TFileKind::fkGeoJsonSeq};
+
 TEST(XmlKindsTest, CoordinatesThatAreNoDegreesAreToldAndWritten) {
   TPoiRecord metres = MakeRecord("m", 1490566, 6887001);
   TPoiRecord broken = MakeRecord("n", std::numeric_limits<double>::quiet_NaN(), 2);
   broken.X2 = std::numeric_limits<double>::infinity();
-  for (const TFileKind kind : kXmlKinds) {
+  for (const TFileKind kind : kExchangeKinds) {
+    SCOPED_TRACE(KindInfo(kind).name);
     std::vector<Told> told;
     const Reading reading = ReadAll(kind, WriteAll(kind, {metres, metres, broken}, &told));
     ASSERT_EQ(told.size(), 3u);
@@ -89,6 +94,7 @@ TEST(XmlKindsTest, CoordinatesThatAreNoDegreesAreToldAndWritten) {
               "degrees; written as they are (--in-numbers mercator may be meant)");
     EXPECT_EQ(told[1].text, "record 3: X is not a number, written as 0");
     EXPECT_EQ(told[2].text, "record 3: X2 is infinite, written as 0");
+    for (const Told& note : told) EXPECT_EQ(note.line, 0);
     ASSERT_EQ(reading.records.size(), 3u);
     EXPECT_EQ(reading.records[1].X, 1490566);
     EXPECT_EQ(reading.records[2].X, 0);
@@ -97,13 +103,50 @@ TEST(XmlKindsTest, CoordinatesThatAreNoDegreesAreToldAndWritten) {
 }
 
 TEST(XmlKindsTest, ALatitudeOutsideTheRangeOfDegreesIsToldToo) {
-  for (const TFileKind kind : kXmlKinds) {
+  for (const TFileKind kind : kExchangeKinds) {
     std::vector<Told> told;
     WriteAll(kind, {MakeRecord("in range", -180, 90), MakeRecord("north", 10, 100)}, &told);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].text,
               "record 2: the coordinates 10, 100 lie outside -180..180, -90..90 degrees; "
               "written as they are (--in-numbers mercator may be meant)");
+  }
+}
+
+// What a reader tells of a point it cannot place, and of a bad second coordinate.
+TEST(XmlKindsTest, BadCoordinatesReadAreToldInTheSameWordsByEveryKind) {
+  const struct {
+    TFileKind kind;
+    const char* document;
+    const char* told;
+  } cases[] = {
+      {TFileKind::fkGpx, "<gpx><wpt lat='1e400' lon='2'/></gpx>",
+       "a point without valid coordinates is skipped: lat 1e400 is out of range"},
+      {TFileKind::fkGpx, "<gpx><wpt lat='1' lon='east'/></gpx>",
+       "a point without valid coordinates is skipped: lon \"east\" is no number"},
+      {TFileKind::fkKml,
+       "<kml><Placemark><Point><coordinates>1e400,2</coordinates></Point></Placemark></kml>",
+       "a point without valid coordinates is skipped: 1e400 is out of range"},
+      {TFileKind::fkKml,
+       "<kml><Placemark><Point><coordinates> </coordinates></Point></Placemark></kml>",
+       "a point without valid coordinates is skipped: the coordinates are empty"},
+      {TFileKind::fkGeoJson, R"({"type":"Point","coordinates":[1e400,2]})",
+       "a point without valid coordinates is skipped: 1e400 is out of range"},
+      {TFileKind::fkGeoJson, R"({"type":"Point","coordinates":[1]})",
+       "a point without valid coordinates is skipped"},
+      {TFileKind::fkGpx,
+       "<gpx xmlns:poiconv='urn:poiconv:poi:1'><wpt lat='1' lon='2'><extensions><poiconv:x2>abc"
+       "</poiconv:x2></extensions></wpt></gpx>",
+       "poiconv:x2 \"abc\" is no number; X stands in for it"},
+      {TFileKind::fkGeoJson,
+       R"({"type":"Feature","geometry":{"type":"Point","coordinates":[1,2]},)"
+       R"("properties":{"poiconv:x2":"abc"}})",
+       "poiconv:x2 \"abc\" is no number; X stands in for it"},
+  };
+  for (const auto& c : cases) {
+    const Reading reading = ReadAll(c.kind, c.document);
+    ASSERT_FALSE(reading.told.empty()) << c.document;
+    EXPECT_EQ(reading.told[0].text, c.told) << c.document;
   }
 }
 

@@ -66,8 +66,8 @@ void FeatureBuilder::FindProperty(std::string_view key) {
   property_ = key == kGeoJsonX2 ? kX2 : key == kGeoJsonY2 ? kY2 : kNoProperty;
 }
 
-void FeatureBuilder::SetProperty(std::string_view utf8, bool number) {
-  if (property_ == kX2 || property_ == kY2) return SetSecondCoordinate(utf8, number);
+void FeatureBuilder::SetProperty(std::string_view utf8) {
+  if (property_ == kX2 || property_ == kY2) return SetSecondCoordinate(utf8);
   const auto slot = static_cast<std::size_t>(property_);
   if (plain_property_ && seen_[slot]) return;
   if (!plain_property_) seen_[slot] = true;
@@ -107,15 +107,12 @@ std::string_view FeatureBuilder::WithoutUnholdable(std::string_view utf8) {
   return mended_;
 }
 
-void FeatureBuilder::SetSecondCoordinate(std::string_view text, bool number) {
+void FeatureBuilder::SetSecondCoordinate(std::string_view text) {
   const std::optional<double> value = ParseDecimal(text);
   const bool is_x = property_ == kX2;
   if (!value) {
     told_.push_back({input_.Line(),
-                     std::string(is_x ? kGeoJsonX2 : kGeoJsonY2) + " is " +
-                         (number ? "out of range" : "no number") + ", " + (is_x ? "X" : "Y") +
-                         " taken for it",
-                     false});
+                     BadSecondCoordinateText(is_x ? kGeoJsonX2 : kGeoJsonY2, text, is_x), false});
   }
   (is_x ? x2_ : y2_) = value;
 }
@@ -161,9 +158,11 @@ void FeatureBuilder::Finish(std::vector<GeoJsonPosition>& points, bool collectio
     if (position.Valid()) {
       points.push_back(position);
     } else {
-      std::string told = "a point without coordinates, skipped";
-      if (!position.bad_number.empty()) told += ": " + DescribeBadNumber(position.bad_number);
-      SkipPointWithoutCoordinates(notes_, input_.Line(), told);
+      if (position.bad_number.empty()) {
+        SkipPointWithoutCoordinates(notes_, input_.Line());
+      } else {
+        SkipPointWithBadNumber(notes_, input_.Line(), position.bad_number);
+      }
     }
   }
   if (!seen_[kHeaderText]) record_.Header.assign(kDynamicPoiHeader);

@@ -78,7 +78,7 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
   }
   bool Bool(bool value) {
     MarkBadCoordinate();
-    if (InProperty()) SetProperty(value ? "true" : "false", false);
+    if (InProperty()) SetProperty(value ? "true" : "false");
     return true;
   }
   bool RawNumber(const char* text, rapidjson::SizeType length, bool copy) {
@@ -91,7 +91,7 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
       if (depth_ == PointDepth()) point_.Add(number);
       if (depth_ == PointDepth() + 1 && !points_.empty()) points_.back().Add(number);
     } else if (InProperty()) {
-      SetProperty(number, true);
+      SetProperty(number);
     }
     return true;
   }
@@ -105,7 +105,7 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
                geometry_member_ == GeometryMember::kType) {
       geometry_ = GeometryOf(value);
     } else if (InProperty()) {
-      SetProperty(value, false);
+      SetProperty(value);
     } else {
       MarkBadCoordinate();
     }
@@ -216,11 +216,11 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
 
   // Where the value of the property key goes, in property_.
   void FindProperty(std::string_view key);
-  void SetProperty(std::string_view utf8, bool number);
+  void SetProperty(std::string_view utf8);
   // utf8 with what a record's text cannot hold replaced by '?', and told: U+0000,
   // and a lone low surrogate, which RapidJSON encodes as it is.
   std::string_view WithoutUnholdable(std::string_view utf8);
-  void SetSecondCoordinate(std::string_view text, bool number);
+  void SetSecondCoordinate(std::string_view text);
   static Geometry GeometryOf(std::string_view type);
 
   // A note waits for the end of the Feature: a parse cut by the end of the

@@ -126,8 +126,8 @@ struct PointCoordinates {
 };
 
 // "lon,lat[,alt]"; blanks around the commas are tolerated, as some writers
-// put them there. Tuples are separated by blanks.
-std::optional<PointCoordinates> ParsePointCoordinates(std::string_view text) {
+// put them there. Tuples are separated by blanks. For none, why says why.
+std::optional<PointCoordinates> ParsePointCoordinates(std::string_view text, std::string& why) {
   while (!text.empty() && IsXmlBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsXmlBlank(text.back())) text.remove_suffix(1);
   // The first tuple ends at a blank that has no comma on either side.
@@ -145,18 +145,32 @@ std::optional<PointCoordinates> ParsePointCoordinates(std::string_view text) {
   }
   const std::string_view tuple = text.substr(0, end);
   const auto first = tuple.find(',');
-  if (first == std::string_view::npos) return std::nullopt;
+  if (first == std::string_view::npos) {
+    why = tuple.empty() ? "the coordinates are empty"
+                        : "\"" + Windows1252ToUtf8(tuple) + "\" is no longitude,latitude";
+    return std::nullopt;
+  }
   const auto second = tuple.find(',', first + 1);
-  const auto x = ParseDecimal(tuple.substr(0, first));
-  const auto y = ParseDecimal(tuple.substr(
-      first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1));
-  if (!x || !y) return std::nullopt;
+  const std::string_view x_text = tuple.substr(0, first);
+  const std::string_view y_text = tuple.substr(
+      first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
+  const auto x = ParseDecimal(x_text);
+  const auto y = ParseDecimal(y_text);
+  if (!x || !y) {
+    why = DescribeBadNumber(Windows1252ToUtf8(!x ? x_text : y_text));
+    return std::nullopt;
+  }
   return PointCoordinates{*x, *y, end < text.size()};
 }
 
-constexpr XmlPoiKind<Element> kKmlKind{"KML",         "kml",
-                                       kElements,     kExtendedData,
-                                       kInContainers, "no placemark with a point in the document"};
+constexpr XmlPoiKind<Element> kKmlKind{
+    .name = "KML",
+    .root = "kml",
+    .elements = kElements,
+    .extensions = kExtendedData,
+    .record_parents = kInContainers,
+    .no_record = "no placemark with a point in the document",
+};
 
 class KmlReader : public XmlPoiReader<Element> {
  public:
@@ -254,10 +268,10 @@ class KmlReader : public XmlPoiReader<Element> {
   }
 
   void EndPoint() {
-    const std::optional<PointCoordinates> point = ParsePointCoordinates(coordinates_);
+    std::string why;
+    const std::optional<PointCoordinates> point = ParsePointCoordinates(coordinates_, why);
     if (!point) {
-      SkipPointWithoutCoordinates(notes_, point_line_,
-                                  "a point without valid coordinates is skipped");
+      SkipPointWithoutCoordinates(notes_, point_line_, why);
       return;
     }
     if (point->more_tuples) {
