@@ -241,7 +241,7 @@ TEST(XmlKindsTest, ElementsInsideATextAreKeptAsMarkup) {
   EXPECT_EQ(kml.records[0].Street, "Hauptstr.<br/>1");
 }
 
-// text in UTF-16, its code units in the byte order asked for, after a byte-order mark.
+// The bytes of text in UTF-16, in the byte order asked for, after a byte-order mark.
 std::string Utf16(std::u16string_view text, bool big_endian, bool mark = true) {
   std::string bytes;
   if (mark) bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";

@@ -1,7 +1,6 @@
 #include "formats/exchange/geojson/feature_builder.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "formats/exchange/exchange_coordinates.h"
 
@@ -31,13 +30,28 @@ void FeatureBuilder::Begin(bool stop_at_features, bool recursive) {
   geometry_member_seen_ = false;
   geometry_ = Geometry::kNone;
   geometry_member_ = GeometryMember::kOther;
+  point_depth_ = kNoPointDepth;
   point_ = {};
   points_.clear();
+  bad_numbers_.clear();
   property_ = kNoProperty;
   ClearRecord(record_);
   seen_.fill(false);
   x2_.reset();
   y2_.reset();
+}
+
+void FeatureBuilder::SetType(std::string_view type) {
+  // Only a few types mean something; a long one is none of them.
+  type_.assign(type.substr(0, 32));
+  // A bare geometry's type is its geometry's.
+  if (type != "Feature" && GeometryOf(type) != Geometry::kUnknown) geometry_ = GeometryOf(type);
+}
+
+void FeatureBuilder::NoteBadNumber(GeoJsonPosition& position, std::string_view number) {
+  if (position.bad_number != 0) return;
+  bad_numbers_.emplace_back(number);
+  position.bad_number = static_cast<std::uint32_t>(bad_numbers_.size());
 }
 
 FeatureBuilder::Geometry FeatureBuilder::GeometryOf(std::string_view type) {
@@ -74,17 +88,26 @@ void FeatureBuilder::SetProperty(std::string_view utf8) {
   // Straight into the field: a huge text is held once more, not twice.
   std::string& field = record_.*kExchangeFields[slot].member;
   field.clear();
-  AppendUtf8AsRecordText(field, WithoutUnholdable(utf8), [&](const Utf8Problem& problem) {
-    told_.push_back({input_.Line(), DescribeUtf8Problem(problem), true});
-  });
+  // The input is valid UTF-8: an invalid sequence in a text is a lone low
+  // surrogate escape, which RapidJSON encodes as it is. Both it and U+0000,
+  // which a record's text cannot hold, make the text again, told as what they are.
+  std::string_view text = utf8;
+  for (bool mended = false;; mended = true) {
+    const std::size_t told_before = told_.size();
+    bool invalid = false;
+    AppendUtf8AsRecordText(field, text, [&](const Utf8Problem& problem) {
+      invalid |= problem.kind == Utf8Problem::kInvalid;
+      told_.push_back({input_.Line(), DescribeUtf8Problem(problem), true});
+    });
+    if (mended || (!invalid && field.find('\0') == std::string::npos)) return;
+    told_.resize(told_before);
+    field.clear();
+    text = WithoutUnholdable(utf8);
+  }
 }
 
 std::string_view FeatureBuilder::WithoutUnholdable(std::string_view utf8) {
   // An encoded surrogate (ED A0..BF xx) can only come from an escape.
-  if (std::memchr(utf8.data(), '\0', utf8.size()) == nullptr &&
-      std::memchr(utf8.data(), '\xED', utf8.size()) == nullptr) {
-    return utf8;
-  }
   mended_.clear();
   for (std::size_t at = 0; at < utf8.size(); ++at) {
     const auto byte = static_cast<unsigned char>(utf8[at]);
@@ -133,7 +156,7 @@ void FeatureBuilder::Finish(std::vector<GeoJsonPosition>& points, bool collectio
                 "a Feature holds a member \"features\": the Feature is read, and the features "
                 "in it");
   }
-  const bool bare_geometry = GeometryOf(type_) != Geometry::kUnknown;
+  const bool bare_geometry = type_ != "Feature" && GeometryOf(type_) != Geometry::kUnknown;
   const bool feature =
       type_ == "Feature" || bare_geometry || (type_.empty() && geometry_member_seen_);
   if (!feature) {
@@ -158,10 +181,10 @@ void FeatureBuilder::Finish(std::vector<GeoJsonPosition>& points, bool collectio
     if (position.Valid()) {
       points.push_back(position);
     } else {
-      if (position.bad_number.empty()) {
+      if (position.bad_number == 0) {
         SkipPointWithoutCoordinates(notes_, input_.Line());
       } else {
-        SkipPointWithBadNumber(notes_, input_.Line(), position.bad_number);
+        SkipPointWithBadNumber(notes_, input_.Line(), bad_numbers_[position.bad_number - 1]);
       }
     }
   }

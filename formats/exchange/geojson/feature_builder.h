@@ -24,20 +24,21 @@ struct GeoJsonPosition {
   double x = 0;
   double y = 0;
   int numbers = 0;
-  bool bad = false;        // a member that is no number, or a number that does not parse
-  std::string bad_number;  // the first number that does not parse (out of range)
+  bool bad = false;  // a member that is no number, or a number that does not parse
+  // Of the first number that does not parse: 1 + its place in the builder's
+  // list of them; 0 for none.
+  std::uint32_t bad_number = 0;
 
   bool Valid() const { return numbers >= 2 && !bad; }
-  void Add(std::string_view number) {
+  // False for a number that makes the position bad.
+  bool Add(std::string_view number) {
     const std::optional<double> value = ParseDecimal(number);
-    // A third number, the height, is not used.
-    if (numbers < 2 && !value) {
-      if (!bad) bad_number.assign(number);
-      bad = true;
-    }
     if (numbers == 0) x = value.value_or(0);
     if (numbers == 1) y = value.value_or(0);
-    ++numbers;
+    // A third number, the height, is not used.
+    const bool used = numbers++ < 2;
+    if (used && !value) bad = true;
+    return !used || value.has_value();
   }
 };
 
@@ -83,13 +84,13 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
   }
   bool RawNumber(const char* text, rapidjson::SizeType length, bool copy) {
     std::string_view number(text, length);
-    // A number RapidJSON refused, read from memory again as a stand-in.
-    if (!copy) {
+    // A number RapidJSON refused, read from memory again as its stand-in "0".
+    if (length == 1 && *text == '0' && !copy) {
       if (const std::string* mended = input_.MendedNumber(text)) number = *mended;
     }
     if (InCoordinates()) {
-      if (depth_ == PointDepth()) point_.Add(number);
-      if (depth_ == PointDepth() + 1 && !points_.empty()) points_.back().Add(number);
+      if (depth_ == PointDepth()) AddNumber(point_, number);
+      if (depth_ == PointDepth() + 1 && !points_.empty()) AddNumber(points_.back(), number);
     } else if (InProperty()) {
       SetProperty(number);
     }
@@ -98,9 +99,7 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
   bool String(const char* text, rapidjson::SizeType length, bool) {
     const std::string_view value(text, length);
     if (depth_ == 1 && member_ == Member::kType) {
-      // Only a few types mean something; a long one is none of them.
-      type_.assign(value.substr(0, 32));
-      if (GeometryOf(value) != Geometry::kUnknown) geometry_ = GeometryOf(value);
+      SetType(value);
     } else if (depth_ == 2 && member_ == Member::kGeometry &&
                geometry_member_ == GeometryMember::kType) {
       geometry_ = GeometryOf(value);
@@ -128,10 +127,12 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
                 : key == "properties"  ? Member::kProperties
                 : key == "coordinates" ? Member::kCoordinates
                                        : Member::kOther;
+      point_depth_ = member_ == Member::kCoordinates ? 2 : kNoPointDepth;
     } else if (depth_ == 2 && member_ == Member::kGeometry) {
       geometry_member_ = key == "type"          ? GeometryMember::kType
                          : key == "coordinates" ? GeometryMember::kCoordinates
                                                 : GeometryMember::kOther;
+      point_depth_ = geometry_member_ == GeometryMember::kCoordinates ? 3 : kNoPointDepth;
     } else if (depth_ == 2 && member_ == Member::kProperties) {
       FindProperty(key);
     }
@@ -193,12 +194,8 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
 
   // Inside the coordinates of the geometry, whose Point numbers lie at
   // PointDepth(), a MultiPoint's one deeper.
-  bool InCoordinates() const {
-    return (depth_ >= 3 && member_ == Member::kGeometry &&
-            geometry_member_ == GeometryMember::kCoordinates) ||
-           (depth_ >= 2 && member_ == Member::kCoordinates);
-  }
-  std::int64_t PointDepth() const { return member_ == Member::kCoordinates ? 2 : 3; }
+  bool InCoordinates() const { return depth_ >= point_depth_; }
+  std::int64_t PointDepth() const { return point_depth_; }
   // Positions of a LineString or deeper are not kept once the type is known.
   bool KeepsPositions() const {
     return geometry_ == Geometry::kNone || geometry_ == Geometry::kMultiPoint;
@@ -216,10 +213,15 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
 
   // Where the value of the property key goes, in property_.
   void FindProperty(std::string_view key);
+  void SetType(std::string_view type);
   void SetProperty(std::string_view utf8);
   // utf8 with what a record's text cannot hold replaced by '?', and told: U+0000,
   // and a lone low surrogate, which RapidJSON encodes as it is.
   std::string_view WithoutUnholdable(std::string_view utf8);
+  void AddNumber(GeoJsonPosition& position, std::string_view number) {
+    if (!position.Add(number)) NoteBadNumber(position, number);
+  }
+  void NoteBadNumber(GeoJsonPosition& position, std::string_view number);
   void SetSecondCoordinate(std::string_view text);
   static Geometry GeometryOf(std::string_view type);
 
@@ -245,12 +247,17 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
   bool geometry_member_seen_ = false;
   Geometry geometry_ = Geometry::kNone;
   GeometryMember geometry_member_ = GeometryMember::kOther;
+  // Where a Point's numbers lie: 3 in a Feature's geometry, 2 in a bare one;
+  // kNoPointDepth outside coordinates.
+  static constexpr std::int64_t kNoPointDepth = INT64_MAX / 2;
+  std::int64_t point_depth_ = kNoPointDepth;
   GeoJsonPosition point_;
   std::vector<GeoJsonPosition> points_;
   int property_ = kNoProperty;
   bool plain_property_ = false;  // the property is named by the plain name of its text
   TPoiRecord record_;
-  std::string mended_;  // a text WithoutUnholdable
+  std::string mended_;                    // a text WithoutUnholdable
+  std::vector<std::string> bad_numbers_;  // that made positions bad (GeoJsonPosition)
   std::array<bool, kExchangeFieldCount> seen_{};
   std::optional<double> x2_;
   std::optional<double> y2_;

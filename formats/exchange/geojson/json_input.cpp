@@ -22,6 +22,12 @@ bool JsonInput::Slide() {
   return true;
 }
 
+const std::string* JsonInput::FindMendedNumber(const char* in_window) const {
+  const auto found =
+      mended_numbers_.find(before_window_ + static_cast<std::size_t>(in_window - window_.data()));
+  return found != mended_numbers_.end() ? &found->second : nullptr;
+}
+
 JsonInput::Mend JsonInput::MendAt(std::size_t offset, rapidjson::ParseErrorCode code) {
   const std::size_t at = next_ + offset;
   const std::string_view rest(pristine_.data() + at, size_ - at);

@@ -83,12 +83,9 @@ class JsonInput {
   // text kept for MendedNumber. kCut: the number may go on after the window.
   enum class Mend { kMended, kCut, kNone };
   Mend MendAt(std::size_t offset, rapidjson::ParseErrorCode code);
-  // The text of a number mended, by where its stand-in is in the window.
+  // The text of a number mended, by where its stand-in "0" is in the window.
   const std::string* MendedNumber(const char* in_window) const {
-    if (mended_numbers_.empty()) return nullptr;
-    const auto found =
-        mended_numbers_.find(before_window_ + static_cast<std::size_t>(in_window - window_.data()));
-    return found != mended_numbers_.end() ? &found->second : nullptr;
+    return mended_numbers_.empty() ? nullptr : FindMendedNumber(in_window);
   }
 
   // The line of the next character, and its column in bytes, both from 1.
@@ -109,6 +106,7 @@ class JsonInput {
   std::size_t Here() const { return parsing_ ? next_ + in_memory_(parsing_) : next_; }
 
   void CountLinesUpTo(std::size_t at);
+  const std::string* FindMendedNumber(const char* in_window) const;
 
   Utf8Input utf8_;
   FormatNotes& notes_;

@@ -220,6 +220,8 @@ class KmlReader : public XmlPoiReader<Element> {
       case kAddress:
         address_.clear();
         target_ = &address_;
+        // Told only if the address is taken for the street.
+        target_held_ = &address_replacements_;
         break;
       case kData:
         data_field_ = DataFieldNamed(attributes.Value("name"));
@@ -256,15 +258,6 @@ class KmlReader : public XmlPoiReader<Element> {
   void FinishElement(Element element) override {
     if (element == kPoint) EndPoint();
     if (element == kPlacemark) EndPlacemark();
-  }
-
-  void AppendToTarget(std::string_view utf8) override {
-    if (target_ == &address_) {
-      // Told only if the address is taken for the street.
-      AppendUtf8Text(address_, utf8, *stream_, notes_, &address_replacements_);
-    } else {
-      XmlPoiReader::AppendToTarget(utf8);
-    }
   }
 
   void EndPoint() {

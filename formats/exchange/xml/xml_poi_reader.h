@@ -66,13 +66,8 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
 
   void Text(std::string_view text) final {
     if (target_ == nullptr) return;
-    EndPendingStartTag();
+    if (start_tag_pending_) EndPendingStartTag();
     AppendToTarget(text);
-  }
-
-  // Appends UTF-8 text to target_: element text, or markup within it.
-  virtual void AppendToTarget(std::string_view utf8) {
-    gathered_.Append(target_, utf8, *stream_, notes_);
   }
 
   void Capture(ExchangeFieldIndex field) { target_ = gathered_.Capture(field); }
@@ -82,6 +77,9 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
   std::optional<XmlStream> stream_;
   GatheredRecord gathered_;
   std::string* target_ = nullptr;  // where the text of the innermost element goes, if anywhere
+  // For a target_ whose U+FFFD are to be counted here rather than told
+  // (AppendUtf8Text); reset with target_.
+  std::int64_t* target_held_ = nullptr;
   RecordQueue queue_;
 
  private:
@@ -102,11 +100,10 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
       return LookUpElement(kind_.elements, space, name.local, parent, Element::kOther);
     });
     if (element == Element::kOther && ((kind_.record_parents >> parent) & 1u)) {
-      held_.CountUnknown(name.prefix.empty()
-                             ? std::string(name.local)
-                             : std::string(name.prefix) + ":" + std::string(name.local));
+      held_.CountUnknown(name.Qualified());
     }
     target_ = nullptr;
+    target_held_ = nullptr;
     if (element == Element::kOurs) {
       target_ = gathered_.CaptureOurs(name.local);
     } else {
@@ -120,6 +117,7 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
     const Element element = open_.back();
     open_.pop_back();
     target_ = nullptr;
+    target_held_ = nullptr;
     FinishElement(element);
   }
 
@@ -127,18 +125,25 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
   // is part of the text, written as markup again: its name as the document
   // has it, its attributes escaped, an empty element as "<br/>". The
   // characters of the text stay as the parser gives them, unescaped.
-  void StartMarkup(const XmlName& name, const XmlAttributes& attributes) {
-    EndPendingStartTag();
-    std::string& qualified = markup_open_.emplace_back(name.prefix);
-    if (!qualified.empty()) qualified += ':';
-    qualified += name.local;
-    markup_.assign("<").append(qualified);
+  // Appends UTF-8 text to target_: element text, or markup within it.
+  void AppendToTarget(std::string_view utf8) {
+    if (target_held_ != nullptr) {
+      AppendUtf8Text(*target_, utf8, *stream_, notes_, target_held_);
+    } else {
+      gathered_.Append(target_, utf8, *stream_, notes_);
+    }
+  }
+
+  // Seldom met: kept out of the common paths that call them.
+  [[gnu::noinline]] void StartMarkup(const XmlName& name, const XmlAttributes& attributes) {
+    if (start_tag_pending_) EndPendingStartTag();
+    markup_.assign("<").append(markup_open_.emplace_back(name.Qualified()));
     attributes.AppendAsMarkup(markup_);
     AppendToTarget(markup_);
     start_tag_pending_ = true;
   }
 
-  void EndMarkup() {
+  [[gnu::noinline]] void EndMarkup() {
     if (start_tag_pending_) {
       AppendToTarget("/>");
       start_tag_pending_ = false;
@@ -151,13 +156,12 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
 
   // The '>' of a start tag of markup, once the element turns out to hold something.
   void EndPendingStartTag() {
-    if (!start_tag_pending_) return;
     AppendToTarget(">");
     start_tag_pending_ = false;
   }
 
   // A document read to its end without a record says what it held instead.
-  void TellWhatWasHeld() {
+  [[gnu::noinline]] void TellWhatWasHeld() {
     if (held_told_ || records_read_ > 0 || !stream_ || stream_->Failure() ||
         !stream_->SawAnyByte()) {
       return;

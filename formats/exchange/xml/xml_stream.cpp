@@ -205,7 +205,8 @@ struct XmlStream::Callbacks {
         stream.last_space_ = uri;
         stream.last_space_name_ = View(uri);
       }
-      const XmlName name{stream.last_space_name_, View(local), View(prefix)};
+      const XmlName name{stream.last_space_name_, View(local),
+                         reinterpret_cast<const char*>(prefix)};
       stream.handler_.StartElement(name, XmlAttributes(attributes, attribute_count));
     }
     Going(stream);

@@ -17,13 +17,18 @@
 inline bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // An element's name: its namespace URI (empty for none), its local name and
-// the prefix it was written with (empty for none). The parser keeps one copy
-// of each distinct name and URI and hands that over every time, so equal names
-// come in the same characters (XmlNameMemory).
+// the prefix it was written with. The parser keeps one copy of each distinct
+// name and URI and hands that over every time, so equal names come in the same
+// characters (XmlNameMemory).
 struct XmlName {
   std::string_view space;
   std::string_view local;
-  std::string_view prefix;
+  const char* prefix;  // 0-terminated; nullptr for none. Seldom needed, so not measured.
+
+  // The name as the document writes it: "gx:Track".
+  std::string Qualified() const {
+    return prefix == nullptr ? std::string(local) : std::string(prefix) + ':' + std::string(local);
+  }
 };
 
 // An element's attributes as the parser hands them over: for each, five
