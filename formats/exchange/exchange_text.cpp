@@ -143,6 +143,12 @@ std::string DescribeUtf8Problem(const Utf8Problem& problem) {
   return std::string(code) + " has no Windows-1252 character, read as '?'";
 }
 
+std::string LoneSurrogateText(unsigned code_unit) {
+  char escape[8];
+  std::snprintf(escape, sizeof escape, "\\u%04x", code_unit & 0xFFFFu);
+  return "the lone surrogate " + std::string(escape) + " is no character, read as '?'";
+}
+
 std::string_view ShortestNumber(double value, std::array<char, 32>& buffer) {
   assert(std::isfinite(value));
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
@@ -154,7 +160,11 @@ void AppendShortestNumber(std::string& out, double value) {
   out += ShortestNumber(value, buffer);
 }
 
-std::optional<double> ParseDecimal(std::string_view text) {
+namespace {
+
+// ParseDecimal's work: whether text is a decimal number, and its value if
+// it lies in the range of a double.
+bool ParseDecimalInRange(std::string_view text, std::optional<double>& in_range) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' ||
                            text.front() == '\r')) {
     text.remove_prefix(1);
@@ -166,13 +176,26 @@ std::optional<double> ParseDecimal(std::string_view text) {
   // from_chars takes '-' only, and also "inf" and "nan", which are no decimal numbers.
   const std::size_t sign = text.starts_with('+') || text.starts_with('-') ? 1 : 0;
   if (text.size() == sign || !(text[sign] == '.' || (text[sign] >= '0' && text[sign] <= '9'))) {
-    return std::nullopt;
+    return false;
   }
   if (text.starts_with('+')) text.remove_prefix(1);
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
+  if (end != text.data() + text.size()) return false;
+  if (error == std::errc() && std::isfinite(value)) in_range = value;
+  return error == std::errc() || error == std::errc::result_out_of_range;
+}
+
+}  // namespace
+
+std::optional<double> ParseDecimal(std::string_view text) {
+  std::optional<double> value;
+  ParseDecimalInRange(text, value);
   return value;
+}
+
+std::string DescribeBadNumber(std::string_view text) {
+  std::optional<double> value;
+  if (ParseDecimalInRange(text, value)) return std::string(text) + " is out of range";
+  return "\"" + std::string(text) + "\" is no number";
 }

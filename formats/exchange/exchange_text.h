@@ -65,6 +65,10 @@ void AppendUtf8AsRecordText(std::string& field, std::string_view utf8, OnProblem
 // The note of such a character: "U+4E2D has no Windows-1252 character, read as '?'".
 std::string DescribeUtf8Problem(const Utf8Problem& problem);
 
+// The note of a JSON escape of half a surrogate pair without its other half:
+// "the lone surrogate \ud800 is no character, read as '?'".
+std::string LoneSurrogateText(unsigned code_unit);
+
 // The shortest text that reads back to exactly this double, such as 13.404954
 // or 1e-07; never in the locale's form. value must be finite.
 void AppendShortestNumber(std::string& out, double value);
@@ -74,5 +78,10 @@ std::string_view ShortestNumber(double value, std::array<char, 32>& buffer);
 
 // A decimal number in the plain or the exponent form, as the exchange kinds
 // write them ("-1.5", "2e-3"), with blanks around it allowed; nothing for
-// anything else, infinities and NaN included. Correctly rounded.
+// anything else, infinities and NaN included, and for a number out of the
+// range of a double (1e400, 1e-400). Correctly rounded.
 std::optional<double> ParseDecimal(std::string_view text);
+
+// Why ParseDecimal gives nothing for text, for a message: "1e400 is out of
+// range", or "\"east\" is no number".
+std::string DescribeBadNumber(std::string_view text);

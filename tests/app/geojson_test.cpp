@@ -105,7 +105,7 @@ TEST_F(GeoJsonRunTest, SkippedFeaturesAndReplacedCharactersAreSummed) {
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err,
             "poiconv: in.geojson:2: U+4E2D has no Windows-1252 character, read as '?'\n"
-            "poiconv: in.geojson:5: a point without coordinates, skipped\n"
+            "poiconv: in.geojson:5: a point without valid coordinates is skipped\n"
             "records 2, deleted 0, replaced characters 1, skipped LineString 1, skipped feature "
             "without geometry 1, skipped point without coordinates 1\n");
   EXPECT_EQ(Read(Path("out.csv")), "?,,1.00000,2.00000,,,,\r\n?,,3.00000,4.00000,,,,\r\n");
@@ -135,7 +135,7 @@ TEST_F(GeoJsonRunTest, NotesAreToldOnceAndOnTheirLineWhereverTheReadBufferCuts) 
   EXPECT_EQ(
       result.err,
       "poiconv: many.geojsonl:5004: U+4E2D has no Windows-1252 character, read as '?'\n"
-      "poiconv: many.geojsonl:8336: a point without coordinates, skipped\n"
+      "poiconv: many.geojsonl:8336: a point without valid coordinates is skipped\n"
       "poiconv: many.geojsonl:12965: U+4E2D has no Windows-1252 character, read as '?'\n"
       "records 7999, deleted 0, replaced characters 2, skipped point without coordinates 1\n");
 }

@@ -158,14 +158,17 @@ TEST_F(XmlKindsAppTest, SkippedFeaturesAreCountedInTheSummary) {
   const ProgramResult result = Run({"in.gpx", "out.csv"});
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err,
-            "poiconv: in.gpx:2: a waypoint without a valid lat and lon is skipped\n"
+            "poiconv: in.gpx:2: a point without valid coordinates is skipped: lat \"x\" is no "
+            "number\n"
             "records 1, deleted 0, skipped track 2, skipped route 1, skipped point without "
             "coordinates 1\n");
 }
 
 TEST_F(XmlKindsAppTest, AnEmptyDocumentGivesNoRecordAndAValidOutput) {
   Write("empty.kml", "<kml xmlns='http://www.opengis.net/kml/2.2'><Document/></kml>");
-  ASSERT_EQ(Run({"empty.kml", "out.gpx"}).err, "records 0, deleted 0\n");
+  ASSERT_EQ(
+      Run({"empty.kml", "out.gpx"}).err,
+      "poiconv: empty.kml: no placemark with a point in the document\nrecords 0, deleted 0\n");
   EXPECT_EQ(Read(Path("out.gpx")).substr(Read(Path("out.gpx")).find("\n</gpx>") - 1),
             ">\n</gpx>\n");
   ASSERT_EQ(Run({"-q", "out.gpx", "out.dat"}).exit_status, 0);

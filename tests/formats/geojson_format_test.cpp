@@ -70,29 +70,10 @@ TEST(GeoJsonWriterTest, NoRecordsGiveAValidEmptyOutput) {
   }
 }
 
-TEST(GeoJsonWriterTest, CoordinatesThatAreNoDegreesAreToldWithTheirLine) {
+TEST(GeoJsonWriterTest, CoordinatesThatAreNoDegreesAreWrittenAsTheCheckSays) {
   TPoiRecord nan = MakeRecord("a", std::numeric_limits<double>::quiet_NaN(), 1);
-  TPoiRecord metres = MakeRecord("b", 1490566, 6887001);
-  std::vector<Told> told;
-  const std::string written = WriteAll({nan, metres, metres}, false, &told);
+  const std::string written = WriteAll({nan});
   EXPECT_NE(written.find(R"("coordinates":[0,1]},"properties":{"name":"a"}})"), std::string::npos);
-  ASSERT_EQ(told.size(), 2u);  // the range is told once
-  EXPECT_EQ(told[0].line, 2);
-  EXPECT_EQ(told[0].text, "X is not a finite number, written as 0");
-  EXPECT_EQ(told[1].line, 3);
-  EXPECT_EQ(told[1].text,
-            "coordinates outside -180..180, -90..90 degrees, written as they are: "
-            "--in-numbers mercator may be meant");
-}
-
-TEST(GeoJsonWriterTest, ALatitudeOutsideTheRangeOfDegreesIsToldToo) {
-  std::vector<Told> told;
-  WriteAll({MakeRecord("in range", -180, 90), MakeRecord("north", 10, 100)}, true, &told);
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0].line, 2);
-  EXPECT_EQ(told[0].text,
-            "coordinates outside -180..180, -90..90 degrees, written as they are: "
-            "--in-numbers mercator may be meant");
 }
 
 // --- Round trips -----------------------------------------------------------------
@@ -199,7 +180,7 @@ TEST(GeoJsonReaderTest, FeaturesWithoutAPointAreSkippedAndCounted) {
                                                                {"object that is no Feature", 1}}));
   ASSERT_EQ(read.told.size(), 3u);
   EXPECT_EQ(read.told[0].line, 2);
-  EXPECT_EQ(read.told[0].text, "a point without coordinates, skipped");
+  EXPECT_EQ(read.told[0].text, "a point without valid coordinates is skipped");
   EXPECT_EQ(read.told[2].line, 7);
 }
 
@@ -238,6 +219,64 @@ TEST(GeoJsonReaderTest, SequencesAreReadWithOrWithoutRecordSeparators) {
   EXPECT_TRUE(ReadAll("\n\x1E\n", true).records.empty());
 }
 
+// Texts that other programs write, each read rather than refused or lost.
+TEST(GeoJsonReaderTest, BareGeometriesStrayMembersAndNullFeaturesAreRead) {
+  using Counts = std::vector<std::pair<std::string, std::int64_t>>;
+  const std::string point =
+      R"({"type":"Feature","geometry":{"type":"Point","coordinates":[1,2]},"properties":{}})";
+  const struct {
+    std::string document;
+    std::vector<double> xs;  // of the records read
+    Counts skipped;
+    std::size_t told;
+  } cases[] = {
+      // A bare geometry, in any member order.
+      {R"({"type":"Point","coordinates":[1,2]})", {1}, {}, 0},
+      {R"({"coordinates":[[1,2],[3,4]],"bbox":[1,2,3,4],"type":"MultiPoint"})", {1, 3}, {}, 0},
+      // No record: what was held instead is told at the end, too.
+      {R"({"type":"LineString","coordinates":[[1,2],[3,4]]})", {}, {{"LineString", 1}}, 1},
+      {R"({"type":"Point","coordinates":[1]})", {}, {{"point without coordinates", 1}}, 2},
+      // One bad member of features costs only itself.
+      {R"({"type":"FeatureCollection","features":[null,)" + point + R"(,1,"x",null]})",
+       {1},
+       {{"null in features", 2}, {"member of features that is no object", 2}},
+       0},
+      // A Feature with a stray "features" member: read, with what that holds.
+      {R"({"type":"Feature","geometry":{"type":"Point","coordinates":[5,6]},"features":[]})",
+       {5},
+       {},
+       1},
+      {R"({"type":"Feature","features":[)" + point +
+           R"(],"geometry":{"type":"Point","coordinates":[5,6]}})",
+       {1, 5},
+       {},
+       1},
+      // RS-led texts in a file taken for plain GeoJSON.
+      {"\x1E" + point + "\n\x1E" + point + "\n", {1, 1}, {}, 0},
+      {"\x1E{\"type\":\"Point\",\"coordinates\":[7,8]}", {7}, {}, 0},
+  };
+  for (const auto& c : cases) {
+    const Reading read = ReadAll(c.document);
+    ASSERT_FALSE(read.failure) << c.document << ": " << read.failure->text;
+    std::vector<double> xs;
+    for (const TPoiRecord& record : read.records) xs.push_back(record.X);
+    EXPECT_EQ(xs, c.xs) << c.document;
+    EXPECT_EQ(read.skipped, c.skipped) << c.document;
+    EXPECT_EQ(read.told.size(), c.told) << c.document;
+  }
+  const Reading bare = ReadAll(R"({"type":"Point","coordinates":[1.5,-2.5,100]})");
+  ASSERT_EQ(bare.records.size(), 1u);
+  ExpectSameRecord(MakeRecord("", 1.5, -2.5), bare.records[0]);
+  const Reading stray = ReadAll(
+      R"({"type":"Feature","geometry":{"type":"Point","coordinates":[5,6]},"features":[]})");
+  ASSERT_EQ(stray.told.size(), 1u);
+  EXPECT_EQ(stray.told[0].text,
+            "a Feature holds a member \"features\": the Feature is read, and the features in it");
+  EXPECT_EQ(
+      ReadAll("\x1E{\"type\":\"Point\",\"coordinates\":[7,8]}\n\x1E" + point, true).records.size(),
+      2u);
+}
+
 TEST(GeoJsonReaderTest, TextsTheCodePageCannotHoldAreReplacedAndTold) {
   const std::string document =
       "\xEF\xBB\xBF{\"type\":\"FeatureCollection\",\"features\":[\n"
@@ -253,6 +292,70 @@ TEST(GeoJsonReaderTest, TextsTheCodePageCannotHoldAreReplacedAndTold) {
   EXPECT_EQ(read.told[0].text, "invalid UTF-8 at byte 161 of the file, read as '?'");
   EXPECT_EQ(read.told[1].line, 2);
   EXPECT_EQ(read.told[1].text, "U+4E2D has no Windows-1252 character, read as '?'");
+}
+
+// Valid JSON that a record cannot hold: told, and the file read on.
+TEST(GeoJsonReaderTest, EscapesAndNumbersARecordCannotHoldAreToldAndTheFileGoesOn) {
+  const auto feature = [](std::string_view coordinates, std::string_view properties) {
+    return R"({"type":"Feature","geometry":{"type":"Point","coordinates":[)" +
+           std::string(coordinates) + R"(]},"properties":{)" + std::string(properties) + "}}";
+  };
+  const std::string huge_integer(400, '7');
+  const std::string huge_told =
+      "a point without valid coordinates is skipped: " + huge_integer + " is out of range";
+  const struct {
+    std::string feature;
+    const char* name;  // of the one record; nullptr for none
+    const char* told;
+  } cases[] = {
+      {feature("1,2", R"("name":"a\u0000b")"), "a?b",
+       "U+0000 cannot be held in a text, read as '?'"},
+      {feature("1,2", R"("name":"x\ud800y")"), "x?y",
+       "the lone surrogate \\ud800 is no character, read as '?'"},
+      {feature("1,2", R"("name":"\uDBFF\u0041")"), "?A",
+       "the lone surrogate \\udbff is no character, read as '?'"},
+      {feature("1,2", R"("name":"\udc00")"), "?",
+       "the lone surrogate \\udc00 is no character, read as '?'"},
+      {feature("1e400,2", R"("name":"n")"), nullptr,
+       "a point without valid coordinates is skipped: 1e400 is out of range"},
+      {feature("1,-1e-400", R"("name":"n")"), nullptr,
+       "a point without valid coordinates is skipped: -1e-400 is out of range"},
+      {feature(huge_integer + ",2", ""), nullptr, huge_told.c_str()},
+      // A number in a text is its text, whatever its size.
+      {feature("1,2", R"("name":1E+400)"), "1E+400", nullptr},
+      {feature("1,2", R"("poiconv:x2":1e400)"), "",
+       "poiconv:x2 1e400 is out of range; X stands in for it"},
+  };
+  for (const auto& c : cases) {
+    // Alone, in a collection before a good Feature, and in a sequence.
+    for (const std::string& document : {c.feature,
+                                        "{\"type\":\"FeatureCollection\",\"features\":[\n" +
+                                            c.feature + ",\n" + feature("5,6", "") + "]}",
+                                        "\x1E" + c.feature + "\n\x1E" + feature("5,6", "")}) {
+      const Reading read = ReadAll(document, document.starts_with('\x1E'));
+      ASSERT_FALSE(read.failure) << document << ": " << read.failure->text;
+      const std::size_t extra = document == c.feature ? 0 : 1;
+      ASSERT_EQ(read.records.size(), (c.name != nullptr ? 1u : 0u) + extra) << document;
+      if (c.name != nullptr) {
+        EXPECT_EQ(read.records[0].Name, c.name) << document;
+      }
+      if (!read.records.empty()) {
+        EXPECT_EQ(read.records.back().X, extra == 1 ? 5 : 1) << document;
+      }
+      // With no record, what the input held instead is told last.
+      ASSERT_EQ(read.told.size(), (c.told != nullptr ? 1u : 0u) + (read.records.empty() ? 1u : 0u))
+          << document;
+      if (c.told != nullptr) {
+        EXPECT_EQ(read.told[0].text, c.told);
+      }
+    }
+  }
+  // Each bad number costs a parse of its Feature again: a Feature of very many is refused.
+  std::string many;
+  for (int i = 0; i < 150; ++i) many += "\"p" + std::to_string(i) + "\":1e999,";
+  const Reading refused = ReadAll(feature("1,2", many + R"("name":"n")"));
+  ASSERT_TRUE(refused.failure);
+  EXPECT_EQ(refused.failure->text, "Number too big to be stored in double");
 }
 
 TEST(GeoJsonReaderTest, MalformedDocumentsFailWithLineAndColumn) {
@@ -279,7 +382,6 @@ TEST(GeoJsonReaderTest, MalformedDocumentsFailWithLineAndColumn) {
        "Missing a comma or '}' after an object member", 0},
       {"{\"type\" \"Feature\"}", 1, 9, "Missing a colon after a name of object member", 0},
       {"{\"type\":\"Feature\",}", 1, 19, "Missing a name for object member", 0},
-      {"{\"features\":[1]}", 1, 15, "a Feature is an object", 0},
       {"[{\"type\":\"Feature\"}]", 1, 1, "a GeoJSON text is an object", 0},
       {"{\"type\":\"FeatureCollection\",\"features\":[]}\n{\"type\":\"Feature\"}", 2, 1,
        "a second JSON text after the first: --from geojsonseq may be meant", 0},
@@ -287,8 +389,6 @@ TEST(GeoJsonReaderTest, MalformedDocumentsFailWithLineAndColumn) {
       {"{\"features\":[{\"properties\":{\"a\":\"\\x\"}}]}", 1, 34,
        "Invalid escape character in string", 0},
       {std::string_view("{\"features\":[\0]}", 16), 1, 14, "Invalid value", 0},
-      {"{\"features\":[{\"properties\":{\"a\":1e999}}]}", 1, 33,
-       "Number too big to be stored in double", 0},
   };
   for (const Case& c : cases) {
     const Reading read = ReadAll(c.document);

@@ -81,16 +81,7 @@ TEST(GpxFormatTest, ReadsWhatOtherProgramsWrite) {
                                  {"route", 1}, {"track", 2}, {"point without coordinates", 1}}));
   ASSERT_EQ(reading.told.size(), 1u);
   EXPECT_EQ(reading.told[0].line, 11);
-  EXPECT_EQ(reading.told[0].text, "a waypoint without a valid lat and lon is skipped");
-}
-
-TEST(GpxFormatTest, ADeclaredEncodingOtherThanUtf8IsTold) {
-  const Reading reading =
-      ReadAll(kGpx, "<?xml version='1.0' encoding='ISO-8859-1'?><gpx><wpt lat='1' lon='2'/></gpx>");
-  EXPECT_EQ(reading.records.size(), 1u);
-  ASSERT_EQ(reading.told.size(), 1u);
-  EXPECT_EQ(reading.told[0].text,
-            "the document declares the encoding ISO-8859-1; it is read as UTF-8");
+  EXPECT_EQ(reading.told[0].text, "a point without valid coordinates is skipped: lat is missing");
 }
 
 TEST(GpxFormatTest, ManyWaypointsComeInOrderWithTheirLines) {

@@ -81,7 +81,8 @@ TEST(KmlFormatTest, ReadsPlacemarksAtAnyDepthAndCountsWhatHasNoPoint) {
                                                                {"point without coordinates", 1}}));
   ASSERT_EQ(reading.told.size(), 2u);
   EXPECT_EQ(reading.told[0].line, 7);
-  EXPECT_EQ(reading.told[0].text, "a point without valid coordinates is skipped");
+  EXPECT_EQ(reading.told[0].text,
+            "a point without valid coordinates is skipped: \"east\" is no number");
   EXPECT_EQ(reading.told[1].text,
             "a point holds more than one coordinate tuple; the first is read");
 }
@@ -176,6 +177,13 @@ TEST(KmlFormatTest, BadArchivesSayWhy) {
   EXPECT_TRUE(reading.failure->text.starts_with("the KMZ archive cannot be read: "))
       << reading.failure->text;
 
+  // Not a zip archive at all: said so, rather than read as text.
+  WriteWholeFile(folder / "photo.kmz", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\xFF\xFE", 18));
+  reading = ReadFile(folder / "photo.kmz");
+  ASSERT_TRUE(reading.failure);
+  EXPECT_EQ(reading.failure->text, "not a zip archive, as a .kmz file is");
+  EXPECT_TRUE(reading.told.empty());
+
   // A damaged entry: its compressed bytes overwritten.
   std::string kml(std::string(kStart) + std::string(100000, ' ') + "</Document></kml>");
   std::string damaged = ReadWholeFile(WriteKmz(folder / "damaged.kmz", {{"doc.kml", kml}}));
@@ -185,6 +193,43 @@ TEST(KmlFormatTest, BadArchivesSayWhy) {
   ASSERT_TRUE(reading.failure);
   EXPECT_TRUE(reading.failure->text.starts_with("the KMZ archive is damaged: "))
       << reading.failure->text;
+}
+
+// A small archive may unzip to gigabytes: past a limit its KML is refused,
+// before any work where the archive tells the size.
+TEST(KmlFormatTest, AKmzThatUnzipsPastTheLimitIsRefused) {
+  ScratchFolder folder;
+  const std::string document = WriteAll(kKml, {MakeRecord("p", 1, 2)});
+  const std::string path = WriteKmz(folder / "bomb.kmz", {{"doc.kml", document}});
+  const struct {
+    std::string limit;  // empty: not set
+    std::string failure;
+  } cases[] = {
+      {"", ""},
+      {"100",
+       "the KMZ archive's doc.kml unzips to more than 100 bytes; POICONV_KMZ_LIMIT sets a larger "
+       "limit"},
+      {std::to_string(document.size()), ""},
+      {"1e9", "POICONV_KMZ_LIMIT is no number of bytes: 1e9"},
+  };
+  for (const auto& c : cases) {
+    setenv("POICONV_KMZ_LIMIT", c.limit.c_str(), 1);
+    const Reading reading = ReadFile(path);
+    EXPECT_EQ(reading.failure ? reading.failure->text : "", c.failure) << c.limit;
+    EXPECT_EQ(reading.records.size(), c.failure.empty() ? 1u : 0u) << c.limit;
+  }
+  // An archive that says its KML is small: refused as the unzipped bytes pass the limit.
+  std::string lying = ReadWholeFile(path);
+  for (const auto& [signature, at] : {std::pair{"PK\x03\x04", 22}, std::pair{"PK\x01\x02", 24}}) {
+    const std::size_t header = lying.find(signature);
+    ASSERT_NE(header, std::string::npos);
+    lying.replace(header + at, 4, std::string("\x32\0\0\0", 4));  // 50 bytes
+  }
+  WriteWholeFile(folder / "lying.kmz", lying);
+  setenv("POICONV_KMZ_LIMIT", "100", 1);
+  const Reading reading = ReadFile(folder / "lying.kmz");
+  EXPECT_EQ(reading.failure ? reading.failure->text : "", cases[1].failure);
+  unsetenv("POICONV_KMZ_LIMIT");
 }
 
 }  // namespace

@@ -76,11 +76,16 @@ TEST(XmlKindsTest, EveryByteInEveryTextFieldComesBack) {
   }
 }
 
+// The notes of one event read the same from every exchange kind.
+constexpr TFileKind kExchangeKinds[] = {TFileKind::fkGpx, TFileKind::fkKml, TFileKind::fkGeoJson,
+                                        TFileKind::fkGeoJsonSeq};
+
 TEST(XmlKindsTest, CoordinatesThatAreNoDegreesAreToldAndWritten) {
   TPoiRecord metres = MakeRecord("m", 1490566, 6887001);
   TPoiRecord broken = MakeRecord("n", std::numeric_limits<double>::quiet_NaN(), 2);
   broken.X2 = std::numeric_limits<double>::infinity();
-  for (const TFileKind kind : kXmlKinds) {
+  for (const TFileKind kind : kExchangeKinds) {
+    SCOPED_TRACE(KindInfo(kind).name);
     std::vector<Told> told;
     const Reading reading = ReadAll(kind, WriteAll(kind, {metres, metres, broken}, &told));
     ASSERT_EQ(told.size(), 3u);
@@ -89,6 +94,7 @@ TEST(XmlKindsTest, CoordinatesThatAreNoDegreesAreToldAndWritten) {
               "degrees; written as they are (--in-numbers mercator may be meant)");
     EXPECT_EQ(told[1].text, "record 3: X is not a number, written as 0");
     EXPECT_EQ(told[2].text, "record 3: X2 is infinite, written as 0");
+    for (const Told& note : told) EXPECT_EQ(note.line, 0);
     ASSERT_EQ(reading.records.size(), 3u);
     EXPECT_EQ(reading.records[1].X, 1490566);
     EXPECT_EQ(reading.records[2].X, 0);
@@ -97,13 +103,50 @@ TEST(XmlKindsTest, CoordinatesThatAreNoDegreesAreToldAndWritten) {
 }
 
 TEST(XmlKindsTest, ALatitudeOutsideTheRangeOfDegreesIsToldToo) {
-  for (const TFileKind kind : kXmlKinds) {
+  for (const TFileKind kind : kExchangeKinds) {
     std::vector<Told> told;
     WriteAll(kind, {MakeRecord("in range", -180, 90), MakeRecord("north", 10, 100)}, &told);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].text,
               "record 2: the coordinates 10, 100 lie outside -180..180, -90..90 degrees; "
               "written as they are (--in-numbers mercator may be meant)");
+  }
+}
+
+// What a reader tells of a point it cannot place, and of a bad second coordinate.
+TEST(XmlKindsTest, BadCoordinatesReadAreToldInTheSameWordsByEveryKind) {
+  const struct {
+    TFileKind kind;
+    const char* document;
+    const char* told;
+  } cases[] = {
+      {TFileKind::fkGpx, "<gpx><wpt lat='1e400' lon='2'/></gpx>",
+       "a point without valid coordinates is skipped: lat 1e400 is out of range"},
+      {TFileKind::fkGpx, "<gpx><wpt lat='1' lon='east'/></gpx>",
+       "a point without valid coordinates is skipped: lon \"east\" is no number"},
+      {TFileKind::fkKml,
+       "<kml><Placemark><Point><coordinates>1e400,2</coordinates></Point></Placemark></kml>",
+       "a point without valid coordinates is skipped: 1e400 is out of range"},
+      {TFileKind::fkKml,
+       "<kml><Placemark><Point><coordinates> </coordinates></Point></Placemark></kml>",
+       "a point without valid coordinates is skipped: the coordinates are empty"},
+      {TFileKind::fkGeoJson, R"({"type":"Point","coordinates":[1e400,2]})",
+       "a point without valid coordinates is skipped: 1e400 is out of range"},
+      {TFileKind::fkGeoJson, R"({"type":"Point","coordinates":[1]})",
+       "a point without valid coordinates is skipped"},
+      {TFileKind::fkGpx,
+       "<gpx xmlns:poiconv='urn:poiconv:poi:1'><wpt lat='1' lon='2'><extensions><poiconv:x2>abc"
+       "</poiconv:x2></extensions></wpt></gpx>",
+       "poiconv:x2 \"abc\" is no number; X stands in for it"},
+      {TFileKind::fkGeoJson,
+       R"({"type":"Feature","geometry":{"type":"Point","coordinates":[1,2]},)"
+       R"("properties":{"poiconv:x2":"abc"}})",
+       "poiconv:x2 \"abc\" is no number; X stands in for it"},
+  };
+  for (const auto& c : cases) {
+    const Reading reading = ReadAll(c.kind, c.document);
+    ASSERT_FALSE(reading.told.empty()) << c.document;
+    EXPECT_EQ(reading.told[0].text, c.told) << c.document;
   }
 }
 
@@ -115,6 +158,216 @@ TEST(XmlKindsTest, DocumentsWithoutRecords) {
       const Reading reading = ReadAll(kind, document);
       EXPECT_TRUE(reading.records.empty());
       EXPECT_FALSE(reading.failure) << document;
+    }
+  }
+}
+
+// A document of the kind with one POI whose name element holds content, as it stands.
+std::string DocumentWithName(TFileKind kind, const std::string& content) {
+  if (kind == TFileKind::fkGpx) {
+    return "<gpx><wpt lat='1' lon='2'><name>" + content + "</name></wpt></gpx>";
+  }
+  return "<kml><Placemark><name>" + content +
+         "</name><Point><coordinates>2,1</coordinates></Point></Placemark></kml>";
+}
+
+// CR LF and a lone CR are read as LF, in CDATA too, wherever the parser's
+// pieces of a long section and the chunks of the document fall.
+TEST(XmlKindsTest, LineEndsAreReadAsLineFeeds) {
+  // The parser hands a long section over in pieces, the first of 300 bytes.
+  std::string long_section = std::string(299, 'x') + "\r\n";
+  std::string long_expected = std::string(299, 'x') + "\n";
+  for (int i = 0; i < 40000; ++i) {
+    long_section += i % 2 ? "abcde\r\n" : "abc\r";
+    long_expected += i % 2 ? "abcde\n" : "abc\n";
+  }
+  const struct {
+    std::string content;
+    std::string name;
+  } cases[] = {
+      {"a\r\nb\rc\n\r", "a\nb\nc\n\n"},
+      {"<![CDATA[a\r\nb\rc\r]]>", "a\nb\nc\n"},
+      {"<![CDATA[\r\n\r\n]]>", "\n\n"},
+      // A CR ending one section pairs with no LF beginning the next.
+      {"<![CDATA[a\r]]><![CDATA[\nb]]>", "a\n\nb"},
+      {"<![CDATA[" + long_section + "]]>", long_expected},
+      {long_section, long_expected},
+  };
+  for (const TFileKind kind : kXmlKinds) {
+    for (const auto& c : cases) {
+      const Reading reading = ReadAll(kind, DocumentWithName(kind, c.content));
+      ASSERT_FALSE(reading.failure) << reading.failure->text;
+      ASSERT_EQ(reading.records.size(), 1u);
+      EXPECT_TRUE(reading.records[0].Name == c.name) << c.content.substr(0, 40);
+    }
+  }
+}
+
+// Elements inside a text are part of it, as markup; the text is never cut there.
+TEST(XmlKindsTest, ElementsInsideATextAreKeptAsMarkup) {
+  const struct {
+    const char* content;
+    const char* name;
+  } cases[] = {
+      {"a<br/>b", "a<br/>b"},
+      {"a<br></br>b<br />", "a<br/>b<br/>"},
+      {"<b>bold</b> &amp; <a href='x?a=1&amp;b=\"2\"' target='_blank'>link</a>",
+       "<b>bold</b> & <a href=\"x?a=1&amp;b=&quot;2&quot;\" target=\"_blank\">link</a>"},
+      {"x<p><i>deep</i>er<br/></p>y", "x<p><i>deep</i>er<br/></p>y"},
+      // Prefixes as written; namespace declarations are not kept.
+      {"a<h:br xmlns:h='urn:h' h:class='c'/>b", "a<h:br h:class=\"c\"/>b"},
+      {"<![CDATA[<br/>]]><br/><!-- gone -->\xC3\xA4", "<br/><br/>\xE4"},
+  };
+  for (const TFileKind kind : kXmlKinds) {
+    for (const auto& c : cases) {
+      const Reading reading = ReadAll(kind, DocumentWithName(kind, c.content));
+      ASSERT_FALSE(reading.failure) << reading.failure->text;
+      ASSERT_EQ(reading.records.size(), 1u) << c.content;
+      EXPECT_EQ(reading.records[0].Name, c.name) << c.content;
+      EXPECT_TRUE(reading.told.empty()) << c.content;
+    }
+  }
+  // The other texts, the address KML takes for the street among them.
+  const Reading gpx = ReadAll(
+      TFileKind::fkGpx, "<gpx><wpt lat='1' lon='2'><desc>line 1<br/>line 2</desc></wpt></gpx>");
+  ASSERT_EQ(gpx.records.size(), 1u);
+  EXPECT_EQ(gpx.records[0].Remark, "line 1<br/>line 2");
+  const Reading kml = ReadAll(TFileKind::fkKml,
+                              "<kml><Placemark><description><p>one</p>two</description>"
+                              "<address>Hauptstr.<br/>1</address><Point><coordinates>2,1"
+                              "</coordinates></Point></Placemark></kml>");
+  ASSERT_EQ(kml.records.size(), 1u);
+  EXPECT_EQ(kml.records[0].Remark, "<p>one</p>two");
+  EXPECT_EQ(kml.records[0].Street, "Hauptstr.<br/>1");
+}
+
+// The bytes of text in UTF-16, in the byte order asked for, after a byte-order mark.
+std::string Utf16(std::u16string_view text, bool big_endian, bool mark = true) {
+  std::string bytes;
+  if (mark) bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += big_endian ? high : low;
+    bytes += big_endian ? low : high;
+  }
+  return bytes;
+}
+
+// A document in another encoding is decoded as it declares or its byte-order
+// mark says; its characters arrive as they are, its lines counted as before.
+TEST(XmlKindsTest, DocumentsInOtherEncodingsAreDecoded) {
+  const std::u16string wide =
+      u"<?xml version='1.0' encoding='UTF-16'?>\n<gpx>\n"
+      u"<wpt lat='1' lon='2'><name>K\u00F6ln \u20AC \u4E2D</name></wpt></gpx>";
+  std::u16string many = u"<gpx>\n";
+  for (int i = 0; i < 20000; ++i) many += u"<wpt lat='1' lon='2'><name>\u00C4\u00DF</name></wpt>\n";
+  many += u"</gpx>";
+  const struct {
+    std::string document;
+    const char* name;
+    std::int64_t line;  // of the first record
+  } cases[] = {
+      {"<?xml version='1.0' encoding='ISO-8859-1'?>\n<gpx>\n<wpt lat='1' lon='2'><name>K\xF6ln "
+       "\xE4\xDF\xA4</name></wpt></gpx>",
+       "K\xF6ln \xE4\xDF\xA4", 3},
+      {"<?xml version=\"1.0\" encoding=\"windows-1252\" ?><gpx><wpt lat='1' lon='2'><name>"
+       "\x80 \x9F\xFC</name></wpt></gpx>",
+       "\x80 \x9F\xFC", 1},
+      {"\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?><gpx><wpt lat='1' lon='2'><name>"
+       "\xC3\xB6</name></wpt></gpx>",
+       "\xF6", 1},
+      {Utf16(wide, false), "K\xF6ln \x80 ?", 3},
+      {Utf16(wide, true), "K\xF6ln \x80 ?", 3},
+      {Utf16(wide, false, false), "K\xF6ln \x80 ?", 3},
+      // Far more than a chunk, chunks cutting characters in two.
+      {Utf16(many, false), "\xC4\xDF", 2},
+  };
+  for (const auto& c : cases) {
+    const Reading reading = ReadAll(TFileKind::fkGpx, c.document);
+    ASSERT_FALSE(reading.failure) << reading.failure->text;
+    ASSERT_FALSE(reading.records.empty());
+    EXPECT_EQ(reading.records[0].Name, c.name);
+    EXPECT_EQ(reading.lines[0], c.line);
+    EXPECT_TRUE(reading.told.empty() || reading.told[0].text.starts_with("U+4E2D"));
+  }
+  EXPECT_EQ(ReadAll(TFileKind::fkGpx, Utf16(many, false)).records.size(), 20000u);
+  // KML is read through the same stream.
+  for (const std::string& kml :
+       {Utf16(u"<kml><Placemark><name>\u00F6</name><Point><coordinates>1,2</coordinates>"
+              u"</Point></Placemark></kml>",
+              true),
+        std::string("<?xml version='1.0' encoding='latin1'?><kml><Placemark><name>\xF6</name>"
+                    "<Point><coordinates>1,2</coordinates></Point></Placemark></kml>")}) {
+    const Reading reading = ReadAll(TFileKind::fkKml, kml);
+    ASSERT_EQ(reading.records.size(), 1u);
+    EXPECT_EQ(reading.records[0].Name, "\xF6");
+  }
+  // A wide encoding declared in single bytes is a mistake: read as UTF-8, and told.
+  const Reading mislabelled = ReadAll(
+      TFileKind::fkGpx,
+      "<?xml version='1.0' encoding='utf-16'?><gpx><wpt lat='1' lon='2'><name>\xC3\xB6</name>"
+      "</wpt></gpx>");
+  ASSERT_EQ(mislabelled.records.size(), 1u);
+  EXPECT_EQ(mislabelled.records[0].Name, "\xF6");
+  ASSERT_EQ(mislabelled.told.size(), 1u);
+  EXPECT_EQ(mislabelled.told[0].text,
+            "the document declares the encoding utf-16 but is written in single bytes; it is read "
+            "as UTF-8");
+  // An encoding the parser does not know, or a byte the declared one does not have.
+  const Reading unknown =
+      ReadAll(TFileKind::fkGpx, "<?xml version='1.0' encoding='x-unknown'?><gpx/>");
+  ASSERT_TRUE(unknown.failure);
+  EXPECT_EQ(unknown.failure->text, "Unsupported encoding x-unknown");
+  const Reading undefined =
+      ReadAll(TFileKind::fkGpx,
+              "<?xml version='1.0' encoding='windows-1252'?>\n<gpx><name>\x81</name></gpx>");
+  ASSERT_TRUE(undefined.failure);
+  EXPECT_EQ(
+      undefined.failure->text,
+      "the document is not in its encoding windows-1252: the byte 0x81 is no character of it");
+}
+
+// An input without records says, at its end, what it held instead.
+TEST(XmlKindsTest, AnInputWithoutRecordsSaysWhatItHeld) {
+  const struct {
+    TFileKind kind;
+    const char* document;
+    const char* told;  // the last note; nullptr for none
+  } cases[] = {
+      {TFileKind::fkGpx, "<gpx><trk/><rte/><trk/><trk/></gpx>",
+       "no waypoint in the document; skipped: track 3, route 1"},
+      {TFileKind::fkGpx, "<gpx/>", "no waypoint in the document"},
+      {TFileKind::fkGpx, "<gpx><wpt lat='x' lon='1'/><metadata/></gpx>",
+       "no waypoint in the document; skipped: point without coordinates 1; unknown elements: "
+       "<metadata> 1"},
+      // An old KML schema's subclass of Placemark, which no program reads now.
+      {TFileKind::fkKml,
+       "<kml><Document><Schema parent='Placemark' name='Sight'/><Sight><name>a</name></Sight>"
+       "<Folder><Sight/><gx:Tour xmlns:gx='G'/></Folder><Style/><Style/></Document></kml>",
+       "no placemark with a point in the document; unknown elements: <Schema> 1, <Sight> 2, "
+       "<gx:Tour> 1, <Style> 2"},
+      {TFileKind::fkKml,
+       "<kml><Placemark><LineString><coordinates>1,2 3,4</coordinates></LineString></Placemark>"
+       "</kml>",
+       "no placemark with a point in the document; skipped: LineString 1"},
+      // Records, or no byte at all: nothing to say.
+      {TFileKind::fkGpx, "<gpx><wpt lat='1' lon='2'/><trk/></gpx>", nullptr},
+      {TFileKind::fkKml, "", nullptr},
+      {TFileKind::fkGeoJson, R"({"type":"FeatureCollection","features":[]})",
+       "no Feature with a point in the input"},
+      {TFileKind::fkGeoJsonSeq, "\x1E{\"type\":\"Feature\",\"geometry\":null}\n",
+       "no Feature with a point in the input; skipped: feature without geometry 1"},
+      {TFileKind::fkGeoJson, "", nullptr},
+  };
+  for (const auto& c : cases) {
+    const Reading reading = ReadAll(c.kind, c.document);
+    ASSERT_FALSE(reading.failure) << c.document;
+    if (c.told == nullptr) {
+      EXPECT_TRUE(reading.told.empty()) << c.document;
+    } else {
+      ASSERT_FALSE(reading.told.empty()) << c.document;
+      EXPECT_EQ(reading.told.back().text, c.told);
+      EXPECT_EQ(reading.told.back().line, 0);
     }
   }
 }

@@ -24,18 +24,34 @@ void FeatureBuilder::Begin(bool stop_at_features, bool recursive) {
   told_.clear();
   depth_ = 0;
   was_object_ = false;
+  was_null_ = false;
   member_ = Member::kOther;
   type_.clear();
   geometry_member_seen_ = false;
   geometry_ = Geometry::kNone;
   geometry_member_ = GeometryMember::kOther;
+  point_depth_ = kNoPointDepth;
   point_ = {};
   points_.clear();
+  bad_numbers_.clear();
   property_ = kNoProperty;
   ClearRecord(record_);
   seen_.fill(false);
   x2_.reset();
   y2_.reset();
+}
+
+void FeatureBuilder::SetType(std::string_view type) {
+  // Only a few types mean something; a long one is none of them.
+  type_.assign(type.substr(0, 32));
+  // A bare geometry's type is its geometry's.
+  if (type != "Feature" && GeometryOf(type) != Geometry::kUnknown) geometry_ = GeometryOf(type);
+}
+
+void FeatureBuilder::NoteBadNumber(GeoJsonPosition& position, std::string_view number) {
+  if (position.bad_number != 0) return;
+  bad_numbers_.emplace_back(number);
+  position.bad_number = static_cast<std::uint32_t>(bad_numbers_.size());
 }
 
 FeatureBuilder::Geometry FeatureBuilder::GeometryOf(std::string_view type) {
@@ -64,29 +80,62 @@ void FeatureBuilder::FindProperty(std::string_view key) {
   property_ = key == kGeoJsonX2 ? kX2 : key == kGeoJsonY2 ? kY2 : kNoProperty;
 }
 
-void FeatureBuilder::SetProperty(std::string_view utf8, bool number) {
-  if (property_ == kX2 || property_ == kY2) return SetSecondCoordinate(utf8, number);
+void FeatureBuilder::SetProperty(std::string_view utf8) {
+  if (property_ == kX2 || property_ == kY2) return SetSecondCoordinate(utf8);
   const auto slot = static_cast<std::size_t>(property_);
   if (plain_property_ && seen_[slot]) return;
   if (!plain_property_) seen_[slot] = true;
   // Straight into the field: a huge text is held once more, not twice.
   std::string& field = record_.*kExchangeFields[slot].member;
   field.clear();
-  AppendUtf8AsRecordText(field, utf8, [&](const Utf8Problem& problem) {
-    told_.push_back({input_.Line(), DescribeUtf8Problem(problem), true});
-  });
-  field.resize(std::min(field.find('\0'), field.size()));  // what StoreText keeps
+  // The input is valid UTF-8: an invalid sequence in a text is a lone low
+  // surrogate escape, which RapidJSON encodes as it is. Both it and U+0000,
+  // which a record's text cannot hold, make the text again, told as what they are.
+  std::string_view text = utf8;
+  for (bool mended = false;; mended = true) {
+    const std::size_t told_before = told_.size();
+    bool invalid = false;
+    AppendUtf8AsRecordText(field, text, [&](const Utf8Problem& problem) {
+      invalid |= problem.kind == Utf8Problem::kInvalid;
+      told_.push_back({input_.Line(), DescribeUtf8Problem(problem), true});
+    });
+    if (mended || (!invalid && field.find('\0') == std::string::npos)) return;
+    told_.resize(told_before);
+    field.clear();
+    text = WithoutUnholdable(utf8);
+  }
 }
 
-void FeatureBuilder::SetSecondCoordinate(std::string_view text, bool number) {
+std::string_view FeatureBuilder::WithoutUnholdable(std::string_view utf8) {
+  // An encoded surrogate (ED A0..BF xx) can only come from an escape.
+  mended_.clear();
+  for (std::size_t at = 0; at < utf8.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(utf8[at]);
+    const bool surrogate = byte == 0xED && at + 2 < utf8.size() &&
+                           (static_cast<unsigned char>(utf8[at + 1]) & 0xE0) == 0xA0;
+    if (byte != 0 && !surrogate) {
+      mended_ += utf8[at];
+      continue;
+    }
+    mended_ += '?';
+    if (byte == 0) {
+      told_.push_back({input_.Line(), "U+0000 cannot be held in a text, read as '?'", true});
+      continue;
+    }
+    const unsigned code = 0xD000u | ((static_cast<unsigned char>(utf8[at + 1]) & 0x3Fu) << 6) |
+                          (static_cast<unsigned char>(utf8[at + 2]) & 0x3Fu);
+    told_.push_back({input_.Line(), LoneSurrogateText(code), true});
+    at += 2;
+  }
+  return mended_;
+}
+
+void FeatureBuilder::SetSecondCoordinate(std::string_view text) {
   const std::optional<double> value = ParseDecimal(text);
   const bool is_x = property_ == kX2;
   if (!value) {
     told_.push_back({input_.Line(),
-                     std::string(is_x ? kGeoJsonX2 : kGeoJsonY2) + " is " +
-                         (number ? "out of range" : "no number") + ", " + (is_x ? "X" : "Y") +
-                         " taken for it",
-                     false});
+                     BadSecondCoordinateText(is_x ? kGeoJsonX2 : kGeoJsonY2, text, is_x), false});
   }
   (is_x ? x2_ : y2_) = value;
 }
@@ -100,8 +149,16 @@ void FeatureBuilder::Finish(std::vector<GeoJsonPosition>& points, bool collectio
     }
   }
   points.clear();
-  if (collection || type_ == "FeatureCollection") return;
-  const bool feature = type_ == "Feature" || (type_.empty() && geometry_member_seen_);
+  if (type_ == "FeatureCollection") return;
+  if (collection) {
+    if (type_ != "Feature") return;  // the frame of a collection
+    notes_.Tell(input_.Line(),
+                "a Feature holds a member \"features\": the Feature is read, and the features "
+                "in it");
+  }
+  const bool bare_geometry = type_ != "Feature" && GeometryOf(type_) != Geometry::kUnknown;
+  const bool feature =
+      type_ == "Feature" || bare_geometry || (type_.empty() && geometry_member_seen_);
   if (!feature) {
     notes_.Skipped(kNoFeature);
     return;
@@ -124,7 +181,11 @@ void FeatureBuilder::Finish(std::vector<GeoJsonPosition>& points, bool collectio
     if (position.Valid()) {
       points.push_back(position);
     } else {
-      SkipPointWithoutCoordinates(notes_, input_.Line(), "a point without coordinates, skipped");
+      if (position.bad_number == 0) {
+        SkipPointWithoutCoordinates(notes_, input_.Line());
+      } else {
+        SkipPointWithBadNumber(notes_, input_.Line(), bad_numbers_[position.bad_number - 1]);
+      }
     }
   }
   if (!seen_[kHeaderText]) record_.Header.assign(kDynamicPoiHeader);

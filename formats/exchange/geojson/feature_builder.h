@@ -25,20 +25,28 @@ struct GeoJsonPosition {
   double y = 0;
   int numbers = 0;
   bool bad = false;  // a member that is no number, or a number that does not parse
+  // Of the first number that does not parse: 1 + its place in the builder's
+  // list of them; 0 for none.
+  std::uint32_t bad_number = 0;
 
   bool Valid() const { return numbers >= 2 && !bad; }
-  void Add(std::string_view number) {
+  // False for a number that makes the position bad.
+  bool Add(std::string_view number) {
     const std::optional<double> value = ParseDecimal(number);
-    if (numbers < 2 && !value) bad = true;  // a third number, the height, is not used
     if (numbers == 0) x = value.value_or(0);
     if (numbers == 1) y = value.value_or(0);
-    ++numbers;
+    // A third number, the height, is not used.
+    const bool used = numbers++ < 2;
+    if (used && !value) bad = true;
+    return !used || value.has_value();
   }
 };
 
 // Builds the record of one Feature from the events of its object, whatever
 // the order of its members: the record is complete only at the Feature's end.
 // Everything but the Feature's type, geometry and properties is passed over.
+// A bare geometry (RFC 7946 allows one as a GeoJSON text) is read as a Feature
+// without properties.
 class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, FeatureBuilder> {
  public:
   FeatureBuilder(JsonInput& input, FormatNotes& notes) : input_(input), notes_(notes) {}
@@ -47,8 +55,9 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
   // stops the parse at its "features", which are read one at a time.
   void Begin(bool stop_at_features = false, bool recursive = false);
 
-  // Whether the value parsed was an object at all.
+  // Whether the value parsed was an object at all, or null.
   bool IsObject() const { return was_object_; }
+  bool IsNull() const { return was_null_; }
   // Whether a recursive parse stopped for the depth.
   bool WasTooDeep() const { return too_deep_; }
   // Ends the Feature: tells and counts what it could not give, and hands over
@@ -63,35 +72,39 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
   // never send) go to Default.
   bool Default() { return true; }
   bool Null() {
+    if (depth_ == 0) was_null_ = true;
     if (depth_ == 1 && member_ == Member::kGeometry) geometry_member_seen_ = true;
     MarkBadCoordinate();
     return true;
   }
   bool Bool(bool value) {
     MarkBadCoordinate();
-    if (InProperty()) SetProperty(value ? "true" : "false", false);
+    if (InProperty()) SetProperty(value ? "true" : "false");
     return true;
   }
-  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
-    const std::string_view number(text, length);
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool copy) {
+    std::string_view number(text, length);
+    // A number RapidJSON refused, read from memory again as its stand-in "0".
+    if (length == 1 && *text == '0' && !copy) {
+      if (const std::string* mended = input_.MendedNumber(text)) number = *mended;
+    }
     if (InCoordinates()) {
-      if (depth_ == 3) point_.Add(number);
-      if (depth_ == 4 && !points_.empty()) points_.back().Add(number);
+      if (depth_ == PointDepth()) AddNumber(point_, number);
+      if (depth_ == PointDepth() + 1 && !points_.empty()) AddNumber(points_.back(), number);
     } else if (InProperty()) {
-      SetProperty(number, true);
+      SetProperty(number);
     }
     return true;
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
     const std::string_view value(text, length);
     if (depth_ == 1 && member_ == Member::kType) {
-      // Only a few types mean something; a long one is none of them.
-      type_.assign(value.substr(0, 32));
+      SetType(value);
     } else if (depth_ == 2 && member_ == Member::kGeometry &&
                geometry_member_ == GeometryMember::kType) {
       geometry_ = GeometryOf(value);
     } else if (InProperty()) {
-      SetProperty(value, false);
+      SetProperty(value);
     } else {
       MarkBadCoordinate();
     }
@@ -109,14 +122,17 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
     const std::string_view key(text, length);
     if (depth_ == 1) {
       if (stop_at_features_ && key == "features") return false;
-      member_ = key == "type"         ? Member::kType
-                : key == "geometry"   ? Member::kGeometry
-                : key == "properties" ? Member::kProperties
-                                      : Member::kOther;
+      member_ = key == "type"          ? Member::kType
+                : key == "geometry"    ? Member::kGeometry
+                : key == "properties"  ? Member::kProperties
+                : key == "coordinates" ? Member::kCoordinates
+                                       : Member::kOther;
+      point_depth_ = member_ == Member::kCoordinates ? 2 : kNoPointDepth;
     } else if (depth_ == 2 && member_ == Member::kGeometry) {
       geometry_member_ = key == "type"          ? GeometryMember::kType
                          : key == "coordinates" ? GeometryMember::kCoordinates
                                                 : GeometryMember::kOther;
+      point_depth_ = geometry_member_ == GeometryMember::kCoordinates ? 3 : kNoPointDepth;
     } else if (depth_ == 2 && member_ == Member::kProperties) {
       FindProperty(key);
     }
@@ -130,8 +146,8 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
     if (TooDeep()) return false;
     if (depth_ == 1 && member_ == Member::kGeometry) geometry_member_seen_ = true;
     // A MultiPoint's position, kept until the geometry's type is known.
-    if (InCoordinates() && depth_ == 3 && KeepsPositions()) points_.emplace_back();
-    if (InCoordinates() && depth_ == 3 && point_.numbers < 2) point_.bad = true;
+    if (InCoordinates() && depth_ == PointDepth() && KeepsPositions()) points_.emplace_back();
+    if (InCoordinates() && depth_ == PointDepth() && point_.numbers < 2) point_.bad = true;
     ++depth_;
     return true;
   }
@@ -163,7 +179,8 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
     kGeometryCollection,
     kUnknown
   };
-  enum class Member { kOther, kType, kGeometry, kProperties };
+  // kCoordinates: those of a bare geometry.
+  enum class Member { kOther, kType, kGeometry, kProperties, kCoordinates };
   enum class GeometryMember { kOther, kType, kCoordinates };
   // What property_ holds besides the index of a text in kExchangeFields.
   static constexpr int kNoProperty = -1;
@@ -175,19 +192,19 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
     return too_deep_;
   }
 
-  // Inside the coordinates of the geometry: depth 3 holds a Point's numbers,
-  // depth 4 those of a MultiPoint's positions.
-  bool InCoordinates() const {
-    return depth_ >= 3 && member_ == Member::kGeometry &&
-           geometry_member_ == GeometryMember::kCoordinates;
-  }
+  // Inside the coordinates of the geometry, whose Point numbers lie at
+  // PointDepth(), a MultiPoint's one deeper.
+  bool InCoordinates() const { return depth_ >= point_depth_; }
+  std::int64_t PointDepth() const { return point_depth_; }
   // Positions of a LineString or deeper are not kept once the type is known.
   bool KeepsPositions() const {
     return geometry_ == Geometry::kNone || geometry_ == Geometry::kMultiPoint;
   }
   void MarkBadCoordinate() {
-    if (InCoordinates() && depth_ == 3) point_.bad = true;
-    if (InCoordinates() && depth_ == 4 && !points_.empty()) points_.back().bad = true;
+    if (InCoordinates() && depth_ == PointDepth()) point_.bad = true;
+    if (InCoordinates() && depth_ == PointDepth() + 1 && !points_.empty()) {
+      points_.back().bad = true;
+    }
   }
   // A scalar right inside "properties"; nested objects and arrays are passed over.
   bool InProperty() const {
@@ -196,8 +213,16 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
 
   // Where the value of the property key goes, in property_.
   void FindProperty(std::string_view key);
-  void SetProperty(std::string_view utf8, bool number);
-  void SetSecondCoordinate(std::string_view text, bool number);
+  void SetType(std::string_view type);
+  void SetProperty(std::string_view utf8);
+  // utf8 with what a record's text cannot hold replaced by '?', and told: U+0000,
+  // and a lone low surrogate, which RapidJSON encodes as it is.
+  std::string_view WithoutUnholdable(std::string_view utf8);
+  void AddNumber(GeoJsonPosition& position, std::string_view number) {
+    if (!position.Add(number)) NoteBadNumber(position, number);
+  }
+  void NoteBadNumber(GeoJsonPosition& position, std::string_view number);
+  void SetSecondCoordinate(std::string_view text);
   static Geometry GeometryOf(std::string_view type);
 
   // A note waits for the end of the Feature: a parse cut by the end of the
@@ -216,16 +241,23 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
   std::vector<Note> told_;
   std::int64_t depth_ = 0;
   bool was_object_ = false;
+  bool was_null_ = false;
   Member member_ = Member::kOther;
   std::string type_;
   bool geometry_member_seen_ = false;
   Geometry geometry_ = Geometry::kNone;
   GeometryMember geometry_member_ = GeometryMember::kOther;
+  // Where a Point's numbers lie: 3 in a Feature's geometry, 2 in a bare one;
+  // kNoPointDepth outside coordinates.
+  static constexpr std::int64_t kNoPointDepth = INT64_MAX / 2;
+  std::int64_t point_depth_ = kNoPointDepth;
   GeoJsonPosition point_;
   std::vector<GeoJsonPosition> points_;
   int property_ = kNoProperty;
   bool plain_property_ = false;  // the property is named by the plain name of its text
   TPoiRecord record_;
+  std::string mended_;                    // a text WithoutUnholdable
+  std::vector<std::string> bad_numbers_;  // that made positions bad (GeoJsonPosition)
   std::array<bool, kExchangeFieldCount> seen_{};
   std::optional<double> x2_;
   std::optional<double> y2_;

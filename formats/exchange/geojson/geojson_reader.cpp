@@ -11,6 +11,7 @@
 #include "formats/exchange/geojson/feature_builder.h"
 #include "formats/exchange/geojson/geojson_format.h"
 #include "formats/exchange/geojson/json_input.h"
+#include "formats/exchange/held_instead.h"
 
 namespace {
 
@@ -47,10 +48,12 @@ class GeoJsonReader : public RecordReader {
  public:
   GeoJsonReader(const ReaderSource& source, bool sequence)
       : file_(source.input),
+        notes_(source.notes),
         sequence_(sequence),
         input_(source.input, source.notes),
         root_(input_, source.notes),
-        feature_(input_, source.notes) {}
+        feature_(input_, source.notes),
+        held_(source.notes) {}
 
   ReadReport Read(TPoiRecord& record) override {
     if (AtEnd()) return {};
@@ -64,12 +67,20 @@ class GeoJsonReader : public RecordReader {
     PlacePoint(record, point.x, point.y, builder_->X2(), builder_->Y2());
     ReadReport report;
     report.line = line_;
+    ++records_read_;
     return report;
   }
 
   bool AtEnd() override {
     while (next_point_ == points_.size() && place_ != Place::kEnd) Step();
-    return next_point_ == points_.size();
+    const bool at_end = next_point_ == points_.size();
+    // A text read to its end without a record says what it held instead.
+    if (at_end && place_ == Place::kEnd && records_read_ == 0 && texts_ > 0 && !failure_ &&
+        !held_told_) {
+      held_told_ = true;
+      notes_.Tell(0, held_.Text("no Feature with a point in the input", notes_));
+    }
+    return at_end;
   }
 
   std::optional<FormatError> Failure() const override { return failure_; }
@@ -110,6 +121,11 @@ class GeoJsonReader : public RecordReader {
   void BeginText() {
     if (input_.AtEnd()) {
       place_ = Place::kEnd;
+      return;
+    }
+    // A sequence of RS-led texts, whatever the file's name says.
+    if (texts_ == 0 && !sequence_ && input_.Peek() == '\x1E') {
+      sequence_ = true;
       return;
     }
     if (texts_ > 0 && !sequence_) {
@@ -191,8 +207,12 @@ class GeoJsonReader : public RecordReader {
         if (!ParseStreaming(feature_)) return;
         break;
     }
-    if (!feature_.IsObject()) return Fail("a Feature is an object");
     place_ = Place::kAfterFeature;
+    // Passed over, not to lose the file for one bad member.
+    if (!feature_.IsObject()) {
+      return notes_.Skipped(feature_.IsNull() ? "null in features"
+                                              : "member of features that is no object");
+    }
     Finish(feature_, false);
   }
 
@@ -217,8 +237,12 @@ class GeoJsonReader : public RecordReader {
 
   // Parses the next value into builder from the window in memory; when the
   // window's end cuts it, reads on and parses it again, up to kWholeValueLimit.
+  // A value is mended (JsonInput::MendAt) and parsed again up to kMostMends
+  // times, which bounds the work a value of many bad numbers makes.
+  static constexpr int kMostMends = 100;
   Parsed ParseInMemory(FeatureBuilder& builder, bool root) {
     bool input_ended = false;
+    int mends = 0;
     for (;;) {
       builder.Begin(root, true);
       const std::size_t start = input_.Tell();
@@ -233,8 +257,17 @@ class GeoJsonReader : public RecordReader {
         input_.UndoInMemory(stream.Tell());
         return builder.WasTooDeep() ? Parsed::kTooLarge : Parsed::kStopped;
       }
+      // Mended in place and parsed again, a number cut by the window once more is read.
+      const JsonInput::Mend mend = mends < kMostMends
+                                       ? input_.MendAt(result.Offset(), result.Code())
+                                       : JsonInput::Mend::kNone;
+      if (mend == JsonInput::Mend::kMended) {
+        input_.UndoInMemory(stream.Tell());
+        ++mends;
+        continue;
+      }
       // Stopped by the 0 after the window: the value goes on, unless the input ends.
-      if (stream.Tell() >= input_.Available() && !input_ended) {
+      if ((stream.Tell() >= input_.Available() || mend == JsonInput::Mend::kCut) && !input_ended) {
         input_.UndoInMemory(stream.Tell());
         if (input_.Available() >= JsonInput::kWholeValueLimit) return Parsed::kTooLarge;
         input_ended = !input_.Slide();
@@ -280,7 +313,8 @@ class GeoJsonReader : public RecordReader {
   }
 
   ByteReader& file_;
-  bool sequence_;
+  FormatNotes& notes_;
+  bool sequence_;  // found to be one, too, by an RS at the start
   JsonInput input_;
   rapidjson::Reader parser_;
   KeyCatcher key_;
@@ -295,6 +329,9 @@ class GeoJsonReader : public RecordReader {
   std::size_t next_point_ = 0;
   std::int64_t line_ = 0;  // where the ready Feature ends
   std::optional<FormatError> failure_;
+  HeldInstead held_;
+  std::int64_t records_read_ = 0;
+  bool held_told_ = false;
 };
 
 }  // namespace

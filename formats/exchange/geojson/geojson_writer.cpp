@@ -39,7 +39,7 @@ class GeoJsonWriter : public RecordWriter {
   void Write(const TPoiRecord& record) override {
     ++written_;
     const WrittenCoordinates coordinates = coordinates_.Take(record);
-    TellCoordinates(coordinates);
+    TellWrittenCoordinates(notes_, written_, record, coordinates, choices_);
     numbers_.clear();
     AppendShortestNumber(numbers_, coordinates.x);
     numbers_ += ',';
@@ -116,30 +116,6 @@ class GeoJsonWriter : public RecordWriter {
     *out++ = '"';
     *out++ = ':';
     return out;
-  }
-
-  // The line of the output the record is on.
-  std::int64_t Line() const { return sequence_ ? written_ : written_ + 1; }
-
-  // Tells what the check found, at the record's line.
-  void TellCoordinates(const WrittenCoordinates& coordinates) {
-    const auto tell_not_finite = [&](CoordinateIndex index) {
-      if (((coordinates.not_finite >> index) & 1u) == 0) return;
-      notes_.Tell(Line(),
-                  std::string(kCoordinateNames[index]) + " is not a finite number, written as 0");
-    };
-    tell_not_finite(kCoordinateX);
-    tell_not_finite(kCoordinateY);
-    if (coordinates.first_outside_degrees) {
-      std::string text = "coordinates outside -180..180, -90..90 degrees, written as they are";
-      // Metres read as degrees are the likely cause, unless they were read as metres.
-      if (choices_.input_numbers != TNumberForm::nfMercator) {
-        text += ": --in-numbers mercator may be meant";
-      }
-      notes_.Tell(Line(), text);
-    }
-    tell_not_finite(kCoordinateX2);
-    tell_not_finite(kCoordinateY2);
   }
 
   ByteWriter& output_;

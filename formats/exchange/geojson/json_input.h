@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <tuple>
 
@@ -33,7 +34,7 @@ class JsonInput {
   using Ch = char;
   static constexpr std::size_t kWholeValueLimit = std::size_t{4} << 20;
 
-  JsonInput(ByteReader& input, FormatNotes& notes) : utf8_(input, notes) {
+  JsonInput(ByteReader& input, FormatNotes& notes) : utf8_(input, notes), notes_(notes) {
     window_.assign(kPadding, '\0');
   }
 
@@ -75,6 +76,18 @@ class JsonInput {
     std::tie(counted_, line_, line_start_) = lines_before_;
   }
 
+  // What RapidJSON refuses but the reading can go on from, mended in the
+  // window (and its copy) where a parse from memory stopped, offset bytes from
+  // the next character, the length kept: a lone high surrogate escape becomes
+  // "\u003f" ('?'), told; a number too large for a double "0" and blanks, its
+  // text kept for MendedNumber. kCut: the number may go on after the window.
+  enum class Mend { kMended, kCut, kNone };
+  Mend MendAt(std::size_t offset, rapidjson::ParseErrorCode code);
+  // The text of a number mended, by where its stand-in "0" is in the window.
+  const std::string* MendedNumber(const char* in_window) const {
+    return mended_numbers_.empty() ? nullptr : FindMendedNumber(in_window);
+  }
+
   // The line of the next character, and its column in bytes, both from 1.
   std::int64_t Line() {
     CountLinesUpTo(Here());
@@ -93,8 +106,11 @@ class JsonInput {
   std::size_t Here() const { return parsing_ ? next_ + in_memory_(parsing_) : next_; }
 
   void CountLinesUpTo(std::size_t at);
+  const std::string* FindMendedNumber(const char* in_window) const;
 
   Utf8Input utf8_;
+  FormatNotes& notes_;
+  std::map<std::size_t, std::string> mended_numbers_;  // by the Tell() of their start
   std::string window_;             // the bytes from the start of the window, then kPadding 0s
   std::string pristine_;           // the same bytes, unchanged by parsing in place
   std::size_t size_ = 0;           // of the bytes

@@ -100,18 +100,17 @@ void GatheredRecord::StoreTexts(TPoiRecord& record, std::int64_t line, FormatNot
   if (!Present(kHeaderText) && !((escaped_present_ >> kHeaderText) & 1u)) {
     record.Header.assign(kDynamicPoiHeader);
   }
-  auto second = [&](bool present, const std::string& text, std::string_view name,
-                    const char* first) {
+  auto second = [&](bool present, const std::string& text, std::string_view name, char first) {
     std::optional<double> value;
     if (present) value = ParseDecimal(text);
     if (present && !value) {
-      notes.Tell(line, "poiconv:" + std::string(name) + " \"" + Windows1252ToUtf8(text) +
-                           "\" is no number; " + first + " stands in for it");
+      notes.Tell(line, BadSecondCoordinateText("poiconv:" + std::string(name),
+                                               Windows1252ToUtf8(text), first == 'X'));
     }
     return value;
   };
-  second_x_ = second(second_x_present_, second_x_text_, kOurX2, "X");
-  second_y_ = second(second_y_present_, second_y_text_, kOurY2, "Y");
+  second_x_ = second(second_x_present_, second_x_text_, kOurX2, 'X');
+  second_y_ = second(second_y_present_, second_y_text_, kOurY2, 'Y');
 }
 
 void GatheredRecord::PlaceAt(TPoiRecord& record, double x, double y) const {

@@ -69,7 +69,14 @@ constexpr XmlElementRow<Element> kElements[] = {
     {XmlSpace::kGarmin, "PostalCode", Inside(kAddress), kPostalCode},
 };
 
-constexpr XmlPoiKind<Element> kGpxKind{"GPX", "gpx", kElements, kExtensions};
+constexpr XmlPoiKind<Element> kGpxKind{
+    .name = "GPX",
+    .root = "gpx",
+    .elements = kElements,
+    .extensions = kExtensions,
+    .record_parents = Inside(kGpx),
+    .no_record = "no waypoint in the document",
+};
 
 class GpxReader : public XmlPoiReader<Element> {
  public:
@@ -122,17 +129,26 @@ class GpxReader : public XmlPoiReader<Element> {
   void StartWaypoint(const XmlAttributes& attributes) {
     gathered_.Clear();
     comment_.clear();
+    why_no_coordinates_.clear();
     start_line_ = stream_->Line();
-    const auto lat = attributes.Value("lat");
-    const auto lon = attributes.Value("lon");
-    latitude_ = lat ? ParseDecimal(*lat) : std::nullopt;
-    longitude_ = lon ? ParseDecimal(*lon) : std::nullopt;
+    latitude_ = Coordinate(attributes, "lat");
+    longitude_ = Coordinate(attributes, "lon");
+  }
+
+  // The number of the attribute; for none, why_no_coordinates_ says why.
+  std::optional<double> Coordinate(const XmlAttributes& attributes, std::string_view name) {
+    const auto text = attributes.Value(name);
+    const std::optional<double> value = text ? ParseDecimal(*text) : std::nullopt;
+    if (!value && why_no_coordinates_.empty()) {
+      why_no_coordinates_ = text ? std::string(name) + " " + DescribeBadNumber(*text)
+                                 : std::string(name) + " is missing";
+    }
+    return value;
   }
 
   void EndWaypoint() {
     if (!latitude_ || !longitude_) {
-      SkipPointWithoutCoordinates(notes_, start_line_,
-                                  "a waypoint without a valid lat and lon is skipped");
+      SkipPointWithoutCoordinates(notes_, start_line_, why_no_coordinates_);
       return;
     }
     std::string& remark = gathered_.Text(kRemarkText);
@@ -145,6 +161,7 @@ class GpxReader : public XmlPoiReader<Element> {
 
   std::string comment_;
   std::optional<double> latitude_, longitude_;
+  std::string why_no_coordinates_;
   std::int64_t start_line_ = 0;
 };
 

@@ -56,6 +56,20 @@ std::optional<ExchangeFieldIndex> DataFieldNamed(std::optional<std::string_view>
 
 // --- Reading ------------------------------------------------------------------
 
+bool EndsWithKmz(std::string_view path) {
+  return path.size() > 4 && EqualIgnoringAsciiCase(path.substr(path.size() - 4), ".kmz");
+}
+
+// Whether the input begins as a KML document may: '<' after blanks and a
+// byte-order mark, or UTF-16.
+bool LooksLikeXml(ByteReader& input) {
+  std::string_view start = input.Buffered();
+  if (start.starts_with("\xFE\xFF") || start.starts_with("\xFF\xFE")) return true;
+  if (start.starts_with("\xEF\xBB\xBF")) start.remove_prefix(3);
+  while (!start.empty() && IsXmlBlank(start.front())) start.remove_prefix(1);
+  return start.starts_with('<');
+}
+
 enum Element : unsigned char {
   kDocument,  // above the root
   kKml,
@@ -112,8 +126,8 @@ struct PointCoordinates {
 };
 
 // "lon,lat[,alt]"; blanks around the commas are tolerated, as some writers
-// put them there. Tuples are separated by blanks.
-std::optional<PointCoordinates> ParsePointCoordinates(std::string_view text) {
+// put them there. Tuples are separated by blanks. For none, why says why.
+std::optional<PointCoordinates> ParsePointCoordinates(std::string_view text, std::string& why) {
   while (!text.empty() && IsXmlBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsXmlBlank(text.back())) text.remove_suffix(1);
   // The first tuple ends at a blank that has no comma on either side.
@@ -131,21 +145,41 @@ std::optional<PointCoordinates> ParsePointCoordinates(std::string_view text) {
   }
   const std::string_view tuple = text.substr(0, end);
   const auto first = tuple.find(',');
-  if (first == std::string_view::npos) return std::nullopt;
+  if (first == std::string_view::npos) {
+    why = tuple.empty() ? "the coordinates are empty"
+                        : "\"" + Windows1252ToUtf8(tuple) + "\" is no longitude,latitude";
+    return std::nullopt;
+  }
   const auto second = tuple.find(',', first + 1);
-  const auto x = ParseDecimal(tuple.substr(0, first));
-  const auto y = ParseDecimal(tuple.substr(
-      first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1));
-  if (!x || !y) return std::nullopt;
+  const std::string_view x_text = tuple.substr(0, first);
+  const std::string_view y_text = tuple.substr(
+      first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
+  const auto x = ParseDecimal(x_text);
+  const auto y = ParseDecimal(y_text);
+  if (!x || !y) {
+    why = DescribeBadNumber(Windows1252ToUtf8(!x ? x_text : y_text));
+    return std::nullopt;
+  }
   return PointCoordinates{*x, *y, end < text.size()};
 }
 
-constexpr XmlPoiKind<Element> kKmlKind{"KML", "kml", kElements, kExtendedData};
+constexpr XmlPoiKind<Element> kKmlKind{
+    .name = "KML",
+    .root = "kml",
+    .elements = kElements,
+    .extensions = kExtendedData,
+    .record_parents = kInContainers,
+    .no_record = "no placemark with a point in the document",
+};
 
 class KmlReader : public XmlPoiReader<Element> {
  public:
   explicit KmlReader(const ReaderSource& source) : XmlPoiReader(kKmlKind, source.notes) {
     ByteReader* input = &source.input;
+    if (!IsZipArchive(source.input) && EndsWithKmz(source.path) && !LooksLikeXml(source.input)) {
+      opening_failure_ = FormatError{0, 0, "not a zip archive, as a .kmz file is"};
+      return;
+    }
     if (IsZipArchive(source.input)) {
       std::string error;
       if (!archive_.Open(source.path, error)) {
@@ -186,6 +220,8 @@ class KmlReader : public XmlPoiReader<Element> {
       case kAddress:
         address_.clear();
         target_ = &address_;
+        // Told only if the address is taken for the street.
+        target_held_ = &address_replacements_;
         break;
       case kData:
         data_field_ = DataFieldNamed(attributes.Value("name"));
@@ -224,20 +260,11 @@ class KmlReader : public XmlPoiReader<Element> {
     if (element == kPlacemark) EndPlacemark();
   }
 
-  void Text(std::string_view text) override {
-    if (target_ == &address_) {
-      // Told only if the address is taken for the street.
-      AppendUtf8Text(address_, text, *stream_, notes_, &address_replacements_);
-    } else {
-      XmlPoiReader::Text(text);
-    }
-  }
-
   void EndPoint() {
-    const std::optional<PointCoordinates> point = ParsePointCoordinates(coordinates_);
+    std::string why;
+    const std::optional<PointCoordinates> point = ParsePointCoordinates(coordinates_, why);
     if (!point) {
-      SkipPointWithoutCoordinates(notes_, point_line_,
-                                  "a point without valid coordinates is skipped");
+      SkipPointWithoutCoordinates(notes_, point_line_, why);
       return;
     }
     if (point->more_tuples) {

@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <charconv>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -19,6 +21,7 @@ struct LibZip {
   decltype(&zip_error_fini) ErrorFini;
   decltype(&zip_get_num_entries) GetNumEntries;
   decltype(&zip_get_name) GetName;
+  decltype(&zip_stat_index) StatIndex;
   decltype(&zip_fopen_index) FopenIndex;
   decltype(&zip_strerror) Strerror;
   decltype(&zip_fread) Fread;
@@ -38,6 +41,7 @@ const LibZip& Zip() {
     library.Find(found.ErrorFini, "zip_error_fini");
     library.Find(found.GetNumEntries, "zip_get_num_entries");
     library.Find(found.GetName, "zip_get_name");
+    library.Find(found.StatIndex, "zip_stat_index");
     library.Find(found.FopenIndex, "zip_fopen_index");
     library.Find(found.Strerror, "zip_strerror");
     library.Find(found.Fread, "zip_fread");
@@ -51,6 +55,24 @@ const LibZip& Zip() {
 
 bool EndsWithKml(std::string_view name) {
   return name.size() > 4 && EqualIgnoringAsciiCase(name.substr(name.size() - 4), ".kml");
+}
+
+// The limit POICONV_KMZ_LIMIT sets, or the default; false for a value that
+// is no number of bytes.
+bool KmzLimit(std::uint64_t& limit, std::string& error) {
+  limit = kDefaultKmzLimit;
+  const char* set = std::getenv(kKmzLimitVariable);
+  if (set == nullptr || *set == '\0') return true;
+  const std::string_view text(set);
+  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), limit);
+  if (status == std::errc() && end == text.data() + text.size()) return true;
+  error = std::string(kKmzLimitVariable) + " is no number of bytes: " + set;
+  return false;
+}
+
+std::string TooLargeText(const std::string& name, std::uint64_t limit) {
+  return "the KMZ archive's " + name + " unzips to more than " + std::to_string(limit) +
+         " bytes; " + kKmzLimitVariable + " sets a larger limit";
 }
 
 }  // namespace
@@ -69,6 +91,7 @@ bool KmzEntry::Open(const std::string& path, std::string& error) {
     error = "the KMZ archive cannot be read: " + Zip().error;
     return false;
   }
+  if (!KmzLimit(limit_, error)) return false;
   int code = 0;
   archive_.reset(Zip().Open(path.c_str(), ZIP_RDONLY, &code));
   if (!archive_) {
@@ -93,6 +116,14 @@ bool KmzEntry::Open(const std::string& path, std::string& error) {
     error = "the KMZ archive holds no .kml file";
     return false;
   }
+  name_ = Zip().GetName(archive_.get(), *chosen, 0);
+  // Told before any work when the archive says so; a read past the limit fails anyway.
+  zip_stat_t stat;
+  if (Zip().StatIndex(archive_.get(), *chosen, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
+      stat.size > limit_) {
+    error = TooLargeText(name_, limit_);
+    return false;
+  }
   entry_.reset(Zip().FopenIndex(archive_.get(), *chosen, 0));
   if (!entry_) {
     error = std::string("the KMZ archive cannot be read: ") + Zip().Strerror(archive_.get());
@@ -106,6 +137,11 @@ ByteReader::Source KmzEntry::Source() {
     const zip_int64_t count = Zip().Fread(entry_.get(), out, size);
     if (count < 0) {
       error = std::string("the KMZ archive is damaged: ") + Zip().FileStrerror(entry_.get());
+      return -1;
+    }
+    unzipped_ += static_cast<std::uint64_t>(count);
+    if (unzipped_ > limit_) {
+      error = TooLargeText(name_, limit_);
       return -1;
     }
     return static_cast<std::ptrdiff_t>(count);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/exchange/exchange_fields.h"
+#include "formats/exchange/held_instead.h"
 #include "formats/exchange/xml/gathered_record.h"
 #include "formats/exchange/xml/xml_element_names.h"
 #include "formats/exchange/xml/xml_stream.h"
@@ -24,7 +25,9 @@ struct XmlPoiKind {
   std::string_view name;  // "GPX", as a refused document is told
   std::string_view root;  // the local name its root element must have
   std::span<const XmlElementRow<Element>> elements;
-  Element extensions;  // the parent in which our namespace's elements are read
+  Element extensions;          // the parent in which our namespace's elements are read
+  unsigned record_parents;     // the elements records are found in, as bits of Element
+  std::string_view no_record;  // told of a document without records: "no waypoint in the document"
 };
 
 template <typename Element>
@@ -34,11 +37,13 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
     if (AtEnd()) return {};
     ReadReport report;
     report.line = queue_.Take(record);
+    ++records_read_;
     return report;
   }
   bool AtEnd() override {
     while (queue_.Empty() && stream_ && stream_->Parse()) {
     }
+    if (queue_.Empty()) TellWhatWasHeld();
     return queue_.Empty();
   }
   std::optional<FormatError> Failure() const override {
@@ -46,7 +51,8 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
   }
 
  protected:
-  XmlPoiReader(const XmlPoiKind<Element>& kind, FormatNotes& notes) : notes_(notes), kind_(kind) {}
+  XmlPoiReader(const XmlPoiKind<Element>& kind, FormatNotes& notes)
+      : notes_(notes), kind_(kind), held_(notes) {}
 
   // Until it is called the reader reads nothing: a KMZ archive that cannot be
   // opened has no document.
@@ -58,8 +64,10 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
                             const XmlAttributes& attributes) = 0;
   virtual void FinishElement(Element element) = 0;
 
-  void Text(std::string_view text) override {
-    if (target_ != nullptr) gathered_.Append(target_, text, *stream_, notes_);
+  void Text(std::string_view text) final {
+    if (target_ == nullptr) return;
+    if (start_tag_pending_) EndPendingStartTag();
+    AppendToTarget(text);
   }
 
   void Capture(ExchangeFieldIndex field) { target_ = gathered_.Capture(field); }
@@ -69,10 +77,14 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
   std::optional<XmlStream> stream_;
   GatheredRecord gathered_;
   std::string* target_ = nullptr;  // where the text of the innermost element goes, if anywhere
+  // For a target_ whose U+FFFD are to be counted here rather than told
+  // (AppendUtf8Text); reset with target_.
+  std::int64_t* target_held_ = nullptr;
   RecordQueue queue_;
 
  private:
   void StartElement(const XmlName& name, const XmlAttributes& attributes) final {
+    if (target_ != nullptr) return StartMarkup(name, attributes);
     const Element parent = open_.empty() ? Element::kDocument : open_.back();
     if (parent == Element::kDocument) {
       if (name.local != kind_.root) {
@@ -87,7 +99,11 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
       if (space == XmlSpace::kPoiconv && parent == kind_.extensions) return Element::kOurs;
       return LookUpElement(kind_.elements, space, name.local, parent, Element::kOther);
     });
+    if (element == Element::kOther && ((kind_.record_parents >> parent) & 1u)) {
+      held_.CountUnknown(name.Qualified());
+    }
     target_ = nullptr;
+    target_held_ = nullptr;
     if (element == Element::kOurs) {
       target_ = gathered_.CaptureOurs(name.local);
     } else {
@@ -97,13 +113,70 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
   }
 
   void EndElement() final {
+    if (!markup_open_.empty()) return EndMarkup();
     const Element element = open_.back();
     open_.pop_back();
     target_ = nullptr;
+    target_held_ = nullptr;
     FinishElement(element);
   }
 
+  // An element inside a text element, such as <br/> in a KML description,
+  // is part of the text, written as markup again: its name as the document
+  // has it, its attributes escaped, an empty element as "<br/>". The
+  // characters of the text stay as the parser gives them, unescaped.
+  // Appends UTF-8 text to target_: element text, or markup within it.
+  void AppendToTarget(std::string_view utf8) {
+    if (target_held_ != nullptr) {
+      AppendUtf8Text(*target_, utf8, *stream_, notes_, target_held_);
+    } else {
+      gathered_.Append(target_, utf8, *stream_, notes_);
+    }
+  }
+
+  // Seldom met: kept out of the common paths that call them.
+  [[gnu::noinline]] void StartMarkup(const XmlName& name, const XmlAttributes& attributes) {
+    if (start_tag_pending_) EndPendingStartTag();
+    markup_.assign("<").append(markup_open_.emplace_back(name.Qualified()));
+    attributes.AppendAsMarkup(markup_);
+    AppendToTarget(markup_);
+    start_tag_pending_ = true;
+  }
+
+  [[gnu::noinline]] void EndMarkup() {
+    if (start_tag_pending_) {
+      AppendToTarget("/>");
+      start_tag_pending_ = false;
+    } else {
+      markup_.assign("</").append(markup_open_.back()).append(">");
+      AppendToTarget(markup_);
+    }
+    markup_open_.pop_back();
+  }
+
+  // The '>' of a start tag of markup, once the element turns out to hold something.
+  void EndPendingStartTag() {
+    AppendToTarget(">");
+    start_tag_pending_ = false;
+  }
+
+  // A document read to its end without a record says what it held instead.
+  [[gnu::noinline]] void TellWhatWasHeld() {
+    if (held_told_ || records_read_ > 0 || !stream_ || stream_->Failure() ||
+        !stream_->SawAnyByte()) {
+      return;
+    }
+    held_told_ = true;
+    notes_.Tell(0, held_.Text(kind_.no_record, notes_));
+  }
+
   XmlPoiKind<Element> kind_;
+  HeldInstead held_;
+  std::int64_t records_read_ = 0;
+  bool held_told_ = false;
+  std::vector<std::string> markup_open_;  // names of the open elements of markup, innermost last
+  std::string markup_;
+  bool start_tag_pending_ = false;
   std::string main_space_;
   XmlNameMemory<Element> names_;
   std::vector<Element> open_;  // innermost last

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "io/shared_library.h"
 #include "record/ascii_text.h"
@@ -23,6 +24,8 @@ struct LibXml2 {
   decltype(&xmlParseChunk) ParseChunk;
   decltype(&xmlStopParser) StopParser;
   decltype(&xmlCtxtGetLastError) CtxtGetLastError;
+  decltype(&xmlSetStructuredErrorFunc) SetStructuredErrorFunc;
+  decltype(&xmlSetGenericErrorFunc) SetGenericErrorFunc;
   decltype(&xmlFreeDoc) FreeDoc;
   decltype(&xmlFreeParserCtxt) FreeParserCtxt;
   std::string error;  // why the library cannot be used; empty when it can
@@ -41,6 +44,8 @@ const LibXml2& Xml() {
     library.Find(found.ParseChunk, "xmlParseChunk");
     library.Find(found.StopParser, "xmlStopParser");
     library.Find(found.CtxtGetLastError, "xmlCtxtGetLastError");
+    library.Find(found.SetStructuredErrorFunc, "xmlSetStructuredErrorFunc");
+    library.Find(found.SetGenericErrorFunc, "xmlSetGenericErrorFunc");
     library.Find(found.FreeDoc, "xmlFreeDoc");
     library.Find(found.FreeParserCtxt, "xmlFreeParserCtxt");
     found.error = library.Error();
@@ -58,7 +63,6 @@ std::string_view View(const xmlChar* text) {
 }
 
 // The encoding an XML declaration at the start of a document names, if any.
-// The parser is told to ignore it, and so forgets it.
 std::optional<std::string_view> DeclaredEncoding(std::string_view start) {
   if (!start.starts_with("<?xml") || start.size() < 6 || !IsXmlBlank(start[5])) {
     return std::nullopt;
@@ -79,6 +83,35 @@ std::optional<std::string_view> DeclaredEncoding(std::string_view start) {
   return declaration.substr(at + 1, end - at - 1);
 }
 
+// The encoding of a document that the parser is to decode itself: one in
+// UTF-16 or UTF-32 (a byte-order mark, or '<' in two or four bytes), or one
+// that declares another encoding than UTF-8 (ISO-8859-1, Windows-1252...).
+// Empty for UTF-8, and for a document that declares a wide encoding but
+// begins in single bytes: such a document is read as UTF-8, and mislabelled
+// is told.
+std::string EncodingToDecode(std::string_view start, bool& mislabelled) {
+  using namespace std::string_view_literals;
+  if (start.starts_with("\0\0"sv) || start.starts_with("<\0\0\0"sv) ||
+      start.starts_with("\xFF\xFE\0\0"sv)) {
+    return "UTF-32";
+  }
+  for (const std::string_view wide : {"\xFE\xFF"sv, "\xFF\xFE"sv, "<\0"sv, "\0<"sv}) {
+    if (start.starts_with(wide)) return "UTF-16";
+  }
+  if (start.starts_with(kUtf8ByteOrderMark)) start.remove_prefix(kUtf8ByteOrderMark.size());
+  const auto declared = DeclaredEncoding(start);
+  if (!declared) return {};
+  for (const std::string_view utf8 : {"UTF-8", "UTF8", "US-ASCII", "ASCII"}) {
+    if (EqualIgnoringAsciiCase(*declared, utf8)) return {};
+  }
+  for (const std::string_view wide : {"UTF-16", "UTF16", "UCS-2", "UTF-32", "UCS-4"}) {
+    mislabelled |= declared->size() >= wide.size() &&
+                   EqualIgnoringAsciiCase(declared->substr(0, wide.size()), wide);
+  }
+  if (mislabelled) return {};
+  return std::string(*declared);
+}
+
 // A message of the parser without its line break.
 std::string Trimmed(const char* message) {
   std::string_view text = message == nullptr ? "" : message;
@@ -86,9 +119,11 @@ std::string Trimmed(const char* message) {
   return std::string(text);
 }
 
-// Up to size bytes from the start of text, not cutting a UTF-8 sequence.
-std::string_view ChunkOf(std::string_view text, std::size_t size) {
+// Up to size bytes from the start of text, not cutting a UTF-8 sequence
+// unless the bytes are another encoding's (the parser joins those).
+std::string_view ChunkOf(std::string_view text, std::size_t size, bool utf8) {
   if (text.size() <= size) return text;
+  if (!utf8) return text.substr(0, size);
   std::size_t end = size;
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
   return text.substr(0, end);
@@ -109,6 +144,39 @@ std::optional<std::string_view> XmlAttributes::Value(std::string_view local) con
   return std::nullopt;
 }
 
+void XmlAttributes::AppendAsMarkup(std::string& out) const {
+  for (int i = 0; i < count_; ++i) {
+    const unsigned char* const* attribute = tuples_ + 5 * i;
+    out += ' ';
+    if (attribute[1] != nullptr) {
+      out += View(attribute[1]);
+      out += ':';
+    }
+    out += View(attribute[0]);
+    out += "=\"";
+    const std::string_view value(reinterpret_cast<const char*>(attribute[3]),
+                                 static_cast<std::size_t>(attribute[4] - attribute[3]));
+    for (std::size_t at = 0; at < value.size(); ++at) {
+      switch (value[at]) {
+        case '&':
+          // The parser, substituting no entity, hands "&amp;" over as "&#38;".
+          if (value.substr(at + 1).starts_with("#38;")) at += 4;
+          out += "&amp;";
+          break;
+        case '<':
+          out += "&lt;";
+          break;
+        case '"':
+          out += "&quot;";
+          break;
+        default:
+          out += value[at];
+      }
+    }
+    out += '"';
+  }
+}
+
 // The parser's callbacks, each handing on to the stream whose parser called it.
 // Once the parse has failed the handler hears nothing more, and the parser is
 // stopped from the next element or text on: those calls are where stopping is
@@ -123,8 +191,9 @@ struct XmlStream::Callbacks {
     return false;
   }
 
-  static void Start(void* user_data, const xmlChar* local, const xmlChar*, const xmlChar* uri, int,
-                    const xmlChar**, int attribute_count, int, const xmlChar** attributes) {
+  static void Start(void* user_data, const xmlChar* local, const xmlChar* prefix,
+                    const xmlChar* uri, int, const xmlChar**, int attribute_count, int,
+                    const xmlChar** attributes) {
     XmlStream& stream = Of(user_data);
     if (!Going(stream)) return;
     // The parser counts the open elements, this one not yet among them.
@@ -136,7 +205,8 @@ struct XmlStream::Callbacks {
         stream.last_space_ = uri;
         stream.last_space_name_ = View(uri);
       }
-      const XmlName name{stream.last_space_name_, View(local)};
+      const XmlName name{stream.last_space_name_, View(local),
+                         reinterpret_cast<const char*>(prefix)};
       stream.handler_.StartElement(name, XmlAttributes(attributes, attribute_count));
     }
     Going(stream);
@@ -155,6 +225,31 @@ struct XmlStream::Callbacks {
     stream.handler_.Text({reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)});
     Going(stream);
   }
+
+  // The parser hands CDATA over as it stands, line ends too, in pieces when
+  // the section is long; the document's other text comes with LF only.
+  static void CData(void* user_data, const xmlChar* text, int length) {
+    XmlStream& stream = Of(user_data);
+    if (!Going(stream)) return;
+    const std::string_view piece(reinterpret_cast<const char*>(text),
+                                 static_cast<std::size_t>(length));
+    // A piece that "]]>" does not follow has more of its section after it.
+    const bool section_goes_on =
+        std::strncmp(reinterpret_cast<const char*>(text) + length, "]]>", 3) != 0;
+    stream.handler_.Text(stream.WithLineFeeds(piece, section_goes_on));
+    Going(stream);
+  }
+
+  // What the parser tells outside the document's own errors: the first
+  // failure to decode is kept.
+  static void DecodingError(void* user_data, xmlErrorPtr error) {
+    XmlStream& stream = Of(user_data);
+    if (error->domain == XML_FROM_I18N && stream.undecodable_.empty()) {
+      stream.undecodable_ = error->message != nullptr ? error->message : "";
+    }
+  }
+
+  static void Quiet(void*, const char*, ...) {}
 
   static void EntityDeclaration(void* user_data, const xmlChar* name, int, const xmlChar*,
                                 const xmlChar*, xmlChar*) {
@@ -204,7 +299,7 @@ struct XmlStream::Callbacks {
 };
 
 XmlStream::XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler)
-    : notes_(notes), handler_(handler), utf8_(input, notes) {
+    : handler_(handler), input_(input), utf8_(input, notes) {
   const LibXml2& xml = Xml();
   if (!xml.error.empty()) return;
   xmlSAXHandler callbacks{};
@@ -213,7 +308,7 @@ XmlStream::XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler)
   callbacks.endElementNs = Callbacks::End;
   callbacks.characters = Callbacks::Text;
   callbacks.ignorableWhitespace = Callbacks::Text;
-  callbacks.cdataBlock = Callbacks::Text;
+  callbacks.cdataBlock = Callbacks::CData;
   callbacks.entityDecl = Callbacks::EntityDeclaration;
   callbacks.unparsedEntityDecl = Callbacks::UnparsedEntityDeclaration;
   callbacks.reference = Callbacks::Reference;
@@ -223,16 +318,23 @@ XmlStream::XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler)
   parser_ = parser;
   if (parser == nullptr) return;
   // Never substituted or loaded (no XML_PARSE_NOENT, XML_PARSE_DTDLOAD); no
-  // limit on the size of a text (XML_PARSE_HUGE), as no entity can expand; the
-  // bytes are UTF-8 already, whatever the document declares.
-  xml.CtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC);
+  // limit on the size of a text (XML_PARSE_HUGE), as no entity can expand.
+  bool mislabelled = false;
+  encoding_ = EncodingToDecode(input.Buffered(), mislabelled);
+  if (mislabelled) {
+    notes.Tell(1, "the document declares the encoding " +
+                      std::string(DeclaredEncoding(input.Buffered()).value_or("")) +
+                      " but is written in single bytes; it is read as UTF-8");
+  }
+  xml.CtxtUseOptions(parser,
+                     XML_PARSE_NONET | XML_PARSE_HUGE | (Decoding() ? 0 : XML_PARSE_IGNORE_ENC));
   // The parser keeps one copy of each distinct element, attribute and
   // namespace name, and finds them again in time that grows with their number:
   // a document of endless distinct names is refused once they fill a few
   // hundred kilobytes (a GPX or KML file uses a few dozen).
   xml.DictSetLimit(parser->dict, kNameBytes);
-  // Read as UTF-8 from the first byte: no guess from the first four.
-  xml.SwitchEncoding(parser, XML_CHAR_ENCODING_UTF8);
+  // Checked UTF-8 is read as such from the first byte: no guess from the first four.
+  if (!Decoding()) xml.SwitchEncoding(parser, XML_CHAR_ENCODING_UTF8);
 }
 
 XmlStream::~XmlStream() {
@@ -252,14 +354,13 @@ bool XmlStream::Parse() {
     return false;
   }
   if (unfed_.empty()) {
-    unfed_ = utf8_.Next();
+    unfed_ = NextPiece();
     if (unfed_.empty()) {
       // A file without a single byte holds no records; it is no malformed document.
       if (saw_any_byte_) Feed({}, true);
       finished_ = true;
       return false;
     }
-    if (!saw_any_byte_) TellDeclaredEncoding(unfed_);
     saw_any_byte_ = true;
   }
   // A long comment, CDATA section or processing instruction waits whole in
@@ -270,14 +371,16 @@ bool XmlStream::Parse() {
   const auto waiting = static_cast<std::size_t>(
       parser->input != nullptr ? parser->input->end - parser->input->cur : 0);
   if (waiting <= kChunkSize || parser->instate == XML_PARSER_START_TAG) {
-    const std::string_view chunk = ChunkOf(unfed_, kChunkSize);
+    const std::string_view chunk = ChunkOf(unfed_, kChunkSize, !Decoding());
     unfed_.remove_prefix(chunk.size());
     Feed(chunk, false);
   } else {
-    while (long_chunk_.size() < waiting && (!unfed_.empty() || !(unfed_ = utf8_.Next()).empty())) {
+    // Up to kLongestFeed, past which each feed still adds that much to what waits.
+    const std::size_t wanted = std::min(waiting, kLongestFeed);
+    while (long_chunk_.size() < wanted && (!unfed_.empty() || !(unfed_ = NextPiece()).empty())) {
       // At least a whole character.
       const std::string_view piece =
-          ChunkOf(unfed_, std::max<std::size_t>(waiting - long_chunk_.size(), 4));
+          ChunkOf(unfed_, std::max<std::size_t>(wanted - long_chunk_.size(), 4), !Decoding());
       long_chunk_.append(piece);
       unfed_.remove_prefix(piece.size());
     }
@@ -289,8 +392,19 @@ bool XmlStream::Parse() {
 }
 
 void XmlStream::Feed(std::string_view chunk, bool last) {
+  static_assert(kLongestFeed + 4 <= std::numeric_limits<int>::max());
   const xmlParserCtxtPtr parser = Parser(parser_);
+  // Bytes that the encoding does not have are reported to the thread's
+  // handlers, which would otherwise print them.
+  if (Decoding()) {
+    Xml().SetStructuredErrorFunc(this, Callbacks::DecodingError);
+    Xml().SetGenericErrorFunc(nullptr, Callbacks::Quiet);
+  }
   const int status = Xml().ParseChunk(parser, chunk.data(), static_cast<int>(chunk.size()), last);
+  if (Decoding()) {
+    Xml().SetStructuredErrorFunc(nullptr, nullptr);
+    Xml().SetGenericErrorFunc(nullptr, nullptr);
+  }
   // A start tag waits whole in the parser's buffer until its end comes; it
   // is parsed in time that grows with the square of its attributes.
   if (!failure_ && parser->instate == XML_PARSER_START_TAG && parser->input != nullptr &&
@@ -302,19 +416,42 @@ void XmlStream::Feed(std::string_view chunk, bool last) {
   } else if (status != XML_ERR_OK) {
     // Reported through Error as a rule; this is for an error it does not see.
     const xmlError* error = Xml().CtxtGetLastError(parser);
+    if (!undecodable_.empty()) return Fail(0, 0, UndecodableText(undecodable_));
     Fail(error != nullptr ? error->line : 0, error != nullptr ? error->int2 : 0,
          error != nullptr ? Trimmed(error->message) : "the parser failed");
   }
 }
 
-void XmlStream::TellDeclaredEncoding(std::string_view start) {
-  const auto declared = DeclaredEncoding(start);
-  if (!declared || EqualIgnoringAsciiCase(*declared, "UTF-8") ||
-      EqualIgnoringAsciiCase(*declared, "US-ASCII")) {
-    return;
+std::string_view XmlStream::WithLineFeeds(std::string_view text, bool goes_on) {
+  if (carriage_return_before_ && text.starts_with('\n')) text.remove_prefix(1);
+  carriage_return_before_ = goes_on && text.ends_with('\r');
+  if (text.find('\r') == std::string_view::npos) return text;
+  line_feeds_.clear();
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '\r') {
+      line_feeds_ += text[at];
+      continue;
+    }
+    line_feeds_ += '\n';
+    if (at + 1 < text.size() && text[at + 1] == '\n') ++at;
   }
-  notes_.Tell(
-      1, "the document declares the encoding " + std::string(*declared) + "; it is read as UTF-8");
+  return line_feeds_;
+}
+
+std::string XmlStream::UndecodableText(std::string_view text) const {
+  // "... input error, bytes 0x81 0x3C 0x2F 0x6E": the first is where it stopped.
+  const std::size_t at = text.find("bytes 0x");
+  const std::string byte = at != std::string_view::npos ? std::string(text.substr(at + 6, 4)) : "";
+  return "the document is not in its encoding " + encoding_ + ": " +
+         (byte.empty() ? Trimmed(std::string(text).c_str())
+                       : "the byte " + byte + " is no character of it");
+}
+
+std::string_view XmlStream::NextPiece() {
+  if (!Decoding()) return utf8_.Next();
+  const std::string_view piece = input_.Buffered();
+  input_.Skip(piece.size());
+  return piece;
 }
 
 void XmlStream::Refuse(const std::string& text) {

@@ -16,12 +16,19 @@
 // XML's blanks: space, tab, line feed and carriage return.
 inline bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// An element's name: its namespace URI (empty for none) and its local name.
-// The parser keeps one copy of each distinct name and URI and hands that over
-// every time, so equal names come in the same characters (XmlNameMemory).
+// An element's name: its namespace URI (empty for none), its local name and
+// the prefix it was written with. The parser keeps one copy of each distinct
+// name and URI and hands that over every time, so equal names come in the same
+// characters (XmlNameMemory).
 struct XmlName {
   std::string_view space;
   std::string_view local;
+  const char* prefix;  // 0-terminated; nullptr for none. Seldom needed, so not measured.
+
+  // The name as the document writes it: "gx:Track".
+  std::string Qualified() const {
+    return prefix == nullptr ? std::string(local) : std::string(prefix) + ':' + std::string(local);
+  }
 };
 
 // An element's attributes as the parser hands them over: for each, five
@@ -32,6 +39,9 @@ class XmlAttributes {
   XmlAttributes(const unsigned char* const* tuples, int count) : tuples_(tuples), count_(count) {}
   // The value of the attribute without a namespace named local, if any.
   std::optional<std::string_view> Value(std::string_view local) const;
+  // Appends them as a start tag holds them: ' name="value"' each, the value
+  // escaped. Namespace declarations are not among them.
+  void AppendAsMarkup(std::string& out) const;
 
  private:
   const unsigned char* const* tuples_;
@@ -54,8 +64,10 @@ class XmlHandler {
 // than kDeepestNesting (the open elements are the memory that grows with
 // nesting); a start tag longer than kLongestStartTag bytes (the parser takes
 // time by the square of its attributes); a namespace prefix that is not
-// declared. The document is read as UTF-8 whatever its declaration says; bytes
-// that are not UTF-8 become '?' and are told (Utf8Input).
+// declared. A document in UTF-8, or that declares no encoding, is checked on
+// the way in: bytes that are not UTF-8 become '?' and are told (Utf8Input). One
+// in UTF-16 or UTF-32, or that declares another encoding, is decoded by the
+// parser, which refuses a byte the encoding does not have.
 //
 // The parser cannot be paused and resumed, so it is fed a chunk at a time: a
 // reader holds what one chunk yields, which kChunkSize bounds, or the length of
@@ -66,6 +78,8 @@ class XmlStream {
   static constexpr std::ptrdiff_t kLongestStartTag = 256 * 1024;
   static constexpr std::size_t kNameBytes = 200 * 1000;
   static constexpr std::size_t kChunkSize = 64 * 1024;
+  // The most bytes given to the parser at once: it takes an int.
+  static constexpr std::size_t kLongestFeed = std::size_t{1} << 30;
 
   XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler);
   ~XmlStream();
@@ -82,20 +96,36 @@ class XmlStream {
   // The line of what is being parsed, counted from 1.
   std::int64_t Line() const;
   const std::optional<FormatError>& Failure() const { return failure_; }
+  // Whether the input held a byte at all.
+  bool SawAnyByte() const { return saw_any_byte_; }
 
  private:
   struct Callbacks;
   void Feed(std::string_view chunk, bool last);
-  void TellDeclaredEncoding(std::string_view start);
+  // CDATA text with its line ends as XML has them: CR LF and a lone CR become
+  // LF, also where a CR ends one piece and LF begins the next (goes_on: more
+  // of the section follows text).
+  std::string_view WithLineFeeds(std::string_view text, bool goes_on);
+  // The next piece of the input, as the parser is to be fed it; empty at the end.
+  std::string_view NextPiece();
+  bool Decoding() const { return !encoding_.empty(); }
+  // The failure of bytes that are not the document's encoding, from the parser's message.
+  std::string UndecodableText(std::string_view message) const;
   void Fail(std::int64_t line, std::int64_t column, std::string text);
 
-  FormatNotes& notes_;
   XmlHandler& handler_;
+  ByteReader& input_;
+  // The encoding the parser decodes, the input going to it as it is; empty
+  // for UTF-8, which goes through utf8_.
+  std::string encoding_;
+  std::string undecodable_;  // the parser's message of bytes it could not decode
   Utf8Input utf8_;
-  std::string_view unfed_;            // the rest of utf8_'s last piece
-  std::string long_chunk_;            // pieces joined, for a parser waiting on much
-  void* parser_;                      // xmlParserCtxtPtr, kept out of this header
-  const void* last_space_ = nullptr;  // the namespace URI of the last element begun
+  std::string_view unfed_;               // the rest of the last piece
+  std::string long_chunk_;               // pieces joined, for a parser waiting on much
+  std::string line_feeds_;               // a CDATA piece with its line ends made LF
+  bool carriage_return_before_ = false;  // the last CDATA piece ended in CR, its section goes on
+  void* parser_;                         // xmlParserCtxtPtr, kept out of this header
+  const void* last_space_ = nullptr;     // the namespace URI of the last element begun
   std::string_view last_space_name_;
   bool finished_ = false;
   bool saw_any_byte_ = false;

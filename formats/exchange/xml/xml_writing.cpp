@@ -248,32 +248,6 @@ void WriteOurElements(XmlOutput& xml, const TPoiRecord& record,
 void XmlRecordWriter::Write(const TPoiRecord& record) {
   ++records_;
   const WrittenCoordinates coordinates = coordinates_.Take(record);
-  TellCoordinates(record, coordinates);
+  TellWrittenCoordinates(notes_, records_, record, coordinates, choices_);
   WriteRecord(record, coordinates, TextsNeedingEscapedCopies(record));
-}
-
-void XmlRecordWriter::TellCoordinates(const TPoiRecord& record,
-                                      const WrittenCoordinates& coordinates) {
-  // Nearly every record has nothing to tell: its text is made only when it has.
-  if (coordinates.not_finite == 0 && !coordinates.first_outside_degrees) return;
-  const std::string which = "record " + std::to_string(records_) + ": ";
-  const double values[] = {record.X, record.Y, record.X2, record.Y2};
-  for (const CoordinateIndex index : {kCoordinateX, kCoordinateY, kCoordinateX2, kCoordinateY2}) {
-    if (((coordinates.not_finite >> index) & 1u) == 0) continue;
-    notes_.Tell(0, which + std::string(kCoordinateNames[index]) + " is " +
-                       (std::isnan(values[index]) ? "not a number" : "infinite") +
-                       ", written as 0");
-  }
-  if (coordinates.first_outside_degrees) {
-    std::string text = which + "the coordinates ";
-    AppendShortestNumber(text, coordinates.x);
-    text += ", ";
-    AppendShortestNumber(text, coordinates.y);
-    text += " lie outside -180..180, -90..90 degrees; written as they are";
-    // Metres read as degrees are the likely cause, unless they were read as metres.
-    if (choices_.input_numbers != TNumberForm::nfMercator) {
-      text += " (--in-numbers mercator may be meant)";
-    }
-    notes_.Tell(0, text);
-  }
 }

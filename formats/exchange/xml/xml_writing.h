@@ -112,9 +112,6 @@ class XmlRecordWriter : public RecordWriter {
   XmlOutput xml_;
 
  private:
-  // Tells what the check found, as "record N: ...", without a line.
-  void TellCoordinates(const TPoiRecord& record, const WrittenCoordinates& coordinates);
-
   ByteWriter& output_;
   FormatNotes& notes_;
   const RecordChoices& choices_;  // kept up to date by the pass
