@@ -146,8 +146,13 @@ std::optional<PointCoordinates> ParsePointCoordinates(std::string_view text, std
   const std::string_view tuple = text.substr(0, end);
   const auto first = tuple.find(',');
   if (first == std::string_view::npos) {
-    why = tuple.empty() ? "the coordinates are empty"
-                        : "\"" + Windows1252ToUtf8(tuple) + "\" is no longitude,latitude";
+    if (tuple.empty()) {
+      why = "the coordinates are empty";
+    } else {
+      why = '"';
+      why += Windows1252ToUtf8(tuple);
+      why += "\" is no longitude,latitude";
+    }
     return std::nullopt;
   }
   const auto second = tuple.find(',', first + 1);

@@ -137,7 +137,10 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
   // Seldom met: kept out of the common paths that call them.
   [[gnu::noinline]] void StartMarkup(const XmlName& name, const XmlAttributes& attributes) {
     if (start_tag_pending_) EndPendingStartTag();
-    markup_.assign("<").append(markup_open_.emplace_back(name.Qualified()));
+    markup_open_.push_back(name.Qualified());
+    markup_.clear();
+    markup_ += '<';
+    markup_ += markup_open_.back();
     attributes.AppendAsMarkup(markup_);
     AppendToTarget(markup_);
     start_tag_pending_ = true;
