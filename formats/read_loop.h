@@ -62,6 +62,7 @@ class RecordInput {
       ClearRecord(record);
       visitor.BeforeRead();
       const ReadReport report = reader_->Read(record);
+      notes_.Flush();
       if (Failed()) break;
       if (report.empty_lines > 0) notes_.Count("empty lines", report.empty_lines);
       if (report.cut) {

@@ -1,6 +1,7 @@
 #include "formats/record_io.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -12,6 +13,13 @@ constexpr std::int64_t kToldReplacements = 20;
 
 void FormatNotes::Replaced(std::int64_t line, const std::string& text) {
   ++replaced_;
+  // Further replacements in a line already told are told once, as a count.
+  if (line != 0 && line == replaced_line_) {
+    ++more_in_line_;
+    return;
+  }
+  Flush();
+  replaced_line_ = line;
   if (told_replacements_ == kToldReplacements) return;
   ++told_replacements_;
   std::string shown = text;
@@ -33,6 +41,15 @@ void FormatNotes::Skipped(std::string_view what) { AddCount(skipped_, what, 1); 
 
 void FormatNotes::Count(std::string_view what, std::int64_t count) {
   AddCount(counts_, what, count);
+}
+
+void FormatNotes::Flush() {
+  if (more_in_line_ > 0 && told_replacements_ < kToldReplacements) {
+    Tell(replaced_line_, std::to_string(more_in_line_) + " more " +
+                             (more_in_line_ == 1 ? "character" : "characters") +
+                             " replaced in the line");
+  }
+  more_in_line_ = 0;
 }
 
 void FormatNotes::Tell(std::int64_t line, const std::string& text) {

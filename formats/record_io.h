@@ -52,8 +52,11 @@ class FormatNotes {
   using Sink = std::function<void(std::int64_t line, const std::string& text)>;
   explicit FormatNotes(Sink sink = {}) : sink_(std::move(sink)) {}
 
-  // A character replaced (written as '?', or dropped): told and counted.
+  // A character replaced (written as '?', or dropped): told and counted;
+  // the further ones in the same line are told once, as a count.
   void Replaced(std::int64_t line, const std::string& text);
+  // Tells what is still held back: the count of the last line's further replacements.
+  void Flush();
   // A feature that holds no point, such as a track, skipped: counted by what it was.
   void Skipped(std::string_view what);
   // Anything else worth saying once.
@@ -71,6 +74,8 @@ class FormatNotes {
   Sink sink_;
   std::int64_t replaced_ = 0;
   std::int64_t told_replacements_ = 0;
+  std::int64_t replaced_line_ = 0;  // of the last replacement told
+  std::int64_t more_in_line_ = 0;   // replaced there since, not yet told
   std::vector<std::pair<std::string, std::int64_t>> skipped_;
   std::vector<std::pair<std::string, std::int64_t>> counts_;
 };

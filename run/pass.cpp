@@ -165,6 +165,7 @@ class PassFiles {
     PassSteps steps(host, settings, counters, choices_, writer_.get(), output_, writing_line_,
                     KeepingRejects() ? &rejects_.Writer() : nullptr);
     const std::optional<InputFailure> failure = input_.ReadAll(record, steps);
+    output_notes_.Flush();
     counters.ReplacedCount = input_.Notes().ReplacedCount() + output_notes_.ReplacedCount();
     counters.SkippedCounts = input_.Notes().SkippedCounts();
     counters.NotedCounts = input_.Notes().Counts();

@@ -429,3 +429,15 @@ TEST_F(PoiconvTest, AMapRefusesContentOfAnotherKind) {
       << result.err;
   EXPECT_FALSE(std::filesystem::exists(Path("a.png")));
 }
+
+// Many replacements in one line are told once, then as a count; all are counted.
+TEST_F(PoiconvTest, ReplacementsInOneLineAreToldOnce) {
+  Write("in.csv", "\xFF\xFE\xFD,x,1,2,,,,\r\nA\xFF,x,1,2,,,,\r\n");
+  const ProgramResult result = Run({"--in-encoding", "utf-8", "in.csv", "out.csv"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err,
+            "poiconv: in.csv:1: invalid UTF-8 at byte 1 of the line, written as '?'\n"
+            "poiconv: in.csv:1: 2 more characters replaced in the line\n"
+            "poiconv: in.csv:2: invalid UTF-8 at byte 2 of the line, written as '?'\n"
+            "records 2, deleted 0, replaced characters 4\n");
+}

@@ -37,6 +37,7 @@ inline Reading ReadAll(TFileKind kind, ByteReader& input, const std::string& pat
     TPoiRecord record;
     ClearRecord(record);
     reading.lines.push_back(reader->Read(record).line);
+    notes.Flush();  // as the read loop does after each record
     reading.records.push_back(record);
   }
   reading.failure = reader->Failure();

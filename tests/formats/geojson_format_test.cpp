@@ -290,8 +290,8 @@ TEST(GeoJsonReaderTest, TextsTheCodePageCannotHoldAreReplacedAndTold) {
   ASSERT_EQ(read.told.size(), 2u);
   EXPECT_EQ(read.told[0].line, 2);
   EXPECT_EQ(read.told[0].text, "invalid UTF-8 at byte 161 of the file, read as '?'");
-  EXPECT_EQ(read.told[1].line, 2);
-  EXPECT_EQ(read.told[1].text, "U+4E2D has no Windows-1252 character, read as '?'");
+  EXPECT_EQ(read.told[1].line, 2);  // the second in the line, told as a count
+  EXPECT_EQ(read.told[1].text, "1 more character replaced in the line");
 }
 
 // Valid JSON that a record cannot hold: told, and the file read on.

@@ -532,10 +532,12 @@ TEST(XmlKindsTest, AReplacementCharacterReadIsCountedUnlessTheTextComesFromElsew
     ASSERT_EQ(reading.records.size(), 1u) << c.document;
     EXPECT_EQ(reading.records[0].*c.field, c.text) << c.document;
     EXPECT_EQ(reading.replaced, c.replaced) << c.document;
+    // A second replacement in the same line is told as a count.
     ASSERT_EQ(reading.told.size(), static_cast<std::size_t>(c.replaced)) << c.document;
-    for (const Told& told : reading.told) {
-      EXPECT_EQ(told.line, 3);
-      EXPECT_EQ(told.text, "U+FFFD has no Windows-1252 character, read as '?'");
+    for (std::size_t i = 0; i < reading.told.size(); ++i) {
+      EXPECT_EQ(reading.told[i].line, 3);
+      EXPECT_EQ(reading.told[i].text, i == 0 ? "U+FFFD has no Windows-1252 character, read as '?'"
+                                             : "1 more character replaced in the line");
     }
   }
 }
