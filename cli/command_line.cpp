@@ -3,6 +3,8 @@
 #include <getopt.h>
 
 #include <cassert>
+#include <charconv>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -24,6 +26,7 @@ enum OptionCode {
   kSummary,
   kBadRecords,
   kRejects,
+  kKmzLimit,
   kVersion
 };
 
@@ -43,6 +46,7 @@ constexpr option kOptions[] = {
     {"summary", required_argument, nullptr, kSummary},
     {"bad-records", required_argument, nullptr, kBadRecords},
     {"rejects", required_argument, nullptr, kRejects},
+    {"kmz-limit", required_argument, nullptr, kKmzLimit},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -153,6 +157,16 @@ OptionError ApplyOption(int code, const char* value, CommandLine& line) {
       line.output_options.push_back("--rejects");
       settings.RejectsPath = value;
       return std::nullopt;
+    case kKmzLimit: {
+      const std::string_view text = value;
+      std::uint64_t bytes = 0;
+      const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+      if (status != std::errc() || end != text.data() + text.size() || bytes == 0) {
+        return "unknown KMZ limit '" + std::string(text) + "': use a number of bytes above 0";
+      }
+      line.kmz_limit = bytes;
+      return std::nullopt;
+    }
     case 'q':
       line.quiet = true;
       return std::nullopt;

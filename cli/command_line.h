@@ -3,6 +3,7 @@
 // tested in-process and every usage error is told before anything runs.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -25,6 +26,7 @@ struct CommandLine {
   SummaryForm summary = SummaryForm::text;
   std::optional<std::string> map;           // the picture to draw
   std::optional<std::string> map_size;      // as given
+  std::optional<std::uint64_t> kmz_limit;   // bytes a KMZ's document may unzip to
   std::vector<std::string> output_options;  // given options that only a conversion uses
 };
 

@@ -33,6 +33,7 @@ Converts a file of points of interest between the kinds below, or draws them on 
                           counted as rejected, or ends the run with the output left as it was
       --rejects FILE      copy each bad record there as it stood in the input (a line of a
                           CSV or ASC, the bytes of a DAT record), to mend and convert again
+      --kmz-limit BYTES   how far a KMZ's document may unzip; default 1073741824 (1 GiB)
       --summary FORM      text (default) or json: the closing summary on standard error
                           as one JSON object (counters, each file, exit status)
   -q, --quiet             no progress and no summary line; a JSON summary is still given

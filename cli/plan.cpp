@@ -171,6 +171,7 @@ std::variant<Plan, UsageError> PlanPasses(const CommandLine& line) {
   plan.output_dir = line.output_dir;
   plan.quiet = line.quiet;
   plan.summary = line.summary;
+  plan.kmz_limit = line.kmz_limit;
   auto passes = PassesOf(line);
   if (auto* errors = std::get_if<UsageError>(&passes)) return std::move(*errors);
   plan.passes = std::move(std::get<std::vector<TRunSettings>>(passes));

@@ -26,6 +26,7 @@ struct Plan {
   std::optional<MapPicture> map;
   bool quiet = false;
   SummaryForm summary = SummaryForm::text;
+  std::optional<std::uint64_t> kmz_limit;
 };
 
 std::variant<Plan, UsageError> PlanPasses(const CommandLine& line);

@@ -7,11 +7,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <thread>
 
 #include "cli/run_map.h"
+#include "formats/exchange/xml/kmz_archive.h"
 #include "io/output_file.h"
 #include "run/pass.h"
 
@@ -106,6 +108,8 @@ int RunMany(const std::string& folder, const std::vector<TRunSettings>& passes,
 
 int RunPlan(const Plan& plan) {
   RemoveTemporaryOutputsOnSignals();
+  // The KMZ reader takes its limit where the window's takes it too.
+  if (plan.kmz_limit) ::setenv(kKmzLimitVariable, std::to_string(*plan.kmz_limit).c_str(), 1);
   ConsoleOptions options;
   options.quiet = plan.quiet;
   options.summary = plan.summary;

@@ -441,3 +441,13 @@ TEST_F(PoiconvTest, ReplacementsInOneLineAreToldOnce) {
             "poiconv: in.csv:2: invalid UTF-8 at byte 2 of the line, written as '?'\n"
             "records 2, deleted 0, replaced characters 4\n");
 }
+
+// --kmz-limit sets how far a KMZ's document may unzip.
+TEST_F(PoiconvTest, KmzLimitComesFromTheCommandLine) {
+  ProgramResult result = Run({"--kmz-limit", "100", POICONV_SAMPLES "/cities.kmz", "out.csv"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_NE(result.err.find("unzips to more than 100 bytes; --kmz-limit"), std::string::npos)
+      << result.err;
+  result = Run({"--kmz-limit", "100000000", POICONV_SAMPLES "/cities.kmz", "out.csv"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+}

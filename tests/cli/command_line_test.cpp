@@ -136,6 +136,8 @@ TEST(CommandLineTest, TheFirstWrongOptionIsTold) {
       {{"--out-encoding", "UTF-8", "a", "b"},
        "unknown encoding 'UTF-8': use windows-1252 or utf-8"},
       {{"--summary", "yaml", "a", "b"}, "unknown summary form 'yaml': use text or json"},
+      {{"--kmz-limit", "1e9", "a", "b"}, "unknown KMZ limit '1e9': use a number of bytes above 0"},
+      {{"--kmz-limit", "0", "a", "b"}, "unknown KMZ limit '0': use a number of bytes above 0"},
       {{"--bad-records", "drop", "a", "b"},
        "unknown bad record choice 'drop': use write, skip or stop"},
   };

@@ -207,7 +207,8 @@ TEST(KmlFormatTest, AKmzThatUnzipsPastTheLimitIsRefused) {
   } cases[] = {
       {"", ""},
       {"100",
-       "the KMZ archive's doc.kml unzips to more than 100 bytes; POICONV_KMZ_LIMIT sets a larger "
+       "the KMZ archive's doc.kml unzips to more than 100 bytes; --kmz-limit or POICONV_KMZ_LIMIT "
+       "sets a larger "
        "limit"},
       {std::to_string(document.size()), ""},
       {"1e9", "POICONV_KMZ_LIMIT is no number of bytes: 1e9"},

@@ -83,7 +83,7 @@ kinds=(asc csv dat geojson geojsonseq gpx kml)
 # Every long option; those of --help among them (the program may not have all
 # of them yet).
 expect 'poiconv --' --from --to --in-numbers --out-numbers --region --separator --view \
-    --in-encoding --out-encoding --output-dir --map --map-size --summary --bad-records --rejects --quiet --help --version
+    --in-encoding --out-encoding --output-dir --map --map-size --summary --bad-records --rejects --kmz-limit --quiet --help --version
 complete_line 'poiconv --'
 for option in "${help_options[@]}"; do
     if [[ " ${COMPREPLY[*]} " != *" $option "* ]]; then

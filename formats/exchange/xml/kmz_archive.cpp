@@ -72,7 +72,7 @@ bool KmzLimit(std::uint64_t& limit, std::string& error) {
 
 std::string TooLargeText(const std::string& name, std::uint64_t limit) {
   return "the KMZ archive's " + name + " unzips to more than " + std::to_string(limit) +
-         " bytes; " + kKmzLimitVariable + " sets a larger limit";
+         " bytes; --kmz-limit or " + kKmzLimitVariable + " sets a larger limit";
 }
 
 }  // namespace
