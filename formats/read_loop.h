@@ -76,6 +76,8 @@ class RecordInput {
     return Failure();
   }
   void Close() { bytes_.Close(); }
+  // Where the exchange kinds' bad points go besides being told.
+  void SetBadPointSink(FormatNotes::BadPointSink sink) { notes_.SetBadPointSink(std::move(sink)); }
   // ReadReport::source_bytes wanted of every kind that can give them.
   void KeepSourceBytes() { keep_source_bytes_ = true; }
 

@@ -39,6 +39,12 @@ void AddCount(CountsByWhat& counts, std::string_view what, std::int64_t count) {
 
 void FormatNotes::Skipped(std::string_view what) { AddCount(skipped_, what, 1); }
 
+void FormatNotes::BadPoint(std::int64_t line, const std::string& text) {
+  Tell(line, text);
+  if (bad_point_sink_ && bad_point_sink_(line, text)) return;
+  Skipped("point without coordinates");
+}
+
 void FormatNotes::Count(std::string_view what, std::int64_t count) {
   AddCount(counts_, what, count);
 }

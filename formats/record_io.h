@@ -59,6 +59,12 @@ class FormatNotes {
   void Flush();
   // A feature that holds no point, such as a track, skipped: counted by what it was.
   void Skipped(std::string_view what);
+  // A feature whose point has no usable coordinates, the bad record of an
+  // exchange kind: told, then handed to the bad-point sink, which may take it
+  // as rejected; otherwise counted as a skipped "point without coordinates".
+  void BadPoint(std::int64_t line, const std::string& text);
+  using BadPointSink = std::function<bool(std::int64_t line, const std::string& text)>;
+  void SetBadPointSink(BadPointSink sink) { bad_point_sink_ = std::move(sink); }
   // Anything else worth saying once.
   void Tell(std::int64_t line, const std::string& text);
   // Something the summary counts by what it was ("empty lines").
@@ -72,6 +78,7 @@ class FormatNotes {
 
  private:
   Sink sink_;
+  BadPointSink bad_point_sink_;
   std::int64_t replaced_ = 0;
   std::int64_t told_replacements_ = 0;
   std::int64_t replaced_line_ = 0;  // of the last replacement told

@@ -107,6 +107,21 @@ class PassSteps final : public RecordVisitor {
 
   bool StoppedAtBadRecord() const { return stopped_at_bad_record_; }
 
+  // A feature of an exchange kind without a usable point. Whatever the
+  // choice it makes no record: written at 0,0 it would be made up. skip and
+  // stop count it as rejected; the rejects keep where it was and why.
+  bool BadPoint(std::int64_t line, const std::string& text) {
+    if (writer_ == nullptr) return false;
+    if (rejects_ != nullptr) {
+      const std::string kept = "line " + std::to_string(line) + ": " + text + "\n";
+      rejects_->Write(kept);
+    }
+    if (settings_.BadRecords == BadRecordChoice::write) return false;
+    ++counters_.RejectedCount;
+    stopped_at_bad_record_ = settings_.BadRecords == BadRecordChoice::stop;
+    return true;
+  }
+
  private:
   // The record's bytes as they stood in the input, so that it can be mended and read again.
   void KeepRejected(const ReadReport& report) {
@@ -164,7 +179,11 @@ class PassFiles {
                                  TPassCounters& counters) {
     PassSteps steps(host, settings, counters, choices_, writer_.get(), output_, writing_line_,
                     KeepingRejects() ? &rejects_.Writer() : nullptr);
+    input_.SetBadPointSink([&steps](std::int64_t line, const std::string& text) {
+      return steps.BadPoint(line, text);
+    });
     const std::optional<InputFailure> failure = input_.ReadAll(record, steps);
+    input_.SetBadPointSink({});
     output_notes_.Flush();
     counters.ReplacedCount = input_.Notes().ReplacedCount() + output_notes_.ReplacedCount();
     counters.SkippedCounts = input_.Notes().SkippedCounts();

@@ -19,10 +19,9 @@ void PlacePoint(TPoiRecord& record, double x, double y, std::optional<double> x2
 }
 
 void SkipPointWithoutCoordinates(FormatNotes& notes, std::int64_t line, std::string_view why) {
-  notes.Skipped("point without coordinates");
   std::string told = "a point without valid coordinates is skipped";
   if (!why.empty()) told.append(": ").append(why);
-  notes.Tell(line, told);
+  notes.BadPoint(line, told);
 }
 
 void SkipPointWithBadNumber(FormatNotes& notes, std::int64_t line, std::string_view number) {

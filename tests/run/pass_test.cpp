@@ -367,3 +367,38 @@ TEST_F(PassTest, AWritersNoteNamesTheInputAndTheRecordsLine) {
   EXPECT_TRUE(host.messages[0].text.starts_with("record 2: the coordinates 1490566, 6887001"))
       << host.messages[0].text;
 }
+
+// A waypoint without a usable point is never made up at 0,0: it is told and
+// skipped, left out as rejected, or ends the pass; the rejects say where and why.
+TEST_F(PassTest, AnExchangePointWithoutCoordinatesIsABadRecord) {
+  const std::string input = Write("in.gpx",
+                                  "<gpx>\n<wpt lat='1' lon='2'/>\n<wpt lat='x' lon='2'/>\n"
+                                  "<wpt lat='3' lon='4'/>\n</gpx>\n");
+  const struct {
+    BadRecordChoice choice;
+    PassOutcome outcome;
+    std::int64_t rejected;
+    std::int64_t skipped;
+  } cases[] = {
+      {BadRecordChoice::write, PassOutcome::completed, 0, 1},
+      {BadRecordChoice::skip, PassOutcome::completed, 1, 0},
+      {BadRecordChoice::stop, PassOutcome::bad_record, 1, 0},
+  };
+  for (const auto& c : cases) {
+    Write("out.csv", "old");
+    TRunSettings settings = Convert(input, TFileKind::fkGpx, Path("out.csv"), TFileKind::fkCsv);
+    settings.BadRecords = c.choice;
+    settings.RejectsPath = Path("bad.txt");
+    RecordingHost host(settings);
+    EXPECT_EQ(RunPass(host, record_, counters_), c.outcome);
+    EXPECT_EQ(Read(Path("out.csv")), c.outcome == PassOutcome::completed
+                                         ? ",,2.00000,1.00000,,,,\r\n,,4.00000,3.00000,,,,\r\n"
+                                         : "old");
+    EXPECT_EQ(counters_.RejectedCount, c.rejected);
+    const std::int64_t skipped =
+        counters_.SkippedCounts.empty() ? 0 : counters_.SkippedCounts[0].second;
+    EXPECT_EQ(skipped, c.skipped);
+    EXPECT_EQ(Read(Path("bad.txt")),
+              "line 3: a point without valid coordinates is skipped: lat \"x\" is no number\n");
+  }
+}
