@@ -78,10 +78,7 @@ class AscReader : public RecordReader {
  public:
   explicit AscReader(const ReaderSource& source) : input_(source), choices_(*source.choices) {}
   ReadReport Read(TPoiRecord& record) override {
-    ReadReport report = ReadAscRecord(input_.Lines(), record, choices_.separator);
-    report.line = input_.Lines().LineNumber();
-    report.source_bytes = input_.Lines().RawLine();
-    return report;
+    return input_.Placed(ReadAscRecord(input_.Lines(), record, choices_.separator));
   }
   bool AtEnd() override { return input_.Lines().AtEnd(); }
 

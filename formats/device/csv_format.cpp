@@ -123,10 +123,7 @@ class CsvReader : public RecordReader {
  public:
   explicit CsvReader(const ReaderSource& source) : input_(source) {}
   ReadReport Read(TPoiRecord& record) override {
-    ReadReport report = ReadCsvRecord(input_.Lines(), record);
-    report.line = input_.Lines().LineNumber();
-    report.source_bytes = input_.Lines().RawLine();
-    return report;
+    return input_.Placed(ReadCsvRecord(input_.Lines(), record));
   }
   bool AtEnd() override { return input_.Lines().AtEnd(); }
 

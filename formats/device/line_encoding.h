@@ -20,6 +20,12 @@ class DecodedLines {
     lines_.SetNotes(&source.notes);
   }
   TextLineReader& Lines() { return lines_; }
+  // report, placed at the line its record ended on, with that line's bytes.
+  ReadReport Placed(ReadReport report) const {
+    report.line = lines_.LineNumber();
+    report.source_bytes = lines_.RawLine();
+    return report;
+  }
 
  private:
   TextLineReader lines_;
