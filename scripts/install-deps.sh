@@ -23,13 +23,15 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libcairo2-dev
   rapidjson-dev libxml2-dev libzip-dev
+  libproj-dev
+  libosmium2-dev libprotozero-dev libexpat1-dev libbz2-dev zlib1g-dev
 )
 if $with_tests; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-apps imagemagick
     clang libclang-rt-14-dev
-    gdal-bin gpsbabel python3
+    gdal-bin gpsbabel python3 osmium-tool proj-bin
     hyperfine time locales
     dpkg-dev file lintian man-db bash-completion
   )
