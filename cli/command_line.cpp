@@ -27,6 +27,8 @@ enum OptionCode {
   kBadRecords,
   kRejects,
   kKmzLimit,
+  kInCrs,
+  kOutCrs,
   kVersion
 };
 
@@ -47,6 +49,9 @@ constexpr option kOptions[] = {
     {"bad-records", required_argument, nullptr, kBadRecords},
     {"rejects", required_argument, nullptr, kRejects},
     {"kmz-limit", required_argument, nullptr, kKmzLimit},
+    {"in-crs", required_argument, nullptr, kInCrs},
+    {"out-crs", required_argument, nullptr, kOutCrs},
+    {"output", required_argument, nullptr, 'o'},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -111,6 +116,12 @@ OptionError ChooseKind(const char* word, std::optional<TFileKind>& kind) {
   return std::string("unknown kind '") + word + "': use " + KindNames();
 }
 
+// Whether PROJ is then asked about the CRS is the plan's matter: parsing loads no library.
+OptionError CrsError(const char* option, std::string_view crs) {
+  if (!crs.empty()) return std::nullopt;
+  return std::string(option) + " needs a coordinate system PROJ knows, such as EPSG:25832";
+}
+
 // Stores the value of the option getopt_long returned as code.
 OptionError ApplyOption(int code, const char* value, CommandLine& line) {
   TRunSettings& settings = line.settings;
@@ -167,6 +178,17 @@ OptionError ApplyOption(int code, const char* value, CommandLine& line) {
       line.kmz_limit = bytes;
       return std::nullopt;
     }
+    case kInCrs:
+      settings.InputCrs = value;
+      return CrsError("--in-crs", value);
+    case kOutCrs:
+      line.output_options.push_back("--out-crs");
+      settings.OutputCrs = value;
+      return CrsError("--out-crs", value);
+    case 'o':
+      line.output_options.push_back("--output");
+      line.output = value;
+      return std::nullopt;
     case 'q':
       line.quiet = true;
       return std::nullopt;
@@ -190,8 +212,15 @@ OptionError FileCountError(const CommandLine& line) {
       return line.output_options.front() + " does not apply to --map, which draws INPUT";
     }
     if (given != 1) return "--map takes one file: INPUT";
+    if (!line.settings.InputCrs.empty()) {
+      return "--in-crs does not apply to --map: convert with --in-crs first, then draw the result";
+    }
   } else if (line.map_size) {
     return "--map-size needs --map PICTURE";
+  } else if (line.output) {
+    if (line.settings.Mode == TRunMode::rmView) return "--view and --output exclude each other";
+    if (line.output_dir) return "--output and --output-dir exclude each other";
+    if (given == 0) return "missing file: --output OUTPUT needs at least one INPUT";
   } else if (line.output_dir) {
     if (line.settings.Mode == TRunMode::rmView) return "--view and --output-dir exclude each other";
     if (!line.to) return "--output-dir needs --to KIND: the kind of the outputs";
@@ -218,6 +247,25 @@ OptionError RegionError(const CommandLine& line) {
          "then convert the result to Mercator";
 }
 
+// The devices' Mercator is its own option; it is not EPSG:3857, and one
+// number may not be read or written in two systems at once.
+OptionError CrsNumbersError(const CommandLine& line) {
+  const TRunSettings& settings = line.settings;
+  const auto both = [](const std::string& crs, TNumberForm numbers) {
+    return !crs.empty() && numbers == TNumberForm::nfMercator;
+  };
+  const char* const why =
+      " exclude each other: the devices' Mercator (a sphere of radius 6371014 m) "
+      "is not EPSG:3857; give one of them";
+  if (both(settings.InputCrs, settings.InputNumbers)) {
+    return std::string("--in-crs and --in-numbers mercator") + why;
+  }
+  if (both(settings.OutputCrs, settings.OutputNumbers)) {
+    return std::string("--out-crs and --out-numbers mercator") + why;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(int argc, char** argv) {
@@ -225,7 +273,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   optind = 0;  // GNU getopt starts afresh, so that a process may parse more than once
   opterr = 0;  // our own messages, in our own form
   for (;;) {
-    const int code = getopt_long(argc, argv, ":f:t:qh", kOptions, nullptr);
+    const int code = getopt_long(argc, argv, ":f:t:o:qh", kOptions, nullptr);
     if (code == -1) break;
     if (code == 'h') return HelpRequest{};
     if (code == kVersion) return VersionRequest{};
@@ -236,6 +284,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   line.files.assign(argv + optind, argv + argc);
   if (OptionError error = FileCountError(line)) return UsageError{{*error}};
   if (OptionError error = RegionError(line)) return UsageError{{*error}};
+  if (OptionError error = CrsNumbersError(line)) return UsageError{{*error}};
   return line;
 }
 

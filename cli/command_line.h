@@ -21,6 +21,7 @@ struct CommandLine {
   std::optional<TFileKind> from;
   std::optional<TFileKind> to;
   std::optional<std::string> output_dir;
+  std::optional<std::string> output;  // -o: every file is an INPUT, written into this one
   std::vector<std::string> files;
   bool quiet = false;
   SummaryForm summary = SummaryForm::text;

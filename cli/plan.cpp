@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <set>
+#include <utility>
 
+#include "formats/crs_transform.h"
 #include "formats/file_kinds.h"
 #include "io/byte_stream.h"
 #include "io/same_file.h"
@@ -56,6 +58,37 @@ std::optional<std::string> NumberFormError(const TRunSettings& settings) {
   return std::nullopt;
 }
 
+// GPX, KML and GeoJSON hold WGS 84 degrees: no other coordinate system applies to them.
+std::optional<std::string> CrsKindError(const TRunSettings& settings, TFileKind input_kind) {
+  const auto message = [](const char* option, TFileKind kind) {
+    return std::string(option) + ": " + std::string(KindInfo(kind).name) +
+           " holds WGS 84 degrees, in no other coordinate system";
+  };
+  if (!settings.InputCrs.empty() && KindInfo(input_kind).degrees_only) {
+    return message("--in-crs", input_kind);
+  }
+  if (settings.Mode == TRunMode::rmConvert && !settings.OutputCrs.empty() &&
+      KindInfo(settings.OutputKind).degrees_only) {
+    return message("--out-crs", settings.OutputKind);
+  }
+  return std::nullopt;
+}
+
+// Whether PROJ knows the coordinate systems asked for, told in PROJ's words
+// before anything runs. Only then is libproj loaded.
+std::optional<std::string> UnknownCrsError(const TRunSettings& settings) {
+  const auto check = [](const char* option, const std::string& crs,
+                        CrsTransform::Direction direction) -> std::optional<std::string> {
+    std::string error;
+    if (crs.empty() || CrsTransform::Create(crs, direction, error)) return std::nullopt;
+    return std::string(option) + " " + error;
+  };
+  if (auto error = check("--in-crs", settings.InputCrs, CrsTransform::Direction::to_degrees)) {
+    return error;
+  }
+  return check("--out-crs", settings.OutputCrs, CrsTransform::Direction::from_degrees);
+}
+
 // DIR/NAME with NAME's extension replaced by the kind's (or added, when it has none).
 std::string OutputPathIn(const std::string& folder, const std::string& input, TFileKind kind) {
   std::string name = std::filesystem::path(input).filename().string();
@@ -77,13 +110,38 @@ bool NameFilesAndKinds(const CommandLine& line, std::size_t i, TRunSettings& set
   if (converting) {
     settings.OutputPath = line.output_dir
                               ? OutputPathIn(*line.output_dir, settings.InputPath, *line.to)
-                              : line.files[1];
+                              : line.output.value_or(line.files.size() > 1 ? line.files[1] : "");
   }
   const auto output_kind =
       converting ? KindOfName(line.to, settings.OutputPath, true, errors) : line.to;
   if (input_kind) settings.InputKind = *input_kind;
   if (output_kind) settings.OutputKind = *output_kind;
   return input_kind && (output_kind || !converting);
+}
+
+// The inputs after the first of -o, each of the kind its name or --from gives.
+void NameFurtherInputs(const CommandLine& line, TRunSettings& settings, UsageError& errors) {
+  bool standard_input = line.files.front() == kStandardStreamName;
+  for (std::size_t i = 1; i < line.files.size(); ++i) {
+    const std::string& path = line.files[i];
+    if (path == kStandardStreamName && std::exchange(standard_input, true)) {
+      errors.messages.push_back("- names standard input twice: it can be read once");
+      continue;
+    }
+    const auto kind = KindOfName(line.from, path, false, errors);
+    if (!kind) continue;
+    if (std::optional<std::string> error = CrsKindError(settings, *kind)) {
+      errors.messages.push_back(*error);
+      continue;
+    }
+    TRunSettings input = settings;
+    input.InputKind = *kind;
+    if (std::optional<std::string> error = NumberFormError(input)) {
+      errors.messages.push_back(*error);
+      continue;
+    }
+    settings.FurtherInputs.push_back({path, *kind});
+  }
 }
 
 // The passes, or every wrong name and the first wrong number form among them.
@@ -99,11 +157,14 @@ std::variant<std::vector<TRunSettings>, UsageError> PassesOf(const CommandLine& 
     }
     TRunSettings settings = line.settings;
     if (NameFilesAndKinds(line, i, settings, errors)) {
-      if (std::optional<std::string> error = NumberFormError(settings)) {
+      std::optional<std::string> error = NumberFormError(settings);
+      if (!error) error = CrsKindError(settings, settings.InputKind);
+      if (error) {
         errors.messages.push_back(*error);
         return errors;
       }
     }
+    if (line.output) NameFurtherInputs(line, settings, errors);
     passes.push_back(std::move(settings));
   }
   if (!errors.messages.empty()) return errors;
@@ -169,12 +230,16 @@ std::variant<MapPicture, UsageError> MapPictureOf(const CommandLine& line) {
 std::variant<Plan, UsageError> PlanPasses(const CommandLine& line) {
   Plan plan;
   plan.output_dir = line.output_dir;
+  plan.merging = line.output.has_value();
   plan.quiet = line.quiet;
   plan.summary = line.summary;
   plan.kmz_limit = line.kmz_limit;
   auto passes = PassesOf(line);
   if (auto* errors = std::get_if<UsageError>(&passes)) return std::move(*errors);
   plan.passes = std::move(std::get<std::vector<TRunSettings>>(passes));
+  if (std::optional<std::string> error = UnknownCrsError(plan.passes.front())) {
+    return UsageError{{*error}};
+  }
   if (line.output_dir) {
     if (std::optional<std::string> error = SharedOutputError(plan.passes)) {
       return UsageError{{*error}};

@@ -23,6 +23,7 @@ struct Plan {
   // --output-dir, otherwise one (reading INPUT only, for --view and --map).
   std::vector<TRunSettings> passes;
   std::optional<std::string> output_dir;
+  bool merging = false;  // -o: one pass reads every INPUT into the one output
   std::optional<MapPicture> map;
   bool quiet = false;
   SummaryForm summary = SummaryForm::text;

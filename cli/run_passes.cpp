@@ -38,13 +38,16 @@ PassSummary SummaryOf(const TRunSettings& settings, const PassResult& result) {
           result.counters};
 }
 
+// The status, made incomplete when what a view pass listed cannot be flushed.
+int WithStandardOutputFlushed(int status) {
+  if (std::fflush(stdout) == 0) return status;
+  std::fprintf(stderr, "poiconv: standard output: %s\n", std::strerror(errno));
+  return std::max(status, kExitIncomplete);
+}
+
 int RunSingle(const TRunSettings& settings, const ConsoleOptions& options) {
   const PassResult result = RunOnePass(settings, options);
-  int status = ExitStatusOf(result.outcome);
-  if (std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "poiconv: standard output: %s\n", std::strerror(errno));
-    status = std::max(status, kExitIncomplete);
-  }
+  const int status = WithStandardOutputFlushed(ExitStatusOf(result.outcome));
   std::fputs(
       ClosingLine(SummaryOf(settings, result), status, options.summary, options.quiet).c_str(),
       stderr);
@@ -76,6 +79,38 @@ std::vector<PassResult> RunAll(const std::vector<TRunSettings>& passes,
   threads.clear();  // joined before the results are handed on
   if (options.progress != nullptr) options.progress->Clear();
   return results;
+}
+
+// One pass that reads every input into the one output: a summary line per
+// input, then the total. The run ends at the first input that fails, as a
+// pass of one input does: the output is not written and the inputs after it
+// are not read.
+int RunMerged(const TRunSettings& settings, const ConsoleOptions& options) {
+  ConsoleHost host(settings, options, stdout, stderr);
+  TPoiRecord record;
+  std::vector<TPassCounters> counters;
+  const PassOutcome outcome = RunMergingPass(host, record, counters);
+  const int status = WithStandardOutputFlushed(ExitStatusOf(outcome));
+  std::vector<PassSummary> summaries;
+  const auto summarise = [&](const std::string& input, std::size_t i) {
+    PassSummary summary{input, settings.OutputPath, "output", PassOutcome::completed, {}};
+    const bool last = i + 1 == counters.size();
+    // A refused pass opened nothing: only the input it refused is told.
+    summary.reached = i < counters.size() && (outcome != PassOutcome::refused || last);
+    if (summary.reached) summary.counters = counters[i];
+    if (summary.reached && last) summary.outcome = outcome;
+    summaries.push_back(std::move(summary));
+  };
+  summarise(settings.InputPath, 0);
+  for (std::size_t i = 0; i < settings.FurtherInputs.size(); ++i) {
+    summarise(settings.FurtherInputs[i].Path, i + 1);
+  }
+  if (options.summary == SummaryForm::json) {
+    std::fprintf(stderr, "%s\n", BatchSummaryJson(summaries, status).c_str());
+  } else if (!options.quiet) {
+    std::fputs(MergeSummaryLines(summaries, status).c_str(), stderr);
+  }
+  return status;
 }
 
 // One pass per file; a summary line per file in the order given, then the
@@ -117,5 +152,6 @@ int RunPlan(const Plan& plan) {
   if (!plan.quiet && ::isatty(STDERR_FILENO) == 1) options.progress = &progress;
   if (plan.map) return RunMap(*plan.map, plan.passes.front(), options);
   if (plan.output_dir) return RunMany(*plan.output_dir, plan.passes, options);
+  if (plan.merging) return RunMerged(plan.passes.front(), options);
   return RunSingle(plan.passes.front(), options);
 }

@@ -55,12 +55,16 @@ std::string FailureText(const TPassCounters& counters) {
   return "failed after " + std::to_string(counters.RecordCount) + (one ? " record" : " records");
 }
 
-// What the passes that completed counted, and how many did not.
-TPassCounters TotalOf(const std::vector<PassSummary>& passes, std::size_t& failed) {
+// What the passes that completed counted, how many failed, and how many were not read.
+TPassCounters TotalOf(const std::vector<PassSummary>& passes, std::size_t& failed,
+                      std::size_t& not_read) {
   TPassCounters total;
   failed = 0;
+  not_read = 0;
   for (const PassSummary& pass : passes) {
-    if (pass.outcome == PassOutcome::completed) {
+    if (!pass.reached) {
+      ++not_read;
+    } else if (pass.outcome == PassOutcome::completed) {
       AddCounters(total, pass.counters);
     } else {
       ++failed;
@@ -79,7 +83,7 @@ std::string PassObject(const PassSummary& pass) {
     AppendJsonString(name, pass.output);
     AppendMember(json, pass.output_key, name);
   }
-  AppendMember(json, "outcome", '"' + std::string(OutcomeName(pass.outcome)) + '"');
+  AppendMember(json, "outcome", '"' + std::string(OutcomeName(pass)) + '"');
   AppendCounters(json, pass.counters);
   return json;
 }
@@ -136,6 +140,10 @@ std::string_view OutcomeName(PassOutcome outcome) {
   return "";
 }
 
+std::string_view OutcomeName(const PassSummary& pass) {
+  return pass.reached ? OutcomeName(pass.outcome) : "not_read";
+}
+
 std::string PassSummaryJson(const PassSummary& pass, int exit_status) {
   std::string json = PassObject(pass);
   AppendMember(json, "exit_status", std::to_string(exit_status));
@@ -149,10 +157,12 @@ std::string BatchSummaryJson(const std::vector<PassSummary>& passes, int exit_st
     files += PassObject(pass) + "}";
   }
   std::size_t failed = 0;
-  const TPassCounters total = TotalOf(passes, failed);
+  std::size_t not_read = 0;
+  const TPassCounters total = TotalOf(passes, failed, not_read);
   std::string total_json = "{";
   AppendMember(total_json, "files", std::to_string(passes.size()));
   AppendMember(total_json, "failed", std::to_string(failed));
+  if (not_read > 0) AppendMember(total_json, "not_read", std::to_string(not_read));
   AppendCounters(total_json, total);
   std::string json = "{";
   AppendMember(json, "files", files + "]");
@@ -172,14 +182,26 @@ std::string BatchSummaryLines(const std::vector<PassSummary>& passes) {
   std::string lines;
   for (const PassSummary& pass : passes) {
     const bool completed = pass.outcome == PassOutcome::completed;
-    lines += pass.input + " -> " + pass.output + ": " +
-             (completed ? SummaryLine(pass.counters) : FailureText(pass.counters)) + "\n";
+    const std::string counted = !pass.reached ? "not read"
+                                : completed   ? SummaryLine(pass.counters)
+                                              : FailureText(pass.counters);
+    lines += pass.input + " -> " + pass.output + ": " + counted + "\n";
   }
   std::size_t failed = 0;
-  const TPassCounters total = TotalOf(passes, failed);
+  std::size_t not_read = 0;
+  const TPassCounters total = TotalOf(passes, failed, not_read);
   lines += "total: files " + std::to_string(passes.size());
   if (failed > 0) lines += ", failed " + std::to_string(failed);
+  if (not_read > 0) lines += ", not read " + std::to_string(not_read);
   return lines + ", " + SummaryLine(total) + "\n";
+}
+
+std::string MergeSummaryLines(const std::vector<PassSummary>& inputs, int exit_status) {
+  std::string lines = BatchSummaryLines(inputs);
+  if (exit_status != 0 && !inputs.empty()) {
+    lines += "run failed: " + inputs.front().output + " is not written\n";
+  }
+  return lines;
 }
 
 std::string NameAsUtf8(const std::string& name) {

@@ -46,6 +46,7 @@ struct PassSummary {
   std::string_view output_key = "output";  // "picture" for a map
   PassOutcome outcome = PassOutcome::completed;
   TPassCounters counters;
+  bool reached = true;  // false: an input of -o that the run ended before
 };
 
 // The exit status of a pass or a map that ended so.
@@ -53,12 +54,15 @@ int ExitStatusOf(PassOutcome outcome);
 
 // "completed", "refused", "wrong_kind", "input_failed", "output_failed" or "bad_record".
 std::string_view OutcomeName(PassOutcome outcome);
+// The pass's outcome's name, or "not_read" for an input the run ended before.
+std::string_view OutcomeName(const PassSummary& pass);
 
 // {"input":"a.csv","output":"b.dat","outcome":"completed","records":1,...,
 //  "skipped":{"track":2},"exit_status":0}
 std::string PassSummaryJson(const PassSummary& pass, int exit_status);
 // {"files":[{...},...],"total":{"files":3,"failed":1,"records":...},"exit_status":1}.
-// The total counts the records of the files that completed only.
+// The total counts the records of the files that completed only; "not_read"
+// follows "failed" when inputs of -o were not read.
 std::string BatchSummaryJson(const std::vector<PassSummary>& passes, int exit_status);
 
 // The closing line of a run of one pass, newline included: the text line
@@ -70,6 +74,11 @@ std::string ClosingLine(const PassSummary& pass, int exit_status, SummaryForm fo
 // or "...: failed after 3 records" for each pass, then the total of the
 // passes that completed, "total: files 3, failed 1, records 4, deleted 0".
 std::string BatchSummaryLines(const std::vector<PassSummary>& passes);
+
+// The text lines of -o: one line per input as for --output-dir ("...: not
+// read" for those after a failure), the total, and when the run failed, that
+// the output was not written.
+std::string MergeSummaryLines(const std::vector<PassSummary>& inputs, int exit_status);
 
 // A file's name as UTF-8: as it is when it reads as UTF-8, else its bytes as
 // Windows-1252, the texts' own code page.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "io/byte_stream.h"
+#include "record/number_text.h"
 #include "record/poi_record.h"
 
 // What a reader tells the pass besides the record it stored.
@@ -87,6 +88,13 @@ class FormatNotes {
   std::vector<std::pair<std::string, std::int64_t>> counts_;
 };
 
+// The digits a text kind writes a coordinate with: at most precision
+// significant digits and at most decimals decimals.
+struct CoordinateDigits {
+  int precision = kDegreePrecision;
+  int decimals = kDegreeDecimals;
+};
+
 // The choices a reader or writer looks at with every record: the window may
 // change them while a pass runs, and a change applies from the next record on.
 struct RecordChoices {
@@ -95,8 +103,15 @@ struct RecordChoices {
   // What the input's numbers were read as: a writer's hint at metres read as
   // degrees is no use once they were read as metres.
   TNumberForm input_numbers = TNumberForm::nfLongLat;
+  // With --out-crs, the digits of its coordinates, which replace output_numbers' own.
+  std::optional<CoordinateDigits> crs_digits = std::nullopt;
 };
 inline constexpr RecordChoices kDefaultRecordChoices{};
+
+// Degrees with 5 decimals, Mercator metres with none.
+CoordinateDigits DigitsOf(TNumberForm numbers);
+// The digits a text kind writes the record's coordinates with.
+CoordinateDigits WrittenDigits(const RecordChoices& choices);
 
 // What a reader is given: the input the pass opened, and how to read it.
 struct ReaderSource {

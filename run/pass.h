@@ -1,6 +1,8 @@
 // One conversion or view pass over an input file.
 #pragma once
 
+#include <vector>
+
 #include "record/poi_record.h"
 #include "run/messages.h"
 #include "run/pass_host.h"
@@ -15,5 +17,12 @@ enum class PassOutcome {
 };
 
 // Runs one pass with the host's settings over record and counters, which the
-// host owns and shows.
+// host owns and shows; it reads InputPath only.
 PassOutcome RunPass(PassHost& host, TPoiRecord& record, TPassCounters& counters);
+
+// Runs one conversion pass that reads the host's InputPath and then each of
+// its FurtherInputs, in order, into the one output, which replaces its name
+// only when every input was read. counters gets an entry for each input the
+// pass came to: every input when it completed, else up to the one it failed at.
+PassOutcome RunMergingPass(PassHost& host, TPoiRecord& record,
+                           std::vector<TPassCounters>& counters);

@@ -18,6 +18,12 @@ enum class BadRecordChoice {
   stop,   // the pass ends at the first, and an existing output stays as it was
 };
 
+// An input read after the first into the same output, with its own kind.
+struct TFurtherInput {
+  std::string Path;
+  TFileKind Kind = TFileKind::fkCsv;
+};
+
 struct TRunSettings {
   TFileKind InputKind = TFileKind::fkCsv;
   TFileKind OutputKind = TFileKind::fkDat;
@@ -33,6 +39,12 @@ struct TRunSettings {
   BadRecordChoice BadRecords = BadRecordChoice::write;
   // Where the bad records' bytes are copied as they stood in the input; empty for nowhere.
   std::string RejectsPath;
+  // The coordinate systems PROJ knows the input's and the output's numbers
+  // in ("EPSG:25832"); empty for WGS 84 degrees or the number forms.
+  std::string InputCrs;
+  std::string OutputCrs;
+  // Read after InputPath, in this order, into the same output (-o).
+  std::vector<TFurtherInput> FurtherInputs;
 };
 
 // The counters are 64-bit so that a file of more than 2^31 records still counts right.

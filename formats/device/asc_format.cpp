@@ -58,11 +58,13 @@ ReadReport ReadAscRecord(TextLineReader& input, TPoiRecord& record, char separat
   return report;
 }
 
-void WriteAscRecord(ByteWriter& output, const TPoiRecord& record, TNumberForm numbers,
-                    char separator) {
-  WriteCoordinate(output, record.X, numbers);
+namespace {
+
+void WriteAscLine(ByteWriter& output, const TPoiRecord& record, CoordinateDigits digits,
+                  char separator) {
+  WriteCoordinate(output, record.X, digits);
   output.Write("  , ", 4);
-  WriteCoordinate(output, record.Y, numbers);
+  WriteCoordinate(output, record.Y, digits);
   output.Write("  , ", 4);
   output.Put('"');
   output.Write(record.Name);
@@ -70,6 +72,13 @@ void WriteAscRecord(ByteWriter& output, const TPoiRecord& record, TNumberForm nu
   output.Write(record.Remark);
   output.Put('"');
   WriteLineEnd(output);
+}
+
+}  // namespace
+
+void WriteAscRecord(ByteWriter& output, const TPoiRecord& record, TNumberForm numbers,
+                    char separator) {
+  WriteAscLine(output, record, DigitsOf(numbers), separator);
 }
 
 namespace {
@@ -100,7 +109,7 @@ class AscWriter : public RecordWriter {
         AnyTextHolds<false>(record, kWrittenTexts)
             ? OnOneLine(record, kWrittenTexts, kept_on_one_line_, notes_, line_)
             : record;
-    WriteAscRecord(output_.Line(), written, choices_.output_numbers, choices_.separator);
+    WriteAscLine(output_.Line(), written, WrittenDigits(choices_), choices_.separator);
     output_.EndLine();
   }
 

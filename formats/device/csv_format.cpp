@@ -85,7 +85,7 @@ bool CsvQuotesName(std::string_view name) {
 
 namespace {
 
-void WriteCsvLine(ByteWriter& output, const TPoiRecord& record, TNumberForm numbers,
+void WriteCsvLine(ByteWriter& output, const TPoiRecord& record, CoordinateDigits digits,
                   bool quoted_name) {
   if (quoted_name) {
     output.Put('"');
@@ -97,9 +97,9 @@ void WriteCsvLine(ByteWriter& output, const TPoiRecord& record, TNumberForm numb
   output.Put(',');
   output.Write(record.Remark);
   output.Put(',');
-  WriteCoordinate(output, record.X, numbers);
+  WriteCoordinate(output, record.X, digits);
   output.Put(',');
-  WriteCoordinate(output, record.Y, numbers);
+  WriteCoordinate(output, record.Y, digits);
   output.Put(',');
   output.Write(record.PostCode);
   output.Put(',');
@@ -114,7 +114,7 @@ void WriteCsvLine(ByteWriter& output, const TPoiRecord& record, TNumberForm numb
 }  // namespace
 
 void WriteCsvRecord(ByteWriter& output, const TPoiRecord& record, TNumberForm numbers) {
-  WriteCsvLine(output, record, numbers, CsvQuotesName(record.Name));
+  WriteCsvLine(output, record, DigitsOf(numbers), CsvQuotesName(record.Name));
 }
 
 namespace {
@@ -152,12 +152,12 @@ class CsvWriter : public RecordWriter {
     ++line_;
     if (!AnyTextHolds<true>(record, kWrittenTexts)) {
       // No comma in the name, so no quotes.
-      WriteCsvLine(output_.Line(), record, choices_.output_numbers, false);
+      WriteCsvLine(output_.Line(), record, WrittenDigits(choices_), false);
     } else {
       TellWhatCannotBeCarried(record);
-      WriteCsvRecord(output_.Line(),
-                     OnOneLine(record, kWrittenTexts, kept_on_one_line_, notes_, line_),
-                     choices_.output_numbers);
+      const TPoiRecord& written =
+          OnOneLine(record, kWrittenTexts, kept_on_one_line_, notes_, line_);
+      WriteCsvLine(output_.Line(), written, WrittenDigits(choices_), CsvQuotesName(written.Name));
     }
     output_.EndLine();
   }

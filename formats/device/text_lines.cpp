@@ -110,13 +110,10 @@ const TPoiRecord& OnOneLine(const TPoiRecord& record,
   return scratch;
 }
 
-void WriteCoordinate(ByteWriter& output, double value, TNumberForm numbers) {
-  const bool metres = numbers == TNumberForm::nfMercator;
-  const int precision = metres ? kMetrePrecision : kDegreePrecision;
-  const int decimals = metres ? kMetreDecimals : kDegreeDecimals;
-  char* const start = output.Room(FixedTextBound(decimals));
-  output.Advance(
-      static_cast<std::size_t>(FormatFixedInto(start, value, precision, decimals) - start));
+void WriteCoordinate(ByteWriter& output, double value, CoordinateDigits digits) {
+  char* const start = output.Room(FixedTextBound(digits.decimals));
+  output.Advance(static_cast<std::size_t>(
+      FormatFixedInto(start, value, digits.precision, digits.decimals) - start));
 }
 
 namespace {

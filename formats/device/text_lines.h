@@ -61,8 +61,9 @@ class TextLineReader {
 inline void WriteLineEnd(ByteWriter& output) { output.Write("\r\n", 2); }
 
 // A coordinate as the text formats write it: metres with precision 10 and no
-// decimals, degrees with precision 9 and 5 decimals.
-void WriteCoordinate(ByteWriter& output, double value, TNumberForm numbers);
+// decimals, degrees with precision 9 and 5 decimals (DigitsOf), or the digits
+// of --out-crs's coordinates.
+void WriteCoordinate(ByteWriter& output, double value, CoordinateDigits digits);
 
 namespace text_scan {
 
