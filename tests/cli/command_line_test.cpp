@@ -140,6 +140,9 @@ TEST(CommandLineTest, TheFirstWrongOptionIsTold) {
       {{"--kmz-limit", "0", "a", "b"}, "unknown KMZ limit '0': use a number of bytes above 0"},
       {{"--bad-records", "drop", "a", "b"},
        "unknown bad record choice 'drop': use write, skip or stop"},
+      {{"--in-crs=", "a", "b"},
+       "--in-crs needs a coordinate system PROJ knows, such as EPSG:25832"},
+      {{"-o"}, "option '-o' needs a value"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseErrors(c.words), Words{c.message}) << c.words.front();
@@ -169,6 +172,13 @@ TEST(CommandLineTest, TheFilesMustBeTheOnesTheOptionsCallFor) {
       {{"--view", "--map", "m.png", "a"}, "--view does not apply to --map, which draws INPUT"},
       {{"--map", "m.png", "--output-dir", "d", "a"},
        "--output-dir does not apply to --map, which draws INPUT"},
+      {{"--map", "m.png", "-o", "all.dat", "a"}, "--output does not apply to --map, which draws INPUT"},
+      {{"--map", "m.png", "--in-crs", "EPSG:25832", "a"},
+       "--in-crs does not apply to --map: convert with --in-crs first, then draw the result"},
+      {{"-o", "all.dat"}, "missing file: --output OUTPUT needs at least one INPUT"},
+      {{"--output", "all.dat", "--output-dir", "d", "-t", "csv", "a"},
+       "--output and --output-dir exclude each other"},
+      {{"--view", "-o", "all.dat", "a"}, "--view and --output exclude each other"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseErrors(c.words), Words{c.message}) << testing::PrintToString(c.words);
@@ -192,6 +202,29 @@ TEST(CommandLineTest, GermanyIsNotFilteredOnMercatorMetres) {
       // A view pass does not filter.
       {{"--view", "--region", "germany", "--out-numbers", "mercator", "a.csv"}, ""},
       {{"--region", "all", "--out-numbers", "mercator", "a.csv", "b.dat"}, ""},
+  };
+  for (const auto& c : cases) {
+    const Words expected = c.message.empty() ? Words{} : Words{c.message};
+    EXPECT_EQ(ParseErrors(c.words), expected) << testing::PrintToString(c.words);
+  }
+}
+
+// The devices' Mercator has its own option and is no CRS of PROJ's.
+TEST(CommandLineTest, ACrsAndTheDevicesMercatorExcludeEachOther) {
+  const std::string why =
+      " exclude each other: the devices' Mercator (a sphere of radius 6371014 m) is not "
+      "EPSG:3857; give one of them";
+  const struct {
+    Words words;
+    std::string message;  // empty: accepted
+  } cases[] = {
+      {{"--in-crs", "EPSG:3857", "--in-numbers", "mercator", "a.csv", "b.dat"},
+       "--in-crs and --in-numbers mercator" + why},
+      {{"--out-numbers=mercator", "--out-crs=EPSG:25832", "a.csv", "b.csv"},
+       "--out-crs and --out-numbers mercator" + why},
+      // One side each: UTM read, the devices' Mercator written.
+      {{"--in-crs", "EPSG:25832", "--out-numbers", "mercator", "a.csv", "b.dat"}, ""},
+      {{"--in-crs", "EPSG:25832", "--out-crs", "EPSG:31467", "a.csv", "b.csv"}, ""},
   };
   for (const auto& c : cases) {
     const Words expected = c.message.empty() ? Words{} : Words{c.message};

@@ -30,6 +30,9 @@ std::string DescribePlan(const Words& words) {
   for (const TRunSettings& pass : std::get<Plan>(planned).passes) {
     if (!text.empty()) text += " | ";
     text += pass.InputPath + " " + std::string(KindInfo(pass.InputKind).name);
+    for (const TFurtherInput& input : pass.FurtherInputs) {
+      text += " + " + input.Path + " " + std::string(KindInfo(input.Kind).name);
+    }
     if (pass.Mode == TRunMode::rmConvert && !pass.OutputPath.empty()) {
       text += " -> " + pass.OutputPath + " " + std::string(KindInfo(pass.OutputKind).name);
     }
@@ -62,6 +65,11 @@ TEST(PlanTest, NamesGiveKindsUnlessAnOptionNamesThem) {
       {{"--from", "gpx", "-", "out.csv"}, "- gpx -> out.csv csv"},
       {{"--view", "-f", "dat", "-"}, "- dat"},
       {{"-f", "csv", "./-", "b.dat"}, "./- csv -> b.dat dat"},
+      // -o: one pass, each input of its own kind, in the order given.
+      {{"-o", "all.dat", "b.gpx", "a.csv", "c.KMZ", "d"},
+       "b.gpx gpx + a.csv csv + c.KMZ kml + d dat -> all.dat dat"},
+      {{"--output=all.csv", "a.asc"}, "a.asc asc -> all.csv csv"},
+      {{"-f", "csv", "-t", "kml", "-o", "-", "-", "x.txt"}, "- csv + x.txt csv -> - kml"},
   };
   for (const auto& c : cases) EXPECT_EQ(DescribePlan(c.words), c.plan) << c.words.back();
 }
@@ -111,6 +119,21 @@ TEST(PlanTest, EveryWrongNameIsToldInTheOrderGiven) {
        "usage error:\n- names standard output, which has no name to tell its kind: use --to KIND"},
       {{"-f", "csv", "-t", "dat", "--output-dir", "d", "a.csv", "-"},
        "usage error:\n--output-dir names each output after its INPUT, and - has no name"},
+      {{"-o", "all.dat", "a.csv", "b.foo", "c.gpx", "d.bar"},
+       "usage error:\n" + bad_input + "b.foo" + no_kind + "--from " + kinds + "\n" + bad_input +
+           "d.bar" + no_kind + "--from " + kinds},
+      {{"-f", "csv", "-o", "all.dat", "-", "a.csv", "-"},
+       "usage error:\n- names standard input twice: it can be read once"},
+      // A CRS for a kind that holds degrees, whichever input it is.
+      {{"--in-crs", "EPSG:25832", "-o", "all.dat", "a.csv", "b.gpx"},
+       "usage error:\n--in-crs: gpx holds WGS 84 degrees, in no other coordinate system"},
+      {{"--in-crs", "EPSG:25832", "a.geojson", "b.csv"},
+       "usage error:\n--in-crs: geojson holds WGS 84 degrees, in no other coordinate system"},
+      {{"--out-crs", "EPSG:25832", "a.csv", "b.kml"},
+       "usage error:\n--out-crs: kml holds WGS 84 degrees, in no other coordinate system"},
+      // Told before anything runs, in PROJ's words.
+      {{"--out-crs", "EPSG:99999", "a.csv", "b.csv"},
+       "usage error:\n--out-crs EPSG:99999: crs not found"},
   };
   for (const auto& c : cases) EXPECT_EQ(DescribePlan(c.words), c.errors) << c.words.back();
 }

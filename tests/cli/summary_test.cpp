@@ -96,4 +96,43 @@ TEST(SummaryTest, BatchLinesMarkTheFailedAndCountThemApart) {
             "a.csv -> o/a.dat: records 2, deleted 1\ntotal: files 1, records 2, deleted 1\n");
 }
 
+// -o: the inputs after the one that failed were not read, and the output
+// was not written; JSON tells them apart from the failed.
+TEST(SummaryTest, MergeLinesTellTheInputsNotReadAndTheOutputNotWritten) {
+  std::vector<PassSummary> inputs = {
+      {"a.csv", "all.dat", "output", PassOutcome::completed, Counters(2, 1, 0)},
+      {"b.gpx", "all.dat", "output", PassOutcome::input_failed, Counters(3, 0, 0)},
+      {"c.kml", "all.dat", "output", PassOutcome::completed, {}},
+  };
+  inputs[2].reached = false;
+  EXPECT_EQ(MergeSummaryLines(inputs, 1),
+            "a.csv -> all.dat: records 2, deleted 1
+"
+            "b.gpx -> all.dat: failed after 3 records
+"
+            "c.kml -> all.dat: not read
+"
+            "total: files 3, failed 1, not read 1, records 2, deleted 1
+"
+            "run failed: all.dat is not written
+");
+  const std::string json = BatchSummaryJson(inputs, 1);
+  EXPECT_NE(json.find(R"("input":"c.kml","output":"all.dat","outcome":"not_read")"),
+            std::string::npos);
+  EXPECT_NE(json.find(R"("total":{"files":3,"failed":1,"not_read":1,"records":2,)"),
+            std::string::npos);
+
+  inputs[1] = {"b.gpx", "all.dat", "output", PassOutcome::completed, Counters(3, 0, 0)};
+  inputs[2].reached = true;
+  EXPECT_EQ(MergeSummaryLines(inputs, 0),
+            "a.csv -> all.dat: records 2, deleted 1
+"
+            "b.gpx -> all.dat: records 3, deleted 0
+"
+            "c.kml -> all.dat: records 0, deleted 0
+"
+            "total: files 3, records 5, deleted 1
+");
+}
+
 }  // namespace
