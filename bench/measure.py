@@ -258,6 +258,13 @@ def main():
             out("3.csv")], csv1, out("3.csv"), million, floor=FLOOR),
         Row("Mercator CSV → DAT, to degrees", poiconv + ["--in-numbers", "mercator",
             out("3.csv"), out("4.dat")], out("3.csv"), out("4.dat"), million, floor=FLOOR),
+        # The UTM input is made by the program itself, the row before the one that reads it.
+        Row("CSV → CSV, degrees to UTM 32N", poiconv + ["--out-crs", "EPSG:25832", csv1,
+            out("utm.csv")], csv1, out("utm.csv"), million, floor=FLOOR,
+            versus="CSV → CSV, degrees to Mercator"),
+        Row("UTM 32N CSV → DAT, --in-crs", poiconv + ["--in-crs", "EPSG:25832", out("utm.csv"),
+            out("utm.dat")], out("utm.csv"), out("utm.dat"), million, floor=FLOOR,
+            versus="CSV → DAT, degrees"),
         Row("CSV → ASC, Germany filter", poiconv + ["--region", "germany", csv1, out("5.asc")],
             csv1, out("5.asc"), million, floor=FLOOR),
         Row("map: poiconv --map, 1600×1000 PNG", poiconv + ["--map", out("world.png"), csv1],

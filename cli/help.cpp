@@ -11,6 +11,7 @@ namespace {
 constexpr const char* kUsageHead = R"(Usage: poiconv [OPTIONS] INPUT OUTPUT
        poiconv --view [OPTIONS] INPUT
        poiconv --to KIND --output-dir DIR [OPTIONS] INPUT...
+       poiconv [OPTIONS] -o OUTPUT INPUT...
        poiconv --map PICTURE [OPTIONS] INPUT
 Converts a file of points of interest between the kinds below, or draws them on a map.
 
@@ -25,6 +26,14 @@ Converts a file of points of interest between the kinds below, or draws them on 
       --out-encoding ENC  windows-1252 (default) or utf-8: the text of a CSV or ASC output
       --output-dir DIR    convert each INPUT to DIR, named after it with the --to kind's
                           extension, several files at a time
+  -o, --output OUTPUT     write every INPUT, in the order given and each of its own kind,
+                          into OUTPUT: a summary line per INPUT and a total; the run ends
+                          at an INPUT that fails, and OUTPUT is then left as it was
+      --in-crs CRS        INPUT's coordinates are in CRS, any PROJ knows: EPSG:25832 (UTM
+                          zone 32N), EPSG:31467 (Gauss-Krueger zone 3), EPSG:3857, a PROJ
+                          string; easting or longitude first; a point PROJ cannot transform
+                          is a bad record, never written
+      --out-crs CRS       write OUTPUT's coordinates in CRS, to the millimetre
       --map PICTURE       draw INPUT's POIs on a world map into PICTURE: .png, .svg or .pdf;
                           --from, --in-numbers, --in-encoding, --separator and --region apply
       --map-size WxH      the picture's size in pixels (points for SVG and PDF); default 1600x1000
@@ -48,8 +57,10 @@ A name names its kind by its extension (any letter case); a name without one of
 these extensions is named by its last three characters, so "outASC" is ASC.
 An INPUT - is standard input and an OUTPUT - standard output, of the kinds
 --from and --to name; a file called - is ./-.
-GPX, KML and GeoJSON hold degrees: --in-numbers and --out-numbers mercator do
-not apply to them.
+GPX, KML and GeoJSON hold degrees: --in-numbers and --out-numbers mercator,
+--in-crs and --out-crs do not apply to them.
+The devices' Mercator (--in-numbers and --out-numbers mercator, on a sphere of
+radius 6371014 m) is not EPSG:3857: Berlin's X differs by 1.7 km, its Y by 7.7 km.
 
 Examples:
   poiconv berlin.csv berlin.dat                          CSV to DAT, degrees
@@ -60,6 +71,8 @@ Examples:
   poiconv --separator / berlin.asc berlin.csv            ASC whose name and remark are split by '/'
   poiconv --in-encoding utf-8 sheet.csv berlin.dat       a spreadsheet's UTF-8 CSV to DAT
   poiconv --to csv --output-dir csv/ *.dat               every DAT file to CSV, in csv/
+  poiconv -o all.dat a.csv b.gpx c.kml                   three files into one
+  poiconv --in-crs EPSG:25832 utm.csv berlin.dat         UTM zone 32N metres to degrees
   poiconv -f gpx -t csv - - <track.gpx >pois.csv         standard input to standard output
   poiconv --view berlin.dat                              list the records of a file
   poiconv --map europe.png europe.csv                    draw a file's POIs on a map

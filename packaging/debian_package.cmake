@@ -30,8 +30,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The dependencies are the packages of the libraries the programs link, as
 # dpkg-shlibdeps finds them (Qt's X11 platform plugin comes with libqt6gui6).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libxml2 and libzip are opened when needed, not linked, so dpkg-shlibdeps does
-# not see them: their packages are added by hand.
+# libxml2, libzip and libproj are opened when needed, not linked, so
+# dpkg-shlibdeps does not see them: their packages are added by hand.
 get_property(opened_libraries GLOBAL PROPERTY POICONV_OPENED_LIBRARIES)
 set(opened_packages "")
 foreach(library IN LISTS opened_libraries)

@@ -83,7 +83,8 @@ kinds=(asc csv dat geojson geojsonseq gpx kml)
 # Every long option; those of --help among them (the program may not have all
 # of them yet).
 expect 'poiconv --' --from --to --in-numbers --out-numbers --region --separator --view \
-    --in-encoding --out-encoding --output-dir --map --map-size --summary --bad-records --rejects --kmz-limit --quiet --help --version
+    --in-encoding --out-encoding --output-dir --map --map-size --summary --bad-records --rejects --kmz-limit \
+    --in-crs --out-crs --output --quiet --help --version
 complete_line 'poiconv --'
 for option in "${help_options[@]}"; do
     if [[ " ${COMPREPLY[*]} " != *" $option "* ]]; then
@@ -113,6 +114,9 @@ expect 'poiconv --summary json --from csv ' a.csv b.CSV folder
 expect 'poiconv --output-dir ' folder
 expect 'poiconv --map ' map.pdf map.png map.svg folder
 expect 'poiconv --map-size ' # a size: nothing to offer
+# Codes are offered without what bash already holds before the colon.
+expect 'poiconv --in-crs EPSG:2583' 25832 25833
+expect 'poiconv --out-crs=EPSG:3' 31466 31467 31468 31469 3857
 expect 'poiconv --to g' geojson geojsonseq gpx
 expect 'poiconv --unknown=' # an option poiconv does not know: no guess
 
@@ -149,6 +153,11 @@ expect 'poiconv --to csv --output-dir folder --from dat c.dat ' c.dat folder
 expect 'poiconv --output-dir=folder --to csv a.csv ' "${all_files[@]}"
 expect 'poiconv --map map.png --map-size 800x600 --from csv ' a.csv b.CSV folder
 expect 'poiconv --to csv a.csv b.csv ' "${all_files[@]}"
+# -o OUTPUT, any name; then every name is an INPUT, filtered by --from.
+expect 'poiconv --to csv -o ' "${all_files[@]}"
+expect 'poiconv --from csv -o all.dat a.csv ' a.csv b.CSV folder
+expect 'poiconv --from csv --output=all.dat ' a.csv b.CSV folder
+expect 'poiconv --from dat -qo all.csv ' c.dat folder
 # --view takes no OUTPUT: the second name is not filtered by --to.
 expect 'poiconv --view --to csv c.dat ' "${all_files[@]}"
 expect 'poiconv --from dat --view ' c.dat folder
