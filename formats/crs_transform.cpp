@@ -108,7 +108,8 @@ std::optional<std::string> NearestNameError(const std::string& crs, const PJ* fo
   error += "'";
   const char* authority = Library().GetIdAuthName(found, 0);
   const char* code = Library().GetIdCode(found, 0);
-  if (authority != nullptr && code != nullptr) error += std::string(" (") + authority + ":" + code + ")";
+  if (authority != nullptr && code != nullptr)
+    error += std::string(" (") + authority + ":" + code + ")";
   return error;
 }
 
@@ -187,9 +188,9 @@ std::unique_ptr<CrsTransform> CrsTransform::Create(const std::string& crs, Direc
   }
   PjPointer degrees(Library().Create(context, kDegreesCrs));
   const bool to_degrees = direction == Direction::to_degrees;
-  PjPointer operation(Library().CreateCrsToCrsFromPj(context, to_degrees ? given.get() : degrees.get(),
-                                                    to_degrees ? degrees.get() : given.get(),
-                                                    nullptr, nullptr));
+  PjPointer operation(
+      Library().CreateCrsToCrsFromPj(context, to_degrees ? given.get() : degrees.get(),
+                                     to_degrees ? degrees.get() : given.get(), nullptr, nullptr));
   if (operation) {
     proj->operation.reset(Library().NormalizeForVisualization(context, operation.get()));
   }
@@ -247,4 +248,6 @@ bool CrsTransform::TransformPair(double& x, double& y) {
   return true;
 }
 
-CoordinateDigits CrsTransform::Digits() const { return objects_->angular ? kDegreeDigits : kMetreDigits; }
+CoordinateDigits CrsTransform::Digits() const {
+  return objects_->angular ? kDegreeDigits : kMetreDigits;
+}

@@ -37,15 +37,6 @@ void AddCount(CountsByWhat& counts, std::string_view what, std::int64_t count) {
   }
 }
 
-CoordinateDigits DigitsOf(TNumberForm numbers) {
-  if (numbers == TNumberForm::nfMercator) return {kMetrePrecision, kMetreDecimals};
-  return {kDegreePrecision, kDegreeDecimals};
-}
-
-CoordinateDigits WrittenDigits(const RecordChoices& choices) {
-  return choices.crs_digits.value_or(DigitsOf(choices.output_numbers));
-}
-
 void FormatNotes::Skipped(std::string_view what) { AddCount(skipped_, what, 1); }
 
 void FormatNotes::BadPoint(std::int64_t line, const std::string& text) {

@@ -109,9 +109,14 @@ struct RecordChoices {
 inline constexpr RecordChoices kDefaultRecordChoices{};
 
 // Degrees with 5 decimals, Mercator metres with none.
-CoordinateDigits DigitsOf(TNumberForm numbers);
+inline CoordinateDigits DigitsOf(TNumberForm numbers) {
+  if (numbers == TNumberForm::nfMercator) return {kMetrePrecision, kMetreDecimals};
+  return {kDegreePrecision, kDegreeDecimals};
+}
 // The digits a text kind writes the record's coordinates with.
-CoordinateDigits WrittenDigits(const RecordChoices& choices);
+inline CoordinateDigits WrittenDigits(const RecordChoices& choices) {
+  return choices.crs_digits ? *choices.crs_digits : DigitsOf(choices.output_numbers);
+}
 
 // What a reader is given: the input the pass opened, and how to read it.
 struct ReaderSource {

@@ -61,8 +61,8 @@ struct PassCrs {
   std::string from_degrees_words;
 
   std::optional<PassFailure> Open(const TRunSettings& settings) {
-    std::optional<PassFailure> failure = Make(
-        settings.InputCrs, CrsTransform::Direction::to_degrees, to_degrees, to_degrees_words);
+    std::optional<PassFailure> failure =
+        Make(settings.InputCrs, CrsTransform::Direction::to_degrees, to_degrees, to_degrees_words);
     if (failure) return failure;
     return Make(settings.OutputCrs, CrsTransform::Direction::from_degrees, from_degrees,
                 from_degrees_words);
@@ -126,8 +126,8 @@ class PassSteps final : public RecordVisitor {
         stopped_at_bad_record_ = settings_.BadRecords == BadRecordChoice::stop;
       } else if (!InRegion(record.X, record.Y, settings_.Region)) {
         ++counters_.DeletedCount;
-      } else if (report.Bad() || Transformed(crs_.from_degrees.get(), crs_.from_degrees_words,
-                                             record, report)) {
+      } else if (report.Bad() ||
+                 Transformed(crs_.from_degrees.get(), crs_.from_degrees_words, record, report)) {
         writing_line_ = report.line;
         writer_->Write(record);
       }
@@ -272,7 +272,8 @@ class PassOutput {
     const std::optional<InputFailure> failure = input.ReadAll(record, steps);
     input.SetBadPointSink({});
     notes_.Flush();
-    counters.ReplacedCount = input.Notes().ReplacedCount() + notes_.ReplacedCount() - replaced_before;
+    counters.ReplacedCount =
+        input.Notes().ReplacedCount() + notes_.ReplacedCount() - replaced_before;
     counters.SkippedCounts = input.Notes().SkippedCounts();
     if (steps.UntransformedCount() > 0) {
       AddCount(counters.SkippedCounts, "point PROJ cannot transform", steps.UntransformedCount());
@@ -299,8 +300,7 @@ class PassOutput {
     }
     if (stopped) {
       output_.Abandon();
-      return PassFailure{PassOutcome::bad_record,
-                         {kBadRecordStopMessage, input_path_, 0, true}};
+      return PassFailure{PassOutcome::bad_record, {kBadRecordStopMessage, input_path_, 0, true}};
     }
     if (!Converting()) return std::nullopt;
     writer_->End();

@@ -66,8 +66,8 @@ TEST(PlanTest, NamesGiveKindsUnlessAnOptionNamesThem) {
       {{"--view", "-f", "dat", "-"}, "- dat"},
       {{"-f", "csv", "./-", "b.dat"}, "./- csv -> b.dat dat"},
       // -o: one pass, each input of its own kind, in the order given.
-      {{"-o", "all.dat", "b.gpx", "a.csv", "c.KMZ", "d"},
-       "b.gpx gpx + a.csv csv + c.KMZ kml + d dat -> all.dat dat"},
+      {{"-o", "all.dat", "b.gpx", "a.csv", "c.KMZ", "outDAT"},
+       "b.gpx gpx + a.csv csv + c.KMZ kml + outDAT dat -> all.dat dat"},
       {{"--output=all.csv", "a.asc"}, "a.asc asc -> all.csv csv"},
       {{"-f", "csv", "-t", "kml", "-o", "-", "-", "x.txt"}, "- csv + x.txt csv -> - kml"},
   };

@@ -106,16 +106,11 @@ TEST(SummaryTest, MergeLinesTellTheInputsNotReadAndTheOutputNotWritten) {
   };
   inputs[2].reached = false;
   EXPECT_EQ(MergeSummaryLines(inputs, 1),
-            "a.csv -> all.dat: records 2, deleted 1
-"
-            "b.gpx -> all.dat: failed after 3 records
-"
-            "c.kml -> all.dat: not read
-"
-            "total: files 3, failed 1, not read 1, records 2, deleted 1
-"
-            "run failed: all.dat is not written
-");
+            "a.csv -> all.dat: records 2, deleted 1\n"
+            "b.gpx -> all.dat: failed after 3 records\n"
+            "c.kml -> all.dat: not read\n"
+            "total: files 3, failed 1, not read 1, records 2, deleted 1\n"
+            "run failed: all.dat is not written\n");
   const std::string json = BatchSummaryJson(inputs, 1);
   EXPECT_NE(json.find(R"("input":"c.kml","output":"all.dat","outcome":"not_read")"),
             std::string::npos);
@@ -125,14 +120,10 @@ TEST(SummaryTest, MergeLinesTellTheInputsNotReadAndTheOutputNotWritten) {
   inputs[1] = {"b.gpx", "all.dat", "output", PassOutcome::completed, Counters(3, 0, 0)};
   inputs[2].reached = true;
   EXPECT_EQ(MergeSummaryLines(inputs, 0),
-            "a.csv -> all.dat: records 2, deleted 1
-"
-            "b.gpx -> all.dat: records 3, deleted 0
-"
-            "c.kml -> all.dat: records 0, deleted 0
-"
-            "total: files 3, records 5, deleted 1
-");
+            "a.csv -> all.dat: records 2, deleted 1\n"
+            "b.gpx -> all.dat: records 3, deleted 0\n"
+            "c.kml -> all.dat: records 0, deleted 0\n"
+            "total: files 3, records 5, deleted 1\n");
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ TEST(CrsTransformTest, TellsInProjsWordsWhatItCannotMake) {
       {"EPSG:4978", "EPSG:4978: places no points on a map"},
       {"EPSG:5783", "EPSG:5783: places no points on a map"},
       // An operation, no CRS.
-      {"EPSG:1149", "EPSG:1149: not a coordinate reference system"},
+      {"urn:ogc:def:coordinateOperation:EPSG::1149",
+       "urn:ogc:def:coordinateOperation:EPSG::1149: not a coordinate reference system"},
   };
   for (const auto& c : cases) {
     std::string error;

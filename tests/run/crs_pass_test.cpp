@@ -40,7 +40,8 @@ TEST_F(CrsPassTest, ReadsInTheInputsCrsFiltersInDegreesWritesInTheOutputs) {
             "Berlin,Mitte,13.40495,52.52001,10117,Berlin,Unter den Linden,1\r\n"
             "Paris,Eiffel,2.29448,48.85837,75007,Paris,Champ de Mars,5\r\n");
 
-  // Gauss-Krüger out, to the millimetre; the Germany box still sees degrees.
+  // Gauss-Krüger out, to the millimetre (cs2cs: 3799001.1076, 5829896.0956
+  // for the degrees of the UTM line); the Germany box still sees degrees.
   settings.OutputCrs = "EPSG:31467";
   settings.OutputPath = Path("gk.csv");
   settings.Region = TRegion::rgGermany;
@@ -48,7 +49,7 @@ TEST_F(CrsPassTest, ReadsInTheInputsCrsFiltersInDegreesWritesInTheOutputs) {
   ASSERT_EQ(RunPass(again, record_, counters_), PassOutcome::completed);
   EXPECT_EQ(counters_.DeletedCount, 1);  // Paris
   EXPECT_EQ(Read(Path("gk.csv")),
-            "Berlin,Mitte,3799001.107,5829896.096,10117,Berlin,Unter den Linden,1\r\n");
+            "Berlin,Mitte,3799001.108,5829896.096,10117,Berlin,Unter den Linden,1\r\n");
   EXPECT_TRUE(again.messages.empty());
 }
 
@@ -100,7 +101,7 @@ TEST_F(CrsPassTest, AnUnparsedCoordinateIsLeftAsTheBadRecordItIs) {
   settings.InputCrs = "EPSG:25832";
   RecordingHost host(settings);
   ASSERT_EQ(RunPass(host, record_, counters_), PassOutcome::completed);
-  EXPECT_EQ(Read(Path("out.csv")), "A,,0.00000,5828000.00,,,,\r\n");
+  EXPECT_EQ(Read(Path("out.csv")), "A,,0.00000,5828000.00000,,,,\r\n");
   EXPECT_EQ(host.messages.size(), 1u);  // the coordinate's own message only
 }
 

@@ -64,7 +64,8 @@ TEST_F(MergingPassTest, WritesEveryInputInTheOrderGivenAndCountsEachApart) {
 TEST_F(MergingPassTest, AnInputThatFailsLeavesTheOutputAsItWas) {
   const TFurtherInput good{Write("a.csv", "A,,1,2,,,,\r\n"), TFileKind::fkCsv};
   const TFurtherInput missing{Path("missing.csv"), TFileKind::fkCsv};
-  const TFurtherInput wrong{Write("w.gpx", "A,,1,2,,,,\r\n"), TFileKind::fkGpx};
+  const TFurtherInput wrong{Write("w.csv", "<?xml version=\"1.0\"?>\n<gpx>\n</gpx>\n"),
+                            TFileKind::fkCsv};
   const struct {
     std::vector<TFurtherInput> inputs;
     PassOutcome outcome;
