@@ -380,7 +380,7 @@ PassOutcome RunInputs(PassHost& host, TPoiRecord& record, TRunSettings settings,
   // 1. Creating the output must never empty an input.
   for (std::size_t i = 0; i < inputs.size() && converting; ++i) {
     if (IsSameFile(inputs[i].Path, settings.OutputPath)) {
-      counters_of(i);
+      counters_of(i);  // the input refused is the last the counters tell of
       host.ShowMessage({kSameFileMessage, settings.OutputPath, 0, false});
       return PassOutcome::refused;
     }
@@ -417,7 +417,8 @@ PassOutcome RunInputs(PassHost& host, TPoiRecord& record, TRunSettings settings,
   if (!failure) failure = output.Open(inputs);
   // 7. to 9. Record after record of each input, then close.
   bool stopped = false;
-  for (std::size_t i = 0; !failure && !stopped && i < inputs.size(); ++i) {
+  for (std::size_t i = 0; !failure && !stopped && !counters->StopRequested && i < inputs.size();
+       ++i) {
     if (i > 0) {
       const bool stop_requested = counters->StopRequested;
       counters = &counters_of(i);
