@@ -154,8 +154,8 @@ class PassFiles {
         output_notes_(WriterNoteSink(host, settings.InputPath, writing_line_)) {}
 
   std::optional<PassFailure> Open() {
-    if (std::optional<InputFailure> failure =
-            input_.Open(settings_.InputPath, settings_.InputKind, settings_.InputEncoding)) {
+    if (std::optional<InputFailure> failure = input_.Open(
+            settings_.InputPath, settings_.InputKind, settings_.InputEncoding, settings_.Table)) {
       return PassFailure{failure->kind == InputFailure::Kind::wrong_kind
                              ? PassOutcome::wrong_kind
                              : PassOutcome::input_failed,
@@ -168,7 +168,8 @@ class PassFiles {
     }
     writer_ =
         KindInfo(settings_.OutputKind)
-            .open_writer({output_.Writer(), settings_.OutputEncoding, output_notes_, &choices_});
+            .open_writer({output_.Writer(), settings_.OutputEncoding, output_notes_, &choices_,
+                          &settings_.Table, [this] { return input_.FilledPartsHeld(); }});
     writer_->Begin();
     return OpenRejects();
   }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/table/table_choices.h"
 #include "record/poi_record.h"
 
 enum class TRunMode { rmView, rmConvert };
@@ -33,6 +34,8 @@ struct TRunSettings {
   BadRecordChoice BadRecords = BadRecordChoice::write;
   // Where the bad records' bytes are copied as they stood in the input; empty for nowhere.
   std::string RejectsPath;
+  // How a table is read and written, when the input or the output is one.
+  TableChoices Table;
 };
 
 // The counters are 64-bit so that a file of more than 2^31 records still counts right.
