@@ -147,7 +147,7 @@ struct WriterTarget {
   const TableChoices* table = &kDefaultTableChoices;
   // The input's reader's FilledPartsHeld, asked when the first record is
   // written (or at the end); none given: every part.
-  std::function<unsigned()> input_filled_parts;
+  std::function<unsigned()> input_filled_parts = {};
 };
 
 class RecordWriter {
