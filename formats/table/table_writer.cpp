@@ -18,21 +18,25 @@ constexpr TablePart kUsualColumns[] = {
     TablePart::street, TablePart::house_number, TablePart::postcode, TablePart::city,
 };
 
-// The first of three texts that ParseNumber reads back to exactly value: the
-// shortest decimal, the device CSV's (5 decimals), 17 digits. The table's
-// reader reads numbers as the device CSV's does (ParseNumber, in 80-bit
-// steps), which for about one double in 150000 differs from the correctly
-// rounded reading the shortest text is made for; 17 digits then always read back.
+// The first of three texts that ParseNumber reads back to exactly value: 15
+// significant digits, the shortest text, 17 digits. The table's reader reads
+// numbers as the device CSV's does (ParseNumber, in 80-bit steps), which for
+// about one double in 150000 differs from the correct rounding that the
+// shortest text is made for: a device file's 50.941357 may read as the double
+// whose shortest text is 50.941357000000004. 15 digits keep such a number as
+// it was written; 17 always read back.
 std::string_view NumberText(double value, std::array<char, 48>& buffer) {
   char* const start = buffer.data();
-  auto end = std::to_chars(start, start + buffer.size(), value).ptr;
-  std::string_view text(start, static_cast<std::size_t>(end - start));
+  char* const limit = start + buffer.size();
+  const auto general = [&](int digits) {
+    const char* end = std::to_chars(start, limit, value, std::chars_format::general, digits).ptr;
+    return std::string_view(start, static_cast<std::size_t>(end - start));
+  };
+  std::string_view text = general(15);
   if (ParseNumber(text) == value) return text;
-  end = FormatFixedInto(start, value, kDegreePrecision, kDegreeDecimals);
-  text = {start, static_cast<std::size_t>(end - start)};
+  text = {start, static_cast<std::size_t>(std::to_chars(start, limit, value).ptr - start)};
   if (ParseNumber(text) == value) return text;
-  end = std::to_chars(start, start + buffer.size(), value, std::chars_format::general, 17).ptr;
-  return {start, static_cast<std::size_t>(end - start)};
+  return general(17);
 }
 
 class TableWriter : public RecordWriter {
