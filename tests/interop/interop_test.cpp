@@ -269,7 +269,8 @@ const Exchange kExchanges[] = {
       {"x", "X"},
       {"y", "Y"}},
      false},
-    // And the other way: GPSBabel's own CSV read as a table.
+    // And the other way: GPSBabel's own CSV read as a table (its Address is
+    // no column of ours, and its description is the name where empty).
     {"WeReadGpsbabelsUnicsvAsATable",
      "gpsbabel",
      "Name,Description,Longitude,Latitude,PostalCode,City,Address,HouseNumber",
@@ -277,7 +278,7 @@ const Exchange kExchanges[] = {
       {kPoiconv, "-q", "--from", "table", "--out-encoding", "utf-8", "peer.txt", "result.csv"}},
      true,
      kPointFields,
-     false},
+     true},
     // GPSBabel keeps a waypoint's name, description and coordinates in GPX and
     // KML; its GPX, as its CSV, has the name for a missing description.
     {"WeReadGpsbabelsGpx",
