@@ -91,7 +91,10 @@ std::pair<std::optional<TableLayout>, std::string> LayoutOf(
   layout.columns = header.size();
   std::vector<bool> taken(header.size(), false);
   // 1. The columns chosen by name: exactly as written, else in any letter case.
-  for (const auto& [key, name] : chosen) {
+  for (const auto& choice : chosen) {
+    // References, not a structured binding, which clang before 16 lets no lambda capture.
+    const std::string& key = choice.first;
+    const std::string& name = choice.second;
     const std::optional<TablePart> part = PartOfName(key);
     if (!part) return {std::nullopt, "--columns " + key + "=" + name + ": no such part"};
     auto found = std::find(header.begin(), header.end(), name);
