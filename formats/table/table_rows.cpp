@@ -16,6 +16,10 @@ char DelimiterOf(std::string_view first_bytes) {
   // name by chance, a ',' often.
   constexpr std::array<char, 4> kCandidates = {'\t', ';', ',', '|'};
   std::array<int, 4> counts{};
+  // Empty lines before the header, which the reader passes over too.
+  while (!first_bytes.empty() && (first_bytes.front() == '\r' || first_bytes.front() == '\n')) {
+    first_bytes.remove_prefix(1);
+  }
   bool quoted = false;
   for (const char c : first_bytes) {
     if (c == kQuote) quoted = !quoted;

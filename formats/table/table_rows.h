@@ -15,7 +15,7 @@
 
 #include "io/byte_stream.h"
 
-// The delimiter a table's first line most likely uses: the one of ',' ';'
+// The delimiter a table's first line (after empty ones) most likely uses: the one of ',' ';'
 // tab '|' found most often outside quotes, a tab or ';' before ',' when as
 // often; ',' when none is there.
 char DelimiterOf(std::string_view first_bytes);

@@ -240,6 +240,7 @@ TEST(TableRows, DelimiterFromTheHeader) {
   EXPECT_EQ(DelimiterOf("name|lat|lon"), '|');
   EXPECT_EQ(DelimiterOf("\"a;b\",lat,lon"), ',');  // not inside quotes
   EXPECT_EQ(DelimiterOf("coordinates"), ',');
+  EXPECT_EQ(DelimiterOf("\r\n\r\nname;lat;lon"), ';');  // after empty lines
 }
 
 TEST(TableReader, GermanExportWithQuotesDecimalCommasAndLineBreaks) {
