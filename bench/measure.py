@@ -254,6 +254,14 @@ def main():
             floor=FLOOR),
         Row("DAT → CSV, degrees", poiconv + [out("1.dat"), out("2.csv")], out("1.dat"),
             out("2.csv"), million, floor=FLOOR),
+        # The table: its twin of the CSV, read back, and a DAT file's table,
+        # whose own columns (header ... y2) a DAT file may hold.
+        Row("CSV → table", poiconv + ["--to", "table", csv1, out("1.tsv")], csv1, out("1.tsv"),
+            million, floor=FLOOR),
+        Row("table → DAT", poiconv + ["--from", "table", out("1.tsv"), out("t.dat")],
+            out("1.tsv"), out("t.dat"), million, floor=FLOOR, versus="CSV → DAT, degrees"),
+        Row("DAT → table", poiconv + ["--to", "table", out("1.dat"), out("2.tsv")], out("1.dat"),
+            out("2.tsv"), million, floor=FLOOR, versus="DAT → CSV, degrees"),
         Row("CSV → CSV, degrees to Mercator", poiconv + ["--out-numbers", "mercator", csv1,
             out("3.csv")], csv1, out("3.csv"), million, floor=FLOOR),
         Row("Mercator CSV → DAT, to degrees", poiconv + ["--in-numbers", "mercator",
@@ -328,7 +336,7 @@ def main():
     print()
     print("× floor: to split_rewrite on the same file in the same run (1M rows: the 1M file).")
     print("× other: the 5M row to the 1M CSV → DAT row; the map rows and the window's row to "
-          "poiconv's CSV → DAT.")
+          "poiconv's CSV → DAT; table → DAT to CSV → DAT, DAT → table to DAT → CSV.")
     print(GEOJSON_NOTE)
     print("GPX and KML: × other is a 5M row's time over its 1M row's, and a peer's time over "
           "poiconv's for the same job on the same input; peers ran in the first round only.")

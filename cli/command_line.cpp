@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "formats/file_kinds.h"
+#include "formats/table/table_columns.h"
 
 namespace {
 
@@ -29,6 +31,9 @@ enum OptionCode {
   kKmzLimit,
   kInCrs,
   kOutCrs,
+  kDelimiter,
+  kColumns,
+  kByteOrderMark,
   kVersion
 };
 
@@ -52,6 +57,9 @@ constexpr option kOptions[] = {
     {"in-crs", required_argument, nullptr, kInCrs},
     {"out-crs", required_argument, nullptr, kOutCrs},
     {"output", required_argument, nullptr, 'o'},
+    {"delimiter", required_argument, nullptr, kDelimiter},
+    {"columns", required_argument, nullptr, kColumns},
+    {"bom", no_argument, nullptr, kByteOrderMark},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -93,6 +101,9 @@ constexpr WordChoice<SummaryForm> kSummaryForms = {"summary form", "text or json
 constexpr Word<BadRecordChoice> kBadRecordWords[] = {{"write", BadRecordChoice::write},
                                                      {"skip", BadRecordChoice::skip},
                                                      {"stop", BadRecordChoice::stop}};
+constexpr Word<char> kDelimiterWords[] = {{",", ','},    {";", ';'},   {"tab", '\t'},
+                                          {"\\t", '\t'}, {"\t", '\t'}, {"|", '|'}};
+constexpr WordChoice<char> kDelimiters = {"delimiter", "',', ';', tab or '|'", kDelimiterWords};
 constexpr WordChoice<BadRecordChoice> kBadRecordChoices = {"bad record choice",
                                                            "write, skip or stop", kBadRecordWords};
 
@@ -108,6 +119,26 @@ OptionError Choose(const WordChoice<Value>& choice, std::string_view word, Value
   }
   return "unknown " + std::string(choice.what) + " '" + std::string(word) + "': use " +
          std::string(choice.choices);
+}
+
+// --columns lat=GPS_N,lon=GPS_E: each key a part of the record.
+OptionError ChooseColumns(std::string_view text, TableChoices& table) {
+  while (!text.empty()) {
+    const std::string_view item = text.substr(0, text.find(','));
+    text.remove_prefix(std::min(text.size(), item.size() + 1));
+    const auto equals = item.find('=');
+    if (equals == std::string_view::npos || equals == 0 || equals + 1 == item.size()) {
+      return "--columns " + std::string(item) + ": give PART=HEADER, such as lat=GPS_N";
+    }
+    const std::string_view key = item.substr(0, equals);
+    if (!PartOfName(key)) {
+      return "--columns: unknown part '" + std::string(key) +
+             "': use name, description, lat, lon, coordinates, street, housenumber, postcode, "
+             "city, header, text7, text9, x2 or y2";
+    }
+    table.columns.emplace_back(key, item.substr(equals + 1));
+  }
+  return std::nullopt;
 }
 
 OptionError ChooseKind(const char* word, std::optional<TFileKind>& kind) {
@@ -144,11 +175,28 @@ OptionError ApplyOption(int code, const char* value, CommandLine& line) {
       settings.Mode = TRunMode::rmView;
       line.output_options.push_back("--view");
       return std::nullopt;
-    case kInEncoding:
-      return Choose(kEncodings, value, settings.InputEncoding);
-    case kOutEncoding:
+    case kInEncoding: {
+      OptionError error = Choose(kEncodings, value, settings.InputEncoding);
+      settings.Table.input_encoding = settings.InputEncoding;
+      return error;
+    }
+    case kOutEncoding: {
       line.output_options.push_back("--out-encoding");
-      return Choose(kEncodings, value, settings.OutputEncoding);
+      OptionError error = Choose(kEncodings, value, settings.OutputEncoding);
+      settings.Table.output_encoding = settings.OutputEncoding;
+      return error;
+    }
+    case kDelimiter: {
+      OptionError error = Choose(kDelimiters, value, settings.Table.input_delimiter);
+      settings.Table.output_delimiter = settings.Table.input_delimiter;
+      return error;
+    }
+    case kColumns:
+      return ChooseColumns(value, settings.Table);
+    case kByteOrderMark:
+      line.output_options.push_back("--bom");
+      settings.Table.byte_order_mark = true;
+      return std::nullopt;
     case kOutputDir:
       line.output_dir = value;
       line.output_options.push_back("--output-dir");

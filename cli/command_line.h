@@ -49,5 +49,5 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv);
 // The messages for standard error, then the hint at --help.
 std::string UsageErrorText(const UsageError& error);
 
-// "dat, csv, asc, gpx, kml, geojson or geojsonseq"
+// "dat, csv, asc, gpx, kml, geojson, geojsonseq or table"
 std::string KindNames();

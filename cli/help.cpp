@@ -43,6 +43,13 @@ Converts a file of points of interest between the kinds below, or draws them on 
       --rejects FILE      copy each bad record there as it stood in the input (a line of a
                           CSV or ASC, the bytes of a DAT record), to mend and convert again
       --kmz-limit BYTES   how far a KMZ's document may unzip; default 1073741824 (1 GiB)
+      --delimiter CHAR    ',', ';', tab or '|': between a table's fields; default: read
+                          from its header, written as ',' (a tab in .tsv); ';' writes
+                          decimal commas too
+      --columns PART=HEADER,...
+                          which table column holds name, description, lat, lon,
+                          coordinates (both in one), street, housenumber, postcode, city
+      --bom               write a UTF-8 byte-order mark before a table
       --summary FORM      text (default) or json: the closing summary on standard error
                           as one JSON object (counters, each file, exit status)
   -q, --quiet             no progress and no summary line; a JSON summary is still given
@@ -61,6 +68,8 @@ GPX, KML and GeoJSON hold degrees: --in-numbers and --out-numbers mercator,
 --in-crs and --out-crs do not apply to them.
 The devices' Mercator (--in-numbers and --out-numbers mercator, on a sphere of
 radius 6371014 m) is not EPSG:3857: Berlin's X differs by 1.7 km, its Y by 7.7 km.
+A table is UTF-8 unless --in-encoding or --out-encoding
+says otherwise; a .csv is a device CSV, so a spreadsheet's .csv needs --from table.
 
 Examples:
   poiconv berlin.csv berlin.dat                          CSV to DAT, degrees
@@ -70,6 +79,7 @@ Examples:
   poiconv --region germany europe.csv germany.asc        keep only the POIs inside Germany
   poiconv --separator / berlin.asc berlin.csv            ASC whose name and remark are split by '/'
   poiconv --in-encoding utf-8 sheet.csv berlin.dat       a spreadsheet's UTF-8 CSV to DAT
+  poiconv --from table export.csv berlin.dat             a spreadsheet's table (header line) to DAT
   poiconv --to csv --output-dir csv/ *.dat               every DAT file to CSV, in csv/
   poiconv -o all.dat a.csv b.gpx c.kml                   three files into one
   poiconv --in-crs EPSG:25832 utm.csv berlin.dat         UTM zone 32N metres to degrees

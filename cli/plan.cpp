@@ -8,6 +8,7 @@
 #include "formats/file_kinds.h"
 #include "io/byte_stream.h"
 #include "io/same_file.h"
+#include "record/ascii_text.h"
 
 namespace {
 
@@ -70,6 +71,26 @@ std::optional<std::string> CrsKindError(const TRunSettings& settings, TFileKind 
   if (settings.Mode == TRunMode::rmConvert && !settings.OutputCrs.empty() &&
       KindInfo(settings.OutputKind).degrees_only) {
     return message("--out-crs", settings.OutputKind);
+  }
+  return std::nullopt;
+}
+
+// The table's options where no table is read or written, and the tab a
+// .tsv output is written with unless --delimiter says otherwise.
+std::optional<std::string> TableOptionError(const CommandLine& line, TRunSettings& settings) {
+  const bool reads_table = settings.InputKind == TFileKind::fkTable;
+  const bool writes_table = settings.OutputKind == TFileKind::fkTable &&
+                            settings.Mode == TRunMode::rmConvert && !line.map;
+  TableChoices& table = settings.Table;
+  if (!table.columns.empty() && !reads_table) return "--columns applies to a table INPUT";
+  if (table.input_delimiter != 0 && !reads_table && !writes_table) {
+    return "--delimiter applies to a table INPUT or OUTPUT";
+  }
+  if (table.byte_order_mark && !writes_table) return "--bom applies to a table OUTPUT";
+  const std::string& output = settings.OutputPath;
+  if (writes_table && table.input_delimiter == 0 && output.size() > 4 &&
+      EqualIgnoringAsciiCase(std::string_view(output).substr(output.size() - 4), ".tsv")) {
+    table.output_delimiter = '\t';
   }
   return std::nullopt;
 }
@@ -160,6 +181,10 @@ std::variant<std::vector<TRunSettings>, UsageError> PassesOf(const CommandLine& 
       std::optional<std::string> error = NumberFormError(settings);
       if (!error) error = CrsKindError(settings, settings.InputKind);
       if (error) {
+        errors.messages.push_back(*error);
+        return errors;
+      }
+      if (std::optional<std::string> error = TableOptionError(line, settings)) {
         errors.messages.push_back(*error);
         return errors;
       }

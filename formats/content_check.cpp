@@ -134,6 +134,8 @@ std::string_view Title(TFileKind kind) {
       return "GeoJSON";
     case TFileKind::fkGeoJsonSeq:
       return "a GeoJSON text sequence";
+    case TFileKind::fkTable:
+      return "a table";
   }
   return "";
 }

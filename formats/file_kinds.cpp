@@ -8,6 +8,7 @@
 #include "formats/exchange/geojson/geojson_format.h"
 #include "formats/exchange/xml/gpx_format.h"
 #include "formats/exchange/xml/kml_format.h"
+#include "formats/table/table_format.h"
 #include "record/ascii_text.h"
 
 namespace {
@@ -65,6 +66,12 @@ const FileKindInfo kFileKinds[] = {
      .degrees_only = true,
      .open_reader = OpenGeoJsonSeqReader,
      .open_writer = OpenGeoJsonSeqWriter},
+    {.kind = TFileKind::fkTable,
+     .name = "table",
+     .extensions = {"tsv"},
+     .holds = "a spreadsheet's CSV or TSV: a header line names the columns (see --columns)",
+     .open_reader = OpenTableReader,
+     .open_writer = CreateTableWriter},
 };
 
 // The text after the last '.' of a name; empty when there is none.

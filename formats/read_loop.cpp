@@ -11,7 +11,7 @@ RecordInput::RecordInput(FormatNotes::Sink note_sink, const RecordChoices* choic
 RecordInput::~RecordInput() = default;
 
 std::optional<InputFailure> RecordInput::Open(const std::string& path, TFileKind kind,
-                                              TextEncoding encoding) {
+                                              TextEncoding encoding, const TableChoices& table) {
   std::string reason;
   if (!bytes_.Open(path, reason)) {
     return InputFailure{InputFailure::Kind::cannot_open, std::move(reason)};
@@ -19,6 +19,7 @@ std::optional<InputFailure> RecordInput::Open(const std::string& path, TFileKind
   path_ = path;
   kind_ = kind;
   encoding_ = encoding;
+  table_ = &table;
   // Content of another kind is refused before it becomes garbage records.
   if (std::optional<std::string> mismatch =
           ContentMismatch(kind, bytes_.Peek(kContentCheckSize), path)) {
@@ -28,8 +29,8 @@ std::optional<InputFailure> RecordInput::Open(const std::string& path, TFileKind
 }
 
 bool RecordInput::Start() {
-  reader_ =
-      KindInfo(kind_).open_reader({bytes_, path_, encoding_, notes_, choices_, keep_source_bytes_});
+  reader_ = KindInfo(kind_).open_reader(
+      {bytes_, path_, encoding_, notes_, choices_, keep_source_bytes_, table_});
   return !reader_->AtEnd();
 }
 

@@ -50,7 +50,9 @@ class RecordInput {
   RecordInput& operator=(const RecordInput&) = delete;
   ~RecordInput();
 
-  std::optional<InputFailure> Open(const std::string& path, TFileKind kind, TextEncoding encoding);
+  // A table is read as table says; it must outlive the input.
+  std::optional<InputFailure> Open(const std::string& path, TFileKind kind, TextEncoding encoding,
+                                   const TableChoices& table = kDefaultTableChoices);
   // Reads record after record into record, cleared before each, and hands
   // each to visitor. An empty input holds no record, and empty lines make
   // none (they are counted). A record a read error cut short is not handed
@@ -81,6 +83,11 @@ class RecordInput {
   // ReadReport::source_bytes wanted of every kind that can give them.
   void KeepSourceBytes() { keep_source_bytes_ = true; }
 
+  // The reader's RecordReader::FilledPartsHeld; every part before it is opened.
+  unsigned FilledPartsHeld() const {
+    return reader_ ? reader_->FilledPartsHeld() : kEveryFilledPart;
+  }
+
   const ByteReader& Bytes() const { return bytes_; }
   const FormatNotes& Notes() const { return notes_; }
 
@@ -96,6 +103,7 @@ class RecordInput {
   std::string path_;
   TFileKind kind_ = TFileKind::fkCsv;
   TextEncoding encoding_ = TextEncoding::windows1252;
+  const TableChoices* table_ = &kDefaultTableChoices;
   std::unique_ptr<RecordReader> reader_;
   bool keep_source_bytes_ = false;
 };

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/table/table_choices.h"
 #include "io/byte_stream.h"
 #include "record/number_text.h"
 #include "record/poi_record.h"
@@ -126,7 +127,22 @@ struct ReaderSource {
   FormatNotes& notes;
   const RecordChoices* choices = &kDefaultRecordChoices;  // kept up to date by the pass
   bool keep_source_bytes = false;  // ReadReport::source_bytes wanted, where it costs a copy
+  const TableChoices* table = &kDefaultTableChoices;
 };
+
+// The parts of a record that a device CSV line has no place for, which its
+// reader fills in: the Header "Dynamic POI", Text7 and Text9 empty, X2 and Y2
+// equal to X and Y. A reader tells which of them its input may hold otherwise,
+// so that a writer whose columns are fixed before its first row (the table)
+// knows which of them it needs.
+enum FilledPart : unsigned {
+  kFilledHeader = 1u << 0,
+  kFilledText7 = 1u << 1,
+  kFilledText9 = 1u << 2,
+  kFilledX2 = 1u << 3,
+  kFilledY2 = 1u << 4,
+};
+inline constexpr unsigned kEveryFilledPart = 0x1Fu;
 
 class RecordReader {
  public:
@@ -137,6 +153,9 @@ class RecordReader {
   virtual bool AtEnd() = 0;
   // Malformed input met while reading; the pass ends with it.
   virtual std::optional<FormatError> Failure() const { return std::nullopt; }
+  // The FilledPart bits of what the input may hold at other values than the
+  // filled-in ones; known once the first record was read.
+  virtual unsigned FilledPartsHeld() const { return kEveryFilledPart; }
 };
 
 // What a writer is given: the output the pass created, and how to write it.
@@ -145,6 +164,10 @@ struct WriterTarget {
   TextEncoding encoding;  // of a CSV or ASC output
   FormatNotes& notes;
   const RecordChoices* choices = &kDefaultRecordChoices;  // kept up to date by the pass
+  const TableChoices* table = &kDefaultTableChoices;
+  // The input's reader's FilledPartsHeld, asked when the first record is
+  // written (or at the end); none given: every part.
+  std::function<unsigned()> input_filled_parts = {};
 };
 
 class RecordWriter {

@@ -159,8 +159,8 @@ MapPoint MetresOfRecord(double x, double y, TNumberForm numbers) {
 }
 
 MapPoiSource MapSourceOf(const TRunSettings& settings) {
-  return {settings.InputPath, settings.InputKind, settings.InputNumbers, settings.InputEncoding,
-          settings.Separator, settings.Region,    settings.OutputNumbers};
+  return {settings.InputPath, settings.InputKind, settings.InputNumbers,  settings.InputEncoding,
+          settings.Separator, settings.Region,    settings.OutputNumbers, settings.Table};
 }
 
 namespace {
@@ -203,7 +203,8 @@ MapReadResult ReadMapPois(const MapPoiSource& source, const MapReadHooks& hooks,
         if (hooks.note) hooks.note({line, false, text});
       },
       &choices);
-  if (std::optional<InputFailure> failure = input.Open(source.path, source.kind, source.encoding)) {
+  if (std::optional<InputFailure> failure =
+          input.Open(source.path, source.kind, source.encoding, source.table)) {
     return {MapReadOutcome::failed, std::move(*failure)};
   }
   collector.ReserveFor(input.Bytes().Size());

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-enum class TFileKind { fkDat, fkCsv, fkAsc, fkGpx, fkKml, fkGeoJson, fkGeoJsonSeq };
+enum class TFileKind { fkDat, fkCsv, fkAsc, fkGpx, fkKml, fkGeoJson, fkGeoJsonSeq, fkTable };
 enum class TNumberForm { nfLongLat, nfMercator };
 enum class TRegion { rgAll, rgGermany };
 // The character set of a CSV or ASC file; the other kinds fix their own.

@@ -242,15 +242,18 @@ class PassOutput {
         notes_(WriterNoteSink(host, input_path_, writing_line_)) {}
 
   // Creates the output and the rejects, neither of which may be an input,
-  // and begins the output's document.
-  std::optional<PassFailure> Open(std::span<const TFurtherInput> inputs) {
+  // and begins the output's document. filled_parts tells a table writer
+  // which parts of the record the inputs may hold.
+  std::optional<PassFailure> Open(std::span<const TFurtherInput> inputs,
+                                  std::function<unsigned()> filled_parts) {
     if (!Converting()) return std::nullopt;
     std::string reason;
     if (!output_.Create(settings_.OutputPath, reason)) {
       return OutputFailure(kOutputCreateMessage, reason, settings_.OutputPath);
     }
     writer_ = KindInfo(settings_.OutputKind)
-                  .open_writer({output_.Writer(), settings_.OutputEncoding, notes_, &choices_});
+                  .open_writer({output_.Writer(), settings_.OutputEncoding, notes_, &choices_,
+                                &settings_.Table, std::move(filled_parts)});
     writer_->Begin();
     return OpenRejects(inputs);
   }
@@ -353,7 +356,7 @@ class PassOutput {
 
 std::optional<PassFailure> OpenInput(RecordInput& input, const TRunSettings& settings) {
   std::optional<InputFailure> failure =
-      input.Open(settings.InputPath, settings.InputKind, settings.InputEncoding);
+      input.Open(settings.InputPath, settings.InputKind, settings.InputEncoding, settings.Table);
   if (!failure) return std::nullopt;
   return PassFailure{failure->kind == InputFailure::Kind::wrong_kind ? PassOutcome::wrong_kind
                                                                      : PassOutcome::input_failed,
@@ -414,7 +417,11 @@ PassOutcome RunInputs(PassHost& host, TPoiRecord& record, TRunSettings settings,
   };
   std::optional<PassFailure> failure = crs.Open(settings);
   if (!failure) failure = open_input(0);
-  if (!failure) failure = output.Open(inputs);
+  // The header of a table is written before a later input can be asked what it holds.
+  const auto filled_parts = [&input, several = inputs.size() > 1]() -> unsigned {
+    return several || !input ? kEveryFilledPart : input->FilledPartsHeld();
+  };
+  if (!failure) failure = output.Open(inputs, filled_parts);
   // 7. to 9. Record after record of each input, then close.
   bool stopped = false;
   for (std::size_t i = 0; !failure && !stopped && !counters->StopRequested && i < inputs.size();

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/table/table_choices.h"
 #include "record/poi_record.h"
 
 enum class TRunMode { rmView, rmConvert };
@@ -45,6 +46,8 @@ struct TRunSettings {
   std::string OutputCrs;
   // Read after InputPath, in this order, into the same output (-o).
   std::vector<TFurtherInput> FurtherInputs;
+  // How a table is read and written, when the input or the output is one.
+  TableChoices Table;
 };
 
 // The counters are 64-bit so that a file of more than 2^31 records still counts right.

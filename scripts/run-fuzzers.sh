@@ -22,7 +22,8 @@ build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 work=$root/fuzz/corpus-work
 all_targets=(parse_number_fuzzer format_fixed_fuzzer csv_reader_fuzzer dat_reader_fuzzer
   asc_reader_fuzzer pass_csv_fuzzer pass_dat_fuzzer pass_asc_fuzzer
-  gpx_reader_fuzzer kml_reader_fuzzer geojson_reader_fuzzer geojsonseq_reader_fuzzer)
+  gpx_reader_fuzzer kml_reader_fuzzer geojson_reader_fuzzer geojsonseq_reader_fuzzer
+  table_reader_fuzzer)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
@@ -41,7 +42,7 @@ rm -rf "$seeds"
 fixtures() {
   find "$root/samples" "$root/tests" -type f -iname "*.$1" 2>/dev/null | sort
 }
-for kind in csv dat asc gpx kml kmz geojson geojsonl geojsons json; do
+for kind in csv dat asc gpx kml kmz geojson geojsonl geojsons json tsv; do
   # The GeoJSON files and the sequences each have two extensions.
   case $kind in
     json) folder=geojson ;;
@@ -77,6 +78,7 @@ seeds_of() {
     format_fixed_fuzzer) echo "$seeds/format_fixed" ;;
     geojson_*) echo "$seeds/geojson" ;;
     geojsonseq_*) echo "$seeds/geojsonseq" ;;
+    table_*) echo "$seeds/tsv $seeds/csv" ;;
     *csv*) echo "$seeds/csv" ;;
     *dat*) echo "$seeds/dat" ;;
     *asc*) echo "$seeds/asc" ;;

@@ -90,6 +90,8 @@ class AscReader : public RecordReader {
     return input_.Placed(ReadAscRecord(input_.Lines(), record, choices_.separator));
   }
   bool AtEnd() override { return input_.Lines().AtEnd(); }
+  // A line has no place for them: each record gets the filled-in ones.
+  unsigned FilledPartsHeld() const override { return 0; }
 
  private:
   DecodedLines input_;

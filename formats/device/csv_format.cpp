@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "formats/device/line_encoding.h"
+#include "formats/table/table_columns.h"
 
 namespace {
 
@@ -121,14 +122,22 @@ namespace {
 
 class CsvReader : public RecordReader {
  public:
-  explicit CsvReader(const ReaderSource& source) : input_(source) {}
+  explicit CsvReader(const ReaderSource& source) : input_(source), notes_(source.notes) {}
   ReadReport Read(TPoiRecord& record) override {
-    return input_.Placed(ReadCsvRecord(input_.Lines(), record));
+    const ReadReport report = input_.Placed(ReadCsvRecord(input_.Lines(), record));
+    // A spreadsheet's export read as a device CSV: its header would become a POI.
+    if (report.line == 1 && LooksLikeTableHeader(record.SourceLine)) {
+      notes_.Tell(1, "the first line looks like a table's header: --from table may be meant");
+    }
+    return report;
   }
   bool AtEnd() override { return input_.Lines().AtEnd(); }
+  // A line has no place for them: each record gets the filled-in ones.
+  unsigned FilledPartsHeld() const override { return 0; }
 
  private:
   DecodedLines input_;
+  FormatNotes& notes_;
 };
 
 constexpr std::array<std::string TPoiRecord::*, 6> kWrittenTexts = {

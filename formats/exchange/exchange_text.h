@@ -45,6 +45,14 @@ class Utf8Input {
 // The length of the start of text that is ASCII.
 std::size_t AsciiRun(std::string_view text);
 
+// Whether text holds no byte above 0x7F: then it reads the same in UTF-8 and
+// in Windows-1252. Without an early exit, so that the compiler vectorises it.
+inline bool IsAscii(std::string_view text) {
+  unsigned char any = 0;
+  for (const char c : text) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
 // Appends UTF-8 text to a record's 8-bit text: a character Windows-1252
 // cannot hold becomes '?' and goes to problem (AppendUtf8AsWindows1252), its
 // offset counted from the start of the run of non-ASCII bytes it is in.

@@ -106,7 +106,7 @@ TEST(CommandLineTest, OptionsAreReadAsGnuToolsReadThem) {
 }
 
 TEST(CommandLineTest, TheFirstWrongOptionIsTold) {
-  const std::string kinds = "dat, csv, asc, gpx, kml, geojson or geojsonseq";
+  const std::string kinds = "dat, csv, asc, gpx, kml, geojson, geojsonseq or table";
   const struct {
     Words words;
     std::string message;
@@ -143,6 +143,12 @@ TEST(CommandLineTest, TheFirstWrongOptionIsTold) {
       {{"--in-crs=", "a", "b"},
        "--in-crs needs a coordinate system PROJ knows, such as EPSG:25832"},
       {{"-o"}, "option '-o' needs a value"},
+      {{"--delimiter", ":", "a", "b"}, "unknown delimiter ':': use ',', ';', tab or '|'"},
+      {{"--columns", "lat", "a", "b"}, "--columns lat: give PART=HEADER, such as lat=GPS_N"},
+      {{"--columns", "lat=N,=E", "a", "b"}, "--columns =E: give PART=HEADER, such as lat=GPS_N"},
+      {{"--columns", "breite=N,phone=P", "a", "b"},
+       "--columns: unknown part 'phone': use name, description, lat, lon, coordinates, street, "
+       "housenumber, postcode, city, header, text7, text9, x2 or y2"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseErrors(c.words), Words{c.message}) << c.words.front();

@@ -74,8 +74,39 @@ TEST(PlanTest, NamesGiveKindsUnlessAnOptionNamesThem) {
   for (const auto& c : cases) EXPECT_EQ(DescribePlan(c.words), c.plan) << c.words.back();
 }
 
+// The table's options: where they apply, and the tab a .tsv is written with.
+TEST(PlanTest, TableOptions) {
+  const auto pass = [](const Words& words) {
+    return std::get<Plan>(PlanOf(words)).passes.at(0).Table;
+  };
+  EXPECT_EQ(pass({"-f", "table", "a.csv", "b.tsv"}).output_delimiter, '\t');
+  EXPECT_EQ(pass({"-f", "table", "a.csv", "b.TSV"}).output_delimiter, '\t');
+  EXPECT_EQ(pass({"-t", "table", "a.dat", "b.txt"}).output_delimiter, ',');
+  const TableChoices german = pass({"--delimiter", ";", "--bom", "a.dat", "b.tsv"});
+  EXPECT_EQ(german.output_delimiter, ';');
+  EXPECT_EQ(german.input_delimiter, ';');
+  EXPECT_TRUE(german.byte_order_mark);
+  const TableChoices columns =
+      pass({"--columns", "lat=N,lon=E", "--in-encoding=cp1252", "a.tsv", "b.dat"});
+  EXPECT_EQ(columns.columns,
+            (std::vector<std::pair<std::string, std::string>>{{"lat", "N"}, {"lon", "E"}}));
+  EXPECT_EQ(columns.input_encoding, TextEncoding::windows1252);
+  EXPECT_EQ(TableChoices{}.input_encoding, TextEncoding::utf8);  // a spreadsheet's default
+  const struct {
+    Words words;
+    std::string plan;
+  } refused[] = {
+      {{"--columns", "lat=N", "a.csv", "b.tsv"},
+       "usage error:\n--columns applies to a table INPUT"},
+      {{"--delimiter", "tab", "a.csv", "b.dat"},
+       "usage error:\n--delimiter applies to a table INPUT or OUTPUT"},
+      {{"--bom", "a.tsv", "b.csv"}, "usage error:\n--bom applies to a table OUTPUT"},
+  };
+  for (const auto& c : refused) EXPECT_EQ(DescribePlan(c.words), c.plan) << c.words.front();
+}
+
 TEST(PlanTest, EveryWrongNameIsToldInTheOrderGiven) {
-  const std::string kinds = "dat, csv, asc, gpx, kml, geojson or geojsonseq";
+  const std::string kinds = "dat, csv, asc, gpx, kml, geojson, geojsonseq or table";
   const std::string bad_input = "falscher Inputfilename ";
   const std::string no_kind = ": the name names no kind; use ";
   const struct {

@@ -78,13 +78,13 @@ expect()
 
 all_files=(a.csv b.CSV c.dat d.asc e.gpx f.kml g.KMZ h.geojson i.geojsons j.json folder
     map.pdf map.png map.svg notes.txt)
-kinds=(asc csv dat geojson geojsonseq gpx kml)
+kinds=(asc csv dat geojson geojsonseq gpx kml table)
 
 # Every long option; those of --help among them (the program may not have all
 # of them yet).
 expect 'poiconv --' --from --to --in-numbers --out-numbers --region --separator --view \
     --in-encoding --out-encoding --output-dir --map --map-size --summary --bad-records --rejects --kmz-limit \
-    --in-crs --out-crs --output --quiet --help --version
+    --in-crs --out-crs --delimiter --columns --bom --output --quiet --help --version
 complete_line 'poiconv --'
 for option in "${help_options[@]}"; do
     if [[ " ${COMPREPLY[*]} " != *" $option "* ]]; then
@@ -110,6 +110,9 @@ expect 'poiconv --in-encoding ' windows-1252 utf-8
 expect 'poiconv --out-encoding=u' utf-8
 expect 'poiconv --summary ' text json
 expect 'poiconv --bad-records ' skip stop write
+expect 'poiconv --delimiter ' , tab
+expect 'poiconv --columns ' # headers of a file not read: nothing to offer
+expect 'poiconv --from table ' a.csv b.CSV folder notes.txt
 expect 'poiconv --summary json --from csv ' a.csv b.CSV folder
 expect 'poiconv --output-dir ' folder
 expect 'poiconv --map ' map.pdf map.png map.svg folder

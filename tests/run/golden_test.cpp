@@ -69,6 +69,8 @@ TEST_F(GoldenFiles, EveryPairConvertsByteForByte) {
     settings.OutputNumbers = pair.output_numbers;
     settings.InputPath = pair.input.string();
     settings.OutputPath = Path("out");
+    // As the command line does: a .tsv table is written with tabs.
+    if (pair.expected.extension() == ".tsv") settings.Table.output_delimiter = '\t';
     RecordingHost host(settings);
     TPoiRecord record;
     TPassCounters counters;

@@ -16,14 +16,6 @@
 
 namespace {
 
-// Whether text holds no byte above 0x7F: then it reads the same in UTF-8 and
-// in Windows-1252. Without an early exit, so that the compiler vectorises it.
-bool IsAscii(std::string_view text) {
-  unsigned char any = 0;
-  for (const char c : text) any |= static_cast<unsigned char>(c);
-  return any < 0x80;
-}
-
 class GeoJsonWriter : public RecordWriter {
  public:
   GeoJsonWriter(const WriterTarget& target, bool sequence)
