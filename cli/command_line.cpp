@@ -27,6 +27,11 @@ enum OptionCode {
   kBadRecords,
   kRejects,
   kKmzLimit,
+  kCountry,
+  kBox,
+  kWithin,
+  kNear,
+  kDedupe,
   kVersion
 };
 
@@ -47,6 +52,11 @@ constexpr option kOptions[] = {
     {"bad-records", required_argument, nullptr, kBadRecords},
     {"rejects", required_argument, nullptr, kRejects},
     {"kmz-limit", required_argument, nullptr, kKmzLimit},
+    {"country", required_argument, nullptr, kCountry},
+    {"bbox", required_argument, nullptr, kBox},
+    {"within", required_argument, nullptr, kWithin},
+    {"near", required_argument, nullptr, kNear},
+    {"dedupe", required_argument, nullptr, kDedupe},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -167,6 +177,22 @@ OptionError ApplyOption(int code, const char* value, CommandLine& line) {
       line.kmz_limit = bytes;
       return std::nullopt;
     }
+    case kCountry:
+      line.output_options.push_back("--country");
+      return ParseCountries(value, settings.Filters);
+    case kBox:
+      line.output_options.push_back("--bbox");
+      return ParseBox(value, settings.Filters);
+    case kWithin:
+      line.output_options.push_back("--within");
+      settings.Filters.within_path = value;
+      return std::nullopt;
+    case kNear:
+      line.output_options.push_back("--near");
+      return ParseNear(value, settings.Filters);
+    case kDedupe:
+      line.output_options.push_back("--dedupe");
+      return ParseDedupe(value, settings.Filters);
     case 'q':
       line.quiet = true;
       return std::nullopt;
@@ -197,6 +223,7 @@ OptionError FileCountError(const CommandLine& line) {
     if (!line.to) return "--output-dir needs --to KIND: the kind of the outputs";
     if (given == 0) return "missing file: --output-dir needs at least one INPUT";
   } else if (line.settings.Mode == TRunMode::rmView) {
+    if (line.settings.Filters.Any()) return "--view lists every record: the filters do not apply";
     if (given != 1) return "--view takes one file: INPUT";
   } else if (given != 2) {
     return given < 2 ? "missing file: INPUT and OUTPUT are needed"

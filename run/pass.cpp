@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "filters/record_filters.h"
 #include "formats/file_kinds.h"
 #include "formats/read_loop.h"
 #include "io/output_file.h"
@@ -50,7 +51,7 @@ class PassSteps final : public RecordVisitor {
  public:
   PassSteps(PassHost& host, TRunSettings& settings, TPassCounters& counters, RecordChoices& choices,
             RecordWriter* writer, const OutputFile& output, std::int64_t& writing_line,
-            ByteWriter* rejects)
+            ByteWriter* rejects, RecordFilters& filters)
       : host_(host),
         settings_(settings),
         counters_(counters),
@@ -59,7 +60,8 @@ class PassSteps final : public RecordVisitor {
         output_(output),
         writing_line_(writing_line),
         rejects_(rejects),
-        rejects_line_end_(KindInfo(settings.InputKind).text_lines) {}
+        rejects_line_end_(KindInfo(settings.InputKind).text_lines),
+        filters_(filters) {}
 
   void BeforeRead() override {
     host_.RefreshRecordChoices(settings_);
@@ -73,12 +75,16 @@ class PassSteps final : public RecordVisitor {
       host_.ShowMessage(CoordinateMessage(record.SourceLine, settings_.InputPath, report.line));
     }
     if (report.Bad()) KeepRejected(report);
+    // The filters test degrees, whichever numbers the files hold.
+    const GeoPoint degrees =
+        filters_.Active() ? RecordFilters::DegreesOf(record, settings_.InputNumbers) : GeoPoint{};
     ConvertCoordinates(record, settings_.InputNumbers, settings_.OutputNumbers);
     if (writer_) {
       if (report.Bad() && settings_.BadRecords != BadRecordChoice::write) {
         ++counters_.RejectedCount;
         stopped_at_bad_record_ = settings_.BadRecords == BadRecordChoice::stop;
-      } else if (InRegion(record.X, record.Y, settings_.Region)) {
+      } else if (InRegion(record.X, record.Y, settings_.Region) &&
+                 filters_.Keep(degrees, record.Name)) {
         writing_line_ = report.line;
         writer_->Write(record);
       } else {
@@ -142,7 +148,20 @@ class PassSteps final : public RecordVisitor {
   std::int64_t& writing_line_;  // the input line of the record being written
   ByteWriter* rejects_;         // none without --rejects
   bool rejects_line_end_;       // a text line's end goes with it
+  RecordFilters& filters_;
 };
+
+// What the filters dropped goes into the summary; that they dropped every
+// POI is told, so that an empty output is never a riddle.
+void TellFiltered(PassHost& host, const RecordFilters& filters, const std::string& input,
+                  TPassCounters& counters) {
+  for (const auto& [what, count] : filters.Counts()) {
+    counters.NotedCounts.emplace_back(what.starts_with("--") ? "deleted by " + what : what, count);
+  }
+  if (filters.Kept() == 0 && filters.Dropped() > 0) {
+    host.ShowNote({kAllFilteredMessage, input, 0, false});
+  }
+}
 
 // The open input and output of one pass.
 class PassFiles {
@@ -177,8 +196,9 @@ class PassFiles {
   // when the whole input was read.
   std::optional<PassFailure> Run(PassHost& host, TPoiRecord& record, TRunSettings& settings,
                                  TPassCounters& counters) {
+    RecordFilters filters(settings.Filters);
     PassSteps steps(host, settings, counters, choices_, writer_.get(), output_, writing_line_,
-                    KeepingRejects() ? &rejects_.Writer() : nullptr);
+                    KeepingRejects() ? &rejects_.Writer() : nullptr, filters);
     input_.SetBadPointSink([&steps](std::int64_t line, const std::string& text) {
       return steps.BadPoint(line, text);
     });
@@ -191,6 +211,7 @@ class PassFiles {
     for (const auto& [what, count] : output_notes_.Counts()) {
       counters.NotedCounts.emplace_back(what, count);
     }
+    TellFiltered(host, filters, settings_.InputPath, counters);
     if (failure) {
       output_.Abandon();
       if (KeepingRejects()) rejects_.Abandon();

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "filters/filter_settings.h"
 #include "record/poi_record.h"
 
 enum class TRunMode { rmView, rmConvert };
@@ -33,6 +34,8 @@ struct TRunSettings {
   BadRecordChoice BadRecords = BadRecordChoice::write;
   // Where the bad records' bytes are copied as they stood in the input; empty for nowhere.
   std::string RejectsPath;
+  // --country, --bbox, --within, --near, --dedupe; the window has none.
+  FilterSettings Filters;
 };
 
 // The counters are 64-bit so that a file of more than 2^31 records still counts right.

@@ -1,0 +1,16 @@
+// Places and distances on the sphere the filters measure on.
+#pragma once
+
+// The Earth's mean radius (IUGG), the sphere whose great-circle distances
+// are nearest the ellipsoid's on average: within 0.5 % anywhere.
+inline constexpr double kMeanEarthRadius = 6371008.8;
+// Metres along a meridian per degree of latitude on that sphere.
+inline constexpr double kMetresPerDegree = kMeanEarthRadius * 3.14159265358979323846 / 180;
+
+struct GeoPoint {
+  double lon = 0;
+  double lat = 0;
+};
+
+// The great-circle distance in metres (haversine: exact near 0 and at the poles).
+double DistanceMetres(GeoPoint a, GeoPoint b);
