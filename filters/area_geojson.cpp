@@ -54,24 +54,20 @@ class AreaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, AreaH
     return true;
   }
   bool StartArray() {
-    if (arrays_.empty() && (objects_.empty() || objects_.back().key != "coordinates")) {
-      ++other_arrays_;
-      return true;
+    // Only the arrays of coordinates are followed.
+    if (!arrays_.empty() || (!objects_.empty() && objects_.back().key == "coordinates")) {
+      arrays_.push_back(next_array_++);
     }
-    arrays_.push_back(next_array_++);
     return true;
   }
   bool EndArray(rapidjson::SizeType) {
-    if (arrays_.empty()) {
-      --other_arrays_;
-      return true;
-    }
+    if (arrays_.empty()) return true;
     if (!position_.empty()) return EndPosition();
     arrays_.pop_back();
     return true;
   }
   bool Double(double value) {
-    if (arrays_.empty() || other_arrays_ != 0) return true;
+    if (arrays_.empty()) return true;
     ObjectFrame& frame = objects_.back();
     if (frame.position_depth == 0) frame.position_depth = arrays_.size();
     if (frame.position_depth != arrays_.size()) {
@@ -157,7 +153,6 @@ class AreaHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, AreaH
   std::vector<std::size_t> arrays_;  // the coordinates' open arrays, by id
   std::vector<std::size_t> ring_ids_;
   std::size_t next_array_ = 1;
-  std::size_t other_arrays_ = 0;  // open arrays outside coordinates
   std::vector<double> position_;
   std::size_t polygons_ = 0;
   std::size_t counted_ = 0;
