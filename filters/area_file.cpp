@@ -149,5 +149,6 @@ std::variant<std::shared_ptr<const AreaSet>, std::string> ReadAreaFile(const std
       break;
   }
   if (!error.empty()) return path + ":" + error;
+  areas->Index();
   return std::shared_ptr<const AreaSet>(std::move(areas));
 }

@@ -76,6 +76,37 @@ bool Area::OutlineWithin(double lon, double lat, double metres) const {
 void AreaSet::Add(Area area) {
   bounds_ = areas_.empty() ? area.Bounds() : Joined(bounds_, area.Bounds());
   areas_.push_back(std::move(area));
+  cell_start_.clear();
+  cell_areas_.clear();
+}
+
+void AreaSet::Index() {
+  constexpr int kLargestSide = 256;
+  const int side = static_cast<int>(std::ceil(4 * std::sqrt(static_cast<double>(areas_.size()))));
+  columns_ = rows_ = std::clamp(side, 1, kLargestSide);
+  const double width = std::max((bounds_.east - bounds_.west) / columns_, 1e-9);
+  const double height = std::max((bounds_.north - bounds_.south) / rows_, 1e-9);
+  const auto column = [&](double lon) {
+    return std::clamp(static_cast<int>((lon - bounds_.west) / width), 0, columns_ - 1);
+  };
+  const auto row = [&](double lat) {
+    return std::clamp(static_cast<int>((lat - bounds_.south) / height), 0, rows_ - 1);
+  };
+  std::vector<std::vector<std::uint32_t>> cells(static_cast<std::size_t>(columns_) * rows_);
+  for (std::size_t i = 0; i < areas_.size(); ++i) {
+    const DegreeBounds& area = areas_[i].Bounds();
+    for (int r = row(area.south); r <= row(area.north); ++r) {
+      for (int c = column(area.west); c <= column(area.east); ++c) {
+        cells[static_cast<std::size_t>(r) * columns_ + c].push_back(static_cast<std::uint32_t>(i));
+      }
+    }
+  }
+  cell_start_.assign(1, 0);
+  cell_areas_.clear();
+  for (const std::vector<std::uint32_t>& cell : cells) {
+    cell_areas_.insert(cell_areas_.end(), cell.begin(), cell.end());
+    cell_start_.push_back(static_cast<std::uint32_t>(cell_areas_.size()));
+  }
 }
 
 void AreaSet::AddPolygon(std::vector<GeoRing> outlines, std::vector<GeoRing> holes) {
@@ -97,6 +128,17 @@ void AreaSet::AddPolygon(std::vector<GeoRing> outlines, std::vector<GeoRing> hol
 
 bool AreaSet::Contains(double lon, double lat) const {
   if (!bounds_.Holds(lon, lat)) return false;
+  if (!cell_start_.empty()) {
+    const double width = std::max((bounds_.east - bounds_.west) / columns_, 1e-9);
+    const double height = std::max((bounds_.north - bounds_.south) / rows_, 1e-9);
+    const int c = std::clamp(static_cast<int>((lon - bounds_.west) / width), 0, columns_ - 1);
+    const int r = std::clamp(static_cast<int>((lat - bounds_.south) / height), 0, rows_ - 1);
+    const std::size_t cell = static_cast<std::size_t>(r) * columns_ + c;
+    for (std::uint32_t i = cell_start_[cell]; i < cell_start_[cell + 1]; ++i) {
+      if (areas_[cell_areas_[i]].Contains(lon, lat)) return true;
+    }
+    return false;
+  }
   return std::any_of(areas_.begin(), areas_.end(),
                      [lon, lat](const Area& area) { return area.Contains(lon, lat); });
 }

@@ -2,6 +2,7 @@
 // them holds a point when any of them does.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "filters/ring_index.h"
@@ -35,6 +36,11 @@ class AreaSet {
   // 180 degrees), one round a pole is closed over it, and a polygon that then
   // reaches past +-180 is added once more a turn the other way.
   void AddPolygon(std::vector<GeoRing> outlines, std::vector<GeoRing> holes);
+  // A grid of which areas reach into each cell, so that a point is tested
+  // against the few near it: for sets of many areas (a country's islands, its
+  // neighbours). Call once all are added; Add drops it.
+  void Index();
+
   bool Contains(double lon, double lat) const;
   bool OutlineWithin(double lon, double lat, double metres) const;
   bool Empty() const { return areas_.empty(); }
@@ -43,6 +49,11 @@ class AreaSet {
  private:
   std::vector<Area> areas_;
   DegreeBounds bounds_;
+  // The areas of each cell: cell_areas_[cell_start_[c] .. cell_start_[c+1]); empty for no index.
+  int columns_ = 0;
+  int rows_ = 0;
+  std::vector<std::uint32_t> cell_start_;
+  std::vector<std::uint32_t> cell_areas_;
 };
 
 // The bounds grown by metres on every side (longitudes as at the bound

@@ -36,19 +36,32 @@ class DuplicateFinder {
     std::int32_t lon;   // 1e-7 degrees
     std::int32_t lat;
   };
-  // The cells are at least twice the distance wide and high, so that the
-  // places within it of a point lie in at most two rows of two.
+  // A row of cells: how many it has round the world, and how far in
+  // longitude the distance reaches from a point in it.
+  struct Row {
+    std::int64_t row = 0;
+    std::int64_t columns = 0;  // 0: not worked out yet
+    double lon_reach = 0;
+    double across = 0;  // the cosine of its middle latitude; 0 near a pole
+  };
+  // The cells are kCellReaches distances high and about as wide, so that the
+  // places within the distance of most points lie in the point's own cell.
+  static constexpr double kCellReaches = 8;
+  static constexpr std::size_t kRowsHeld = 4096;
+
   std::int64_t RowOf(double lat) const;
-  std::int64_t ColumnsIn(std::int64_t row) const;
+  const Row& RowAt(std::int64_t row);
   std::uint64_t KeyOf(std::uint64_t name_hash, std::int64_t row, std::int64_t column) const;
-  bool Holds(std::uint64_t key, GeoPoint point) const;
+  // across: the cosine of the latitude, for a quick look on the plane; 0 for none.
+  bool Holds(std::uint64_t key, GeoPoint point, double across) const;
   void Insert(Slot slot);
   void Grow();
 
   double metres_;
-  double cell_degrees_;  // a cell's height; its width by the row's latitude
   double reach_degrees_;
+  double cell_degrees_;  // a cell's height; its width by the row's latitude
   std::vector<Slot> slots_;
+  std::vector<Row> rows_;  // the rows last met, by row modulo kRowsHeld
   std::size_t kept_ = 0;
   std::string folded_;
 };

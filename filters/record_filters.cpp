@@ -20,6 +20,8 @@ RecordFilters::RecordFilters(const FilterSettings& settings)
     for (const std::size_t country : settings.countries) borders.AddTo(country, countries_->chosen);
     countries_->reach = GrownBy(countries_->chosen.Bounds(), kCoastReach);
     borders.AddOthersTo(settings.countries, countries_->reach, countries_->others);
+    countries_->chosen.Index();
+    countries_->others.Index();
   }
   if (settings.dedupe_metres)
     duplicates_ = std::make_unique<DuplicateFinder>(*settings.dedupe_metres);

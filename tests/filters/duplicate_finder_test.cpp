@@ -66,6 +66,15 @@ TEST(DuplicateFinder, FindsNeighboursInEveryCell) {
   EXPECT_GT(pair, 250);
 }
 
+TEST(DuplicateFinder, MeasuresOnTheSphereNearThePoles) {
+  DuplicateFinder finder(50);
+  EXPECT_FALSE(finder.SeenNear("Station", {0, 89.9999}));
+  EXPECT_TRUE(finder.SeenNear("Station", {180, 89.9999}));  // 22 m apart, over the pole
+  EXPECT_FALSE(finder.SeenNear("Station", {0.5, 85}));
+  EXPECT_FALSE(finder.SeenNear("Station", {1, 85}));  // 4.8 km east of the last
+  EXPECT_FALSE(finder.SeenNear("Station", {0, -89.9999}));
+}
+
 TEST(DuplicateFinder, HoldsSixteenBytesAPoiKept) {
   DuplicateFinder finder(50);
   for (int i = 0; i < 100000; ++i) {
