@@ -1,8 +1,13 @@
 #include "filters/duplicate_finder.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <numbers>
 
 namespace {
@@ -82,6 +87,21 @@ std::int64_t ColumnOf(double lon, std::int64_t columns) {
 }
 
 }  // namespace
+
+DuplicateFinder::Slots::Slots(std::size_t count) : size_(count) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  const std::size_t bytes = count * sizeof(Slot);
+  if (bytes >= kHugePage) {
+    slots_ = static_cast<Slot*>(std::aligned_alloc(kHugePage, bytes));
+    if (slots_ != nullptr) madvise(slots_, bytes, MADV_HUGEPAGE);
+  } else {
+    slots_ = static_cast<Slot*>(std::malloc(bytes));
+  }
+  if (slots_ == nullptr) throw std::bad_alloc();
+  std::memset(static_cast<void*>(slots_), 0, bytes);
+}
+
+DuplicateFinder::Slots::~Slots() { std::free(slots_); }
 
 std::string FoldedName(std::string_view name) {
   std::string folded;
@@ -186,10 +206,11 @@ void DuplicateFinder::Insert(Slot slot) {
 }
 
 void DuplicateFinder::Grow() {
-  std::vector<Slot> old(slots_.size() * 2);
-  old.swap(slots_);
+  Slots old(slots_.size() * 2);
+  std::swap(old, slots_);
   const std::size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
+  for (std::size_t k = 0; k < old.size(); ++k) {
+    const Slot& slot = old[k];
     if (slot.key == 0) continue;
     std::size_t i = slot.key & mask;
     while (slots_[i].key != 0) i = (i + 1) & mask;

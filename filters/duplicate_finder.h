@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "filters/sphere.h"
@@ -46,7 +47,7 @@ class DuplicateFinder {
   };
   // The cells are kCellReaches distances high and about as wide, so that the
   // places within the distance of most points lie in the point's own cell.
-  static constexpr double kCellReaches = 8;
+  static constexpr double kCellReaches = 16;
   static constexpr std::size_t kRowsHeld = 4096;
 
   std::int64_t RowOf(double lat) const;
@@ -60,7 +61,28 @@ class DuplicateFinder {
   double metres_;
   double reach_degrees_;
   double cell_degrees_;  // a cell's height; its width by the row's latitude
-  std::vector<Slot> slots_;
+  // Zeroed slots in memory of its own: a large table asks for huge pages,
+  // as each POI looks at a random place in it.
+  class Slots {
+   public:
+    explicit Slots(std::size_t count);
+    Slots(Slots&& other) noexcept
+        : slots_(std::exchange(other.slots_, nullptr)), size_(other.size_) {}
+    Slots& operator=(Slots&& other) noexcept {
+      std::swap(slots_, other.slots_);
+      std::swap(size_, other.size_);
+      return *this;
+    }
+    ~Slots();
+    std::size_t size() const { return size_; }
+    Slot& operator[](std::size_t i) { return slots_[i]; }
+    const Slot& operator[](std::size_t i) const { return slots_[i]; }
+
+   private:
+    Slot* slots_;
+    std::size_t size_;
+  };
+  Slots slots_;
   std::vector<Row> rows_;  // the rows last met, by row modulo kRowsHeld
   std::size_t kept_ = 0;
   std::string folded_;
