@@ -83,7 +83,8 @@ kinds=(asc csv dat geojson geojsonseq gpx kml)
 # Every long option; those of --help among them (the program may not have all
 # of them yet).
 expect 'poiconv --' --from --to --in-numbers --out-numbers --region --separator --view \
-    --in-encoding --out-encoding --output-dir --map --map-size --summary --bad-records --rejects --kmz-limit --quiet --help --version
+    --in-encoding --out-encoding --output-dir --map --map-size --summary --bad-records --rejects --kmz-limit --quiet --help --version \
+    --country --bbox --within --near --dedupe
 complete_line 'poiconv --'
 for option in "${help_options[@]}"; do
     if [[ " ${COMPREPLY[*]} " != *" $option "* ]]; then
@@ -114,6 +115,11 @@ expect 'poiconv --output-dir ' folder
 expect 'poiconv --map ' map.pdf map.png map.svg folder
 expect 'poiconv --map-size ' # a size: nothing to offer
 expect 'poiconv --to g' geojson geojsonseq gpx
+expect 'poiconv --country D' DE DK
+expect 'poiconv --country DE,C' DE,CH DE,CZ
+expect 'poiconv --within ' f.kml h.geojson j.json folder
+expect 'poiconv --near ' # a place and distance: nothing to offer
+expect 'poiconv --country DE --dedupe 50 --from csv ' a.csv b.CSV folder
 expect 'poiconv --unknown=' # an option poiconv does not know: no guess
 
 # ';' needs quoting unless a quote is already open.
