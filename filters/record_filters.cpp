@@ -23,6 +23,7 @@ RecordFilters::RecordFilters(const FilterSettings& settings)
     countries_->chosen.Index();
     countries_->others.Index();
   }
+  if (settings.near) near_.emplace(settings.near->centre, settings.near->metres);
   if (settings.dedupe_metres)
     duplicates_ = std::make_unique<DuplicateFinder>(*settings.dedupe_metres);
 }
@@ -61,8 +62,7 @@ bool RecordFilters::Keep(GeoPoint point, std::string_view name) {
   FilterIndex failed;
   if (settings_.box && !(number && InBox(point))) {
     failed = box_filter;
-  } else if (settings_.near &&
-             !(number && DistanceMetres(point, settings_.near->centre) <= settings_.near->metres)) {
+  } else if (near_ && !(number && near_->Holds(point))) {
     failed = near_filter;
   } else if (countries_ && !(number && InCountries(point))) {
     failed = country_filter;

@@ -52,6 +52,7 @@ class RecordFilters {
   FilterSettings settings_;
   bool active_ = false;
   std::unique_ptr<Countries> countries_;
+  std::optional<DistanceCircle> near_;
   std::unique_ptr<DuplicateFinder> duplicates_;
   std::int64_t dropped_[5] = {};  // in the order of kFilterNames
   std::int64_t kept_ = 0;

@@ -4,11 +4,36 @@
 #include <cmath>
 #include <numbers>
 
-double DistanceMetres(GeoPoint a, GeoPoint b) {
-  constexpr double kRadians = std::numbers::pi / 180;
+namespace {
+
+constexpr double kRadians = std::numbers::pi / 180;
+
+// The haversine of the angle between two places, given the cosines of their latitudes.
+double Haversine(GeoPoint a, double cos_a, GeoPoint b, double cos_b) {
   const double sin_lat = std::sin((b.lat - a.lat) * kRadians / 2);
   const double sin_lon = std::sin((b.lon - a.lon) * kRadians / 2);
-  const double h = sin_lat * sin_lat +
-                   std::cos(a.lat * kRadians) * std::cos(b.lat * kRadians) * sin_lon * sin_lon;
-  return 2 * kMeanEarthRadius * std::asin(std::sqrt(std::min(1.0, h)));
+  return std::min(1.0, sin_lat * sin_lat + cos_a * cos_b * sin_lon * sin_lon);
+}
+
+}  // namespace
+
+double DistanceMetres(GeoPoint a, GeoPoint b) {
+  const double h = Haversine(a, std::cos(a.lat * kRadians), b, std::cos(b.lat * kRadians));
+  return 2 * kMeanEarthRadius * std::asin(std::sqrt(h));
+}
+
+DistanceCircle::DistanceCircle(GeoPoint centre, double metres)
+    : centre_(centre), cos_lat_(std::cos(centre.lat * kRadians)) {
+  const double angle = std::min(metres / kMeanEarthRadius, std::numbers::pi);
+  const double reach = angle / kRadians;
+  // A little wider than the angle, so that rounding never drops a place the test keeps.
+  south_ = centre.lat - reach * 1.000001 - 1e-9;
+  north_ = centre.lat + reach * 1.000001 + 1e-9;
+  const double half = std::sin(angle / 2);
+  most_ = half * half;
+}
+
+bool DistanceCircle::Holds(GeoPoint point) const {
+  if (!(point.lat >= south_ && point.lat <= north_)) return false;
+  return Haversine(centre_, cos_lat_, point, std::cos(point.lat * kRadians)) <= most_;
 }

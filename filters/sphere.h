@@ -14,3 +14,17 @@ struct GeoPoint {
 
 // The great-circle distance in metres (haversine: exact near 0 and at the poles).
 double DistanceMetres(GeoPoint a, GeoPoint b);
+
+// Whether places are within a distance of a centre, as DistanceMetres
+// measures, with the centre's share of the work done once.
+class DistanceCircle {
+ public:
+  DistanceCircle(GeoPoint centre, double metres);
+  bool Holds(GeoPoint point) const;
+
+ private:
+  GeoPoint centre_;
+  double cos_lat_;
+  double south_, north_;  // no place beyond these latitudes is within
+  double most_;           // the haversine of the distance's angle
+};
