@@ -91,19 +91,7 @@ std::vector<std::string> CountryBorders::Suggestions(std::string_view code) cons
 }
 
 GeoRing CountryBorders::Ring(const std::vector<std::int64_t>& references) const {
-  GeoRing ring;
-  for (const std::int64_t reference : references) {
-    const bool backwards = reference < 0;
-    const GeoRing& points = arcs_[static_cast<std::size_t>(backwards ? ~reference : reference)];
-    // Each arc starts where the last one ended: that point is taken once.
-    const std::size_t skip = ring.empty() ? 0 : 1;
-    if (backwards) {
-      ring.insert(ring.end(), points.rbegin() + skip, points.rend());
-    } else {
-      ring.insert(ring.end(), points.begin() + skip, points.end());
-    }
-  }
-  return ring;
+  return JoinedArcs(arcs_, references);
 }
 
 void CountryBorders::AddPolygon(const Polygon& polygon, AreaSet& areas) const {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Reads the layout's pieces in order; the first thing that does not fit
 // stops it and is kept as the error.
@@ -83,3 +84,22 @@ class LayoutReader {
   std::size_t at_ = 0;
   std::string error_;
 };
+
+// A ring of a TopoJSON-like layout: its arcs end to end, each reference i
+// arc i forwards and ~i (= -i - 1) arc i backwards. Each arc starts where the
+// last one ended, so that shared point is taken once.
+template <typename Line>
+Line JoinedArcs(const std::vector<Line>& arcs, const std::vector<std::int64_t>& references) {
+  Line ring;
+  for (const std::int64_t reference : references) {
+    const bool backwards = reference < 0;
+    const Line& points = arcs[static_cast<std::size_t>(backwards ? ~reference : reference)];
+    const std::size_t skip = ring.empty() ? 0 : 1;
+    if (backwards) {
+      ring.insert(ring.end(), points.rbegin() + skip, points.rend());
+    } else {
+      ring.insert(ring.end(), points.begin() + skip, points.end());
+    }
+  }
+  return ring;
+}

@@ -44,22 +44,6 @@ struct Grid {
 
 using DegreeLine = std::vector<MapPoint>;  // x longitude, y latitude
 
-// A ring's arcs end to end in degrees.
-DegreeLine Joined(const std::vector<DegreeLine>& arcs, const std::vector<std::int64_t>& refs) {
-  DegreeLine ring;
-  for (const std::int64_t ref : refs) {
-    const bool backwards = ref < 0;
-    const DegreeLine& points = arcs[static_cast<std::size_t>(backwards ? ~ref : ref)];
-    const std::size_t skip = ring.empty() ? 0 : 1;
-    if (backwards) {
-      ring.insert(ring.end(), points.rbegin() + skip, points.rend());
-    } else {
-      ring.insert(ring.end(), points.begin() + skip, points.end());
-    }
-  }
-  return ring;
-}
-
 BasemapLine Projected(const DegreeLine& line, double shift) {
   BasemapLine projected;
   projected.points.reserve(line.size());
@@ -174,7 +158,7 @@ std::optional<Basemap> ReadBasemap(std::string_view bytes, std::string& error) {
         ++uses[static_cast<std::size_t>(arc)];
       }
       if (reader.Failed()) break;
-      AddRing(Joined(arcs, refs), basemap.rings);
+      AddRing(JoinedArcs(arcs, refs), basemap.rings);
     }
   }
   if (!reader.Failed() && !reader.AtEnd()) reader.Fail("bytes left over after the last country");

@@ -20,29 +20,9 @@ import json
 import struct
 import sys
 
+from compact_layout import text, varint, zigzag
+
 MAGIC = b"POIBORD1"
-
-
-def varint(value):
-    assert value >= 0
-    out = bytearray()
-    while True:
-        byte = value & 0x7F
-        value >>= 7
-        if value:
-            out.append(byte | 0x80)
-        else:
-            out.append(byte)
-            return bytes(out)
-
-
-def zigzag(value):
-    return varint(value * 2 if value >= 0 else -value * 2 - 1)
-
-
-def text(value):
-    data = value.encode("utf-8")
-    return varint(len(data)) + data
 
 
 def polygons_of(geometry):
