@@ -17,10 +17,9 @@ through Debian's iso-codes, and a territory without an ISO code keeps its
 ADM0_A3 and no alpha-2 code. The output is the same bytes for the same input.
 """
 import json
-import struct
 import sys
 
-from compact_layout import text, varint, zigzag
+from compact_layout import arc_references, grid_and_arcs, text, varint
 
 MAGIC = b"POIBORD1"
 
@@ -52,19 +51,9 @@ def main():
         topology = json.load(f)
     with open(sys.argv[2], encoding="utf-8") as f:
         iso_by_alpha3 = {c["alpha_3"]: c for c in json.load(f)["3166-1"]}
-    transform = topology["transform"]
     arcs = topology["arcs"]
     countries = topology["objects"]["countries"]["geometries"]
-
-    out = bytearray(MAGIC)
-    # lon = translate_x + x * scale_x, lat = translate_y + y * scale_y
-    out += struct.pack("<4d", transform["translate"][0], transform["translate"][1],
-                       transform["scale"][0], transform["scale"][1])
-    out += varint(len(arcs))
-    for arc in arcs:
-        out += varint(len(arc))
-        for x, y in arc:
-            out += zigzag(x) + zigzag(y)
+    out = bytearray(MAGIC) + grid_and_arcs(topology)
     out += varint(len(countries))
     ring_count = 0
     for country in countries:
@@ -78,9 +67,7 @@ def main():
             out += varint(len(rings))
             ring_count += len(rings)
             for ring in rings:
-                out += varint(len(ring))
-                for reference in ring:
-                    out += zigzag(reference)
+                out += arc_references(ring)
     with open(sys.argv[3], "wb") as f:
         f.write(out)
     print(f"{sys.argv[3]}: {len(out)} bytes, {len(arcs)} arcs, {len(countries)} countries, "
