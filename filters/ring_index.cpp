@@ -77,13 +77,26 @@ RingIndex::RingIndex(const std::vector<GeoPoint>& points) {
     row_edges_.insert(row_edges_.end(), row.begin(), row.end());
     row_start_.push_back(static_cast<std::uint32_t>(row_edges_.size()));
   }
-  // 2. A cell no edge passes through is all inside or all outside: its centre tells.
+  // 2. A cell no edge passes through is all inside or all outside: its centre
+  //    tells, by the parity of the row's crossings east of it.
+  std::vector<double> crossings;
   for (int row = 0; row < rows_; ++row) {
     const double lat = bounds_.south + (row + 0.5) * cell_height_;
+    crossings.clear();
+    for (std::uint32_t i = row_start_[row]; i < row_start_[row + 1]; ++i) {
+      const Edge& edge = row_edges_[i];
+      if (lat < edge.y1 || lat >= edge.y2) continue;
+      crossings.push_back(edge.x1 + (lat - edge.y1) * (edge.x2 - edge.x1) / (edge.y2 - edge.y1));
+    }
+    std::sort(crossings.begin(), crossings.end());
+    std::size_t west_of_centre = 0;
     for (int column = 0; column < columns_; ++column) {
+      const double lon = bounds_.west + (column + 0.5) * cell_width_;
+      while (west_of_centre < crossings.size() && crossings[west_of_centre] <= lon) {
+        ++west_of_centre;
+      }
       Cell& cell = cells_[static_cast<std::size_t>(row) * columns_ + column];
-      if (cell == crossed) continue;
-      cell = CrossingsOdd(row, bounds_.west + (column + 0.5) * cell_width_, lat) ? inside : outside;
+      if (cell != crossed) cell = (crossings.size() - west_of_centre) % 2 == 1 ? inside : outside;
     }
   }
 }
