@@ -33,6 +33,10 @@ class RecordFilters {
   // Whether a record at point, of that name, passes every filter; --dedupe
   // keeps it in mind when it does.
   bool Keep(GeoPoint point, std::string_view name);
+  // The same for a record whose place is in numbers.
+  bool Keep(const TPoiRecord& record, TNumberForm numbers) {
+    return !active_ || Keep(DegreesOf(record, numbers), record.Name);
+  }
 
   // What each filter dropped, by its option ("--country": 12), then
   // "duplicates"; only those that dropped any.

@@ -75,16 +75,14 @@ class PassSteps final : public RecordVisitor {
       host_.ShowMessage(CoordinateMessage(record.SourceLine, settings_.InputPath, report.line));
     }
     if (report.Bad()) KeepRejected(report);
-    // The filters test degrees, whichever numbers the files hold.
-    const GeoPoint degrees =
-        filters_.Active() ? RecordFilters::DegreesOf(record, settings_.InputNumbers) : GeoPoint{};
     ConvertCoordinates(record, settings_.InputNumbers, settings_.OutputNumbers);
     if (writer_) {
       if (report.Bad() && settings_.BadRecords != BadRecordChoice::write) {
         ++counters_.RejectedCount;
         stopped_at_bad_record_ = settings_.BadRecords == BadRecordChoice::stop;
       } else if (InRegion(record.X, record.Y, settings_.Region) &&
-                 filters_.Keep(degrees, record.Name)) {
+                 // in degrees, whichever numbers the output holds
+                 filters_.Keep(record, settings_.OutputNumbers)) {
         writing_line_ = report.line;
         writer_->Write(record);
       } else {
@@ -170,7 +168,8 @@ class PassFiles {
       : settings_(settings),
         choices_(ChoicesOf(settings)),
         input_(NoteSink(host, settings.InputPath), &choices_),
-        output_notes_(WriterNoteSink(host, settings.InputPath, writing_line_)) {}
+        output_notes_(WriterNoteSink(host, settings.InputPath, writing_line_)),
+        filters_(settings.Filters) {}
 
   std::optional<PassFailure> Open() {
     if (std::optional<InputFailure> failure =
@@ -196,9 +195,8 @@ class PassFiles {
   // when the whole input was read.
   std::optional<PassFailure> Run(PassHost& host, TPoiRecord& record, TRunSettings& settings,
                                  TPassCounters& counters) {
-    RecordFilters filters(settings.Filters);
     PassSteps steps(host, settings, counters, choices_, writer_.get(), output_, writing_line_,
-                    KeepingRejects() ? &rejects_.Writer() : nullptr, filters);
+                    KeepingRejects() ? &rejects_.Writer() : nullptr, filters_);
     input_.SetBadPointSink([&steps](std::int64_t line, const std::string& text) {
       return steps.BadPoint(line, text);
     });
@@ -211,7 +209,7 @@ class PassFiles {
     for (const auto& [what, count] : output_notes_.Counts()) {
       counters.NotedCounts.emplace_back(what, count);
     }
-    TellFiltered(host, filters, settings_.InputPath, counters);
+    TellFiltered(host, filters_, settings_.InputPath, counters);
     if (failure) {
       output_.Abandon();
       if (KeepingRejects()) rejects_.Abandon();
@@ -270,6 +268,7 @@ class PassFiles {
   std::int64_t writing_line_ = 0;
   FormatNotes output_notes_;
   std::unique_ptr<RecordWriter> writer_;
+  RecordFilters filters_;  // one for the output: --dedupe compares with all it wrote
 };
 
 }  // namespace
