@@ -69,6 +69,7 @@ class PolygonHandler : public XmlHandler {
   // Inside <Polygon><outerBoundaryIs|innerBoundaryIs><LinearRing>, up to <coordinates>.
   bool InRing() const {
     const std::size_t n = open_.size();
+    if (n < 3) return false;
     const std::size_t ring = open_.back() == "coordinates" ? n - 2 : n - 1;
     return ring >= 2 && open_[ring] == "LinearRing" && open_[ring - 2] == "Polygon" &&
            (open_[ring - 1] == "outerBoundaryIs" || open_[ring - 1] == "innerBoundaryIs");

@@ -99,6 +99,10 @@ TEST_F(AreaFileTest, TellsTheFileAndLineOfWhatIsWrong) {
        "2: <coordinates> of line 2: '1,x' is not lon,lat[,alt]"},
       {"b.kml", "<kml><Placemark>\n<Polygon>\n", "2: Premature end of data"},
       {"c.kml", "<kml></kml>", "1: no Polygon in it"},
+      // A ring's elements without the elements around them (found by the fuzzer).
+      {"d.kml", "<coordinates>0,0</LinearRing>", "1: "},
+      {"e.kml", "<LinearRing><coordinates>0,0 1,0 1,1</coordinates></LinearRing>",
+       "1: no Polygon in it"},
   };
   for (const Case& c : cases) {
     const std::string path = Write(c.name, c.text);
