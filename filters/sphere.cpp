@@ -31,9 +31,22 @@ DistanceCircle::DistanceCircle(GeoPoint centre, double metres)
   north_ = centre.lat + reach * 1.000001 + 1e-9;
   const double half = std::sin(angle / 2);
   most_ = half * half;
+  // Half the angle in latitude leaves three quarters of the haversine to the
+  // longitude, where cos(lat) is at most that of the band's latitude nearest the equator.
+  if (metres > 0 && reach < 45) {
+    sure_lat_ = reach / 2;
+    const double nearest_equator = std::max(0.0, std::abs(centre.lat) - sure_lat_);
+    const double room = most_ - std::pow(std::sin(sure_lat_ * kRadians / 2), 2);
+    const double share = room / (cos_lat_ * std::cos(nearest_equator * kRadians));
+    if (share > 0 && share < 1) sure_lon_ = 2 * std::asin(std::sqrt(share)) / kRadians * 0.999999;
+  }
 }
 
 bool DistanceCircle::Holds(GeoPoint point) const {
   if (!(point.lat >= south_ && point.lat <= north_)) return false;
+  if (std::abs(point.lat - centre_.lat) <= sure_lat_ &&
+      std::abs(std::remainder(point.lon - centre_.lon, 360.0)) <= sure_lon_) {
+    return true;
+  }
   return Haversine(centre_, cos_lat_, point, std::cos(point.lat * kRadians)) <= most_;
 }

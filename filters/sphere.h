@@ -27,4 +27,6 @@ class DistanceCircle {
   double cos_lat_;
   double south_, north_;  // no place beyond these latitudes is within
   double most_;           // the haversine of the distance's angle
+  // Every place within these of the centre, in latitude and in longitude, is within.
+  double sure_lat_ = -1, sure_lon_ = -1;
 };

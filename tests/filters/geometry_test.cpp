@@ -2,6 +2,7 @@
 // test goes wrong (a point on an edge, a hole, the antimeridian, a pole).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -32,6 +33,27 @@ TEST(Sphere, MeasuresGreatCircles) {
     EXPECT_NEAR(DistanceMetres(c.a, c.b), c.metres, c.metres * 2e-3 + 1e-6)
         << c.a.lon << "," << c.a.lat << " to " << c.b.lon << "," << c.b.lat;
   }
+}
+
+TEST(Sphere, CircleAgreesWithTheDistance) {
+  // Places all round centres anywhere, the circle's quick answers included.
+  int disagreements = 0, inside = 0;
+  for (const GeoPoint centre : {GeoPoint{13.4, 52.5}, GeoPoint{179.9, 0}, GeoPoint{-180, -30},
+                                GeoPoint{0, 89.5}, GeoPoint{45, -89.99}, GeoPoint{0, 0}}) {
+    for (const double metres : {50.0, 12000.0, 300000.0, 6000000.0}) {
+      const DistanceCircle circle(centre, metres);
+      const double reach = 2.2 * metres / kMetresPerDegree;
+      for (int i = 0; i < 4000; ++i) {
+        const double lat = std::clamp(centre.lat + reach * (i % 63 / 31.0 - 1), -90.0, 90.0);
+        const double lon = std::remainder(centre.lon + reach * (i % 71 / 35.0 - 1) * 3, 360.0);
+        const bool within = DistanceMetres(centre, {lon, lat}) <= metres;
+        inside += within;
+        disagreements += circle.Holds({lon, lat}) != within;
+      }
+    }
+  }
+  EXPECT_EQ(disagreements, 0);
+  EXPECT_GT(inside, 5000);
 }
 
 const std::vector<GeoPoint> kSquare = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
