@@ -34,6 +34,11 @@ enum OptionCode {
   kDelimiter,
   kColumns,
   kByteOrderMark,
+  kCountry,
+  kBox,
+  kWithin,
+  kNear,
+  kDedupe,
   kVersion
 };
 
@@ -60,6 +65,11 @@ constexpr option kOptions[] = {
     {"delimiter", required_argument, nullptr, kDelimiter},
     {"columns", required_argument, nullptr, kColumns},
     {"bom", no_argument, nullptr, kByteOrderMark},
+    {"country", required_argument, nullptr, kCountry},
+    {"bbox", required_argument, nullptr, kBox},
+    {"within", required_argument, nullptr, kWithin},
+    {"near", required_argument, nullptr, kNear},
+    {"dedupe", required_argument, nullptr, kDedupe},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -237,6 +247,22 @@ OptionError ApplyOption(int code, const char* value, CommandLine& line) {
       line.output_options.push_back("--output");
       line.output = value;
       return std::nullopt;
+    case kCountry:
+      line.output_options.push_back("--country");
+      return ParseCountries(value, settings.Filters);
+    case kBox:
+      line.output_options.push_back("--bbox");
+      return ParseBox(value, settings.Filters);
+    case kWithin:
+      line.output_options.push_back("--within");
+      settings.Filters.within_path = value;
+      return std::nullopt;
+    case kNear:
+      line.output_options.push_back("--near");
+      return ParseNear(value, settings.Filters);
+    case kDedupe:
+      line.output_options.push_back("--dedupe");
+      return ParseDedupe(value, settings.Filters);
     case 'q':
       line.quiet = true;
       return std::nullopt;
@@ -274,6 +300,7 @@ OptionError FileCountError(const CommandLine& line) {
     if (!line.to) return "--output-dir needs --to KIND: the kind of the outputs";
     if (given == 0) return "missing file: --output-dir needs at least one INPUT";
   } else if (line.settings.Mode == TRunMode::rmView) {
+    if (line.settings.Filters.Any()) return "--view lists every record: the filters do not apply";
     if (given != 1) return "--view takes one file: INPUT";
   } else if (given != 2) {
     return given < 2 ? "missing file: INPUT and OUTPUT are needed"

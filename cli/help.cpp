@@ -20,6 +20,13 @@ Converts a file of points of interest between the kinds below, or draws them on 
       --in-numbers FORM   longlat (default) or mercator
       --out-numbers FORM  longlat (default) or mercator
       --region REGION     all (default) or germany
+      --country CODES     keep the POIs inside these countries (Natural Earth 1:10m borders):
+                          ISO 3166 codes or English names, as DE,AT or deu or Germany
+      --bbox W,S,E,N      keep the POIs inside the box, in degrees; W > E reaches across 180
+      --within FILE       keep the POIs inside the polygons of a GeoJSON, KML or .poly file
+      --near LON,LAT,D    keep the POIs within D of a place: 500, 500m or 12km on the sphere
+      --dedupe D          drop a POI named as one kept within D (letter case, accents and
+                          blanks aside), counted as duplicates
       --separator CHAR    ';' (default) or '/': the ASC separator between name and remark
       --view              list the records of INPUT on standard output, labelled with the panel's captions
       --in-encoding ENC   windows-1252 (default) or utf-8: the text of a CSV or ASC input
@@ -70,6 +77,8 @@ The devices' Mercator (--in-numbers and --out-numbers mercator, on a sphere of
 radius 6371014 m) is not EPSG:3857: Berlin's X differs by 1.7 km, its Y by 7.7 km.
 A table is UTF-8 unless --in-encoding or --out-encoding
 says otherwise; a .csv is a device CSV, so a spreadsheet's .csv needs --from table.
+The filters test each POI in degrees, whatever numbers the files hold, all of
+them at once (AND); what they drop is counted as deleted, and by each filter.
 
 Examples:
   poiconv berlin.csv berlin.dat                          CSV to DAT, degrees
@@ -77,6 +86,8 @@ Examples:
   poiconv --out-numbers mercator berlin.csv metres.csv   degrees to spherical Mercator metres
   poiconv --in-numbers mercator metres.csv degrees.dat   metres back to degrees
   poiconv --region germany europe.csv germany.asc        keep only the POIs inside Germany
+  poiconv --country DE,AT --dedupe 50 eu.csv de-at.dat   Germany and Austria, once each
+  poiconv --near 13.40,52.52,12km europe.csv berlin.dat  within 12 km of Berlin's centre
   poiconv --separator / berlin.asc berlin.csv            ASC whose name and remark are split by '/'
   poiconv --in-encoding utf-8 sheet.csv berlin.dat       a spreadsheet's UTF-8 CSV to DAT
   poiconv --from table export.csv berlin.dat             a spreadsheet's table (header line) to DAT

@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "filters/area_file.h"
 #include "formats/crs_transform.h"
 #include "formats/file_kinds.h"
 #include "io/byte_stream.h"
@@ -268,6 +269,13 @@ std::variant<Plan, UsageError> PlanPasses(const CommandLine& line) {
   if (line.output_dir) {
     if (std::optional<std::string> error = SharedOutputError(plan.passes)) {
       return UsageError{{*error}};
+    }
+  }
+  if (const std::string& path = line.settings.Filters.within_path; !path.empty()) {
+    auto areas = ReadAreaFile(path);
+    if (auto* error = std::get_if<std::string>(&areas)) return UsageError{{"--within " + *error}};
+    for (TRunSettings& pass : plan.passes) {
+      pass.Filters.within = std::get<std::shared_ptr<const AreaSet>>(areas);
     }
   }
   if (line.map) {

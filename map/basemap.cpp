@@ -28,6 +28,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "io/layout_reader.h"
+
 // The bytes of assets/basemap-50m.bin, compiled in by the build.
 extern const unsigned char kBasemapBytes[];
 extern const std::size_t kBasemapBytesSize;
@@ -36,100 +38,11 @@ namespace {
 
 constexpr std::string_view kMagic = "POIBASE1";
 
-// Reads the layout's pieces in order; the first thing that does not fit
-// stops it and is kept as the error.
-class LayoutReader {
- public:
-  explicit LayoutReader(std::string_view bytes) : bytes_(bytes) {}
-
-  bool Failed() const { return !error_.empty(); }
-  const std::string& Error() const { return error_; }
-  bool AtEnd() const { return at_ == bytes_.size(); }
-
-  bool Magic() {
-    if (bytes_.substr(0, kMagic.size()) == kMagic) {
-      at_ = kMagic.size();
-      return true;
-    }
-    return Fail("not a basemap: it does not start with " + std::string(kMagic));
-  }
-
-  double Double() {
-    std::uint64_t bits = 0;
-    if (bytes_.size() - at_ < 8) return Fail("cut short in its header"), 0.0;
-    for (int i = 0; i < 8; ++i) {
-      bits |= std::uint64_t{static_cast<unsigned char>(bytes_[at_ + i])} << (8 * i);
-    }
-    at_ += 8;
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-  }
-
-  std::uint64_t Unsigned() {
-    std::uint64_t value = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-      if (at_ == bytes_.size()) return Fail("cut short at byte " + std::to_string(at_)), 0;
-      const auto byte = static_cast<unsigned char>(bytes_[at_++]);
-      value |= std::uint64_t{byte & 0x7Fu} << shift;
-      if ((byte & 0x80) == 0) return value;
-    }
-    return Fail("a number runs past 64 bits at byte " + std::to_string(at_)), 0;
-  }
-
-  std::int64_t Signed() {
-    const std::uint64_t coded = Unsigned();
-    return (coded & 1) ? -static_cast<std::int64_t>(coded >> 1) - 1
-                       : static_cast<std::int64_t>(coded >> 1);
-  }
-
-  // A count of things each at least one byte long: never more than the bytes left.
-  std::size_t Count() {
-    const std::uint64_t count = Unsigned();
-    if (count > bytes_.size() - at_) return Fail("a count larger than the file"), 0;
-    return static_cast<std::size_t>(count);
-  }
-
-  std::string Text() {
-    const std::size_t length = Count();
-    std::string text(bytes_.substr(at_, length));
-    at_ += length;
-    return text;
-  }
-
-  bool Fail(std::string text) {
-    if (error_.empty()) error_ = std::move(text);
-    at_ = bytes_.size();
-    return false;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t at_ = 0;
-  std::string error_;
-};
-
 struct Grid {
   double translate_x, translate_y, scale_x, scale_y;
 };
 
 using DegreeLine = std::vector<MapPoint>;  // x longitude, y latitude
-
-// A ring's arcs end to end in degrees.
-DegreeLine Joined(const std::vector<DegreeLine>& arcs, const std::vector<std::int64_t>& refs) {
-  DegreeLine ring;
-  for (const std::int64_t ref : refs) {
-    const bool backwards = ref < 0;
-    const DegreeLine& points = arcs[static_cast<std::size_t>(backwards ? ~ref : ref)];
-    const std::size_t skip = ring.empty() ? 0 : 1;
-    if (backwards) {
-      ring.insert(ring.end(), points.rbegin() + skip, points.rend());
-    } else {
-      ring.insert(ring.end(), points.begin() + skip, points.end());
-    }
-  }
-  return ring;
-}
 
 BasemapLine Projected(const DegreeLine& line, double shift) {
   BasemapLine projected;
@@ -202,7 +115,7 @@ void AddStrokes(const DegreeLine& arc, std::vector<BasemapLine>& lines) {
 
 std::optional<Basemap> ReadBasemap(std::string_view bytes, std::string& error) {
   LayoutReader reader(bytes);
-  reader.Magic();
+  reader.Magic(kMagic, "a basemap");
   Grid grid{};
   grid.translate_x = reader.Double();
   grid.translate_y = reader.Double();
@@ -245,7 +158,7 @@ std::optional<Basemap> ReadBasemap(std::string_view bytes, std::string& error) {
         ++uses[static_cast<std::size_t>(arc)];
       }
       if (reader.Failed()) break;
-      AddRing(Joined(arcs, refs), basemap.rings);
+      AddRing(JoinedArcs(arcs, refs), basemap.rings);
     }
   }
   if (!reader.Failed() && !reader.AtEnd()) reader.Fail("bytes left over after the last country");

@@ -19,6 +19,8 @@ inline constexpr const char* kOutputCreateMessage = "Ausgabefile kann nicht ange
 inline constexpr const char* kOutputWriteMessage = "Ausgabefile kann nicht geschrieben werden";
 inline constexpr const char* kBadRecordStopMessage =
     "stopped at the first bad record (--bad-records stop): the output is not written";
+inline constexpr const char* kAllFilteredMessage =
+    "the filters dropped every POI: the output holds none";
 
 // A UTF-8 text (a note, a parser's words) as the 8-bit text of a message.
 std::string MessageText(const std::string& utf8);

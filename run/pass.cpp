@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "filters/record_filters.h"
 #include "formats/crs_transform.h"
 #include "formats/file_kinds.h"
 #include "formats/read_loop.h"
@@ -87,7 +88,7 @@ class PassSteps final : public RecordVisitor {
  public:
   PassSteps(PassHost& host, TRunSettings& settings, TPassCounters& counters, RecordChoices& choices,
             RecordWriter* writer, const OutputFile& output, std::int64_t& writing_line,
-            ByteWriter* rejects, const PassCrs& crs)
+            ByteWriter* rejects, const PassCrs& crs, RecordFilters& filters)
       : host_(host),
         settings_(settings),
         counters_(counters),
@@ -97,7 +98,8 @@ class PassSteps final : public RecordVisitor {
         writing_line_(writing_line),
         rejects_(rejects),
         rejects_line_end_(KindInfo(settings.InputKind).text_lines),
-        crs_(crs) {}
+        crs_(crs),
+        filters_(filters) {}
 
   void BeforeRead() override {
     host_.RefreshRecordChoices(settings_);
@@ -124,7 +126,9 @@ class PassSteps final : public RecordVisitor {
       } else if (report.Bad() && settings_.BadRecords != BadRecordChoice::write) {
         ++counters_.RejectedCount;
         stopped_at_bad_record_ = settings_.BadRecords == BadRecordChoice::stop;
-      } else if (!InRegion(record.X, record.Y, settings_.Region)) {
+      } else if (!InRegion(record.X, record.Y, settings_.Region) ||
+                 // in degrees, whichever numbers the output holds
+                 !filters_.Keep(record, settings_.OutputNumbers)) {
         ++counters_.DeletedCount;
       } else if (report.Bad() ||
                  Transformed(crs_.from_degrees.get(), crs_.from_degrees_words, record, report)) {
@@ -216,6 +220,7 @@ class PassSteps final : public RecordVisitor {
   ByteWriter* rejects_;         // none without --rejects
   bool rejects_line_end_;       // a text line's end goes with it
   const PassCrs& crs_;
+  RecordFilters& filters_;
   std::int64_t untransformed_ = 0;
 };
 
@@ -239,7 +244,8 @@ class PassOutput {
   PassOutput(const TRunSettings& settings, PassHost& host)
       : settings_(settings),
         choices_(ChoicesOf(settings)),
-        notes_(WriterNoteSink(host, input_path_, writing_line_)) {}
+        notes_(WriterNoteSink(host, input_path_, writing_line_)),
+        filters_(settings.Filters) {}
 
   // Creates the output and the rejects, neither of which may be an input,
   // and begins the output's document. filled_parts tells a table writer
@@ -267,8 +273,9 @@ class PassOutput {
                                   bool& stopped) {
     const std::int64_t replaced_before = notes_.ReplacedCount();
     const CountsByWhat counts_before = notes_.Counts();
+    const CountsByWhat filters_before = filters_.Counts();
     PassSteps steps(host, settings, counters, choices_, writer_.get(), output_, writing_line_,
-                    KeepingRejects() ? &rejects_.Writer() : nullptr, crs);
+                    KeepingRejects() ? &rejects_.Writer() : nullptr, crs, filters_);
     input.SetBadPointSink([&steps](std::int64_t line, const std::string& text) {
       return steps.BadPoint(line, text);
     });
@@ -284,6 +291,11 @@ class PassOutput {
     counters.NotedCounts = input.Notes().Counts();
     for (const auto& [what, count] : CountsSince(notes_.Counts(), counts_before)) {
       counters.NotedCounts.emplace_back(what, count);
+    }
+    // What the filters dropped goes into the summary, each input its share.
+    for (const auto& [what, count] : CountsSince(filters_.Counts(), filters_before)) {
+      counters.NotedCounts.emplace_back(what.starts_with("--") ? "deleted by " + what : what,
+                                        count);
     }
     stopped = steps.StoppedAtBadRecord();
     if (failure) {
@@ -306,6 +318,10 @@ class PassOutput {
       return PassFailure{PassOutcome::bad_record, {kBadRecordStopMessage, input_path_, 0, true}};
     }
     if (!Converting()) return std::nullopt;
+    // That the filters dropped every POI is told, so that an empty output is never a riddle.
+    if (filters_.Kept() == 0 && filters_.Dropped() > 0) {
+      host.ShowNote({kAllFilteredMessage, input_path_, 0, false});
+    }
     writer_->End();
     if (!output_.Commit(reason, [&host] { host.HandleEvents(); })) {
       return OutputFailure(kOutputWriteMessage, reason, settings_.OutputPath);
@@ -352,6 +368,7 @@ class PassOutput {
   std::int64_t writing_line_ = 0;
   FormatNotes notes_;
   std::unique_ptr<RecordWriter> writer_;
+  RecordFilters filters_;  // one for the output: --dedupe compares with all it wrote
 };
 
 std::optional<PassFailure> OpenInput(RecordInput& input, const TRunSettings& settings) {

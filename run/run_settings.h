@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/table/table_choices.h"
+#include "filters/filter_settings.h"
 #include "record/poi_record.h"
 
 enum class TRunMode { rmView, rmConvert };
@@ -48,6 +49,8 @@ struct TRunSettings {
   std::vector<TFurtherInput> FurtherInputs;
   // How a table is read and written, when the input or the output is one.
   TableChoices Table;
+  // --country, --bbox, --within, --near, --dedupe; the window has none.
+  FilterSettings Filters;
 };
 
 // The counters are 64-bit so that a file of more than 2^31 records still counts right.

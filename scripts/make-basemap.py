@@ -13,27 +13,11 @@ text; each country is its name and its rings, each ring a list of arc
 references. The output is the same bytes for the same input.
 """
 import json
-import struct
 import sys
 
+from compact_layout import arc_references, grid_and_arcs, varint
+
 MAGIC = b"POIBASE1"
-
-
-def varint(value):
-    assert value >= 0
-    out = bytearray()
-    while True:
-        byte = value & 0x7F
-        value >>= 7
-        if value:
-            out.append(byte | 0x80)
-        else:
-            out.append(byte)
-            return bytes(out)
-
-
-def zigzag(value):
-    return varint(value * 2 if value >= 0 else -value * 2 - 1)
 
 
 def rings_of(geometry):
@@ -49,19 +33,9 @@ def main():
         sys.exit("usage: make-basemap.py countries-50m.json basemap-50m.bin")
     with open(sys.argv[1], encoding="utf-8") as f:
         topology = json.load(f)
-    transform = topology["transform"]
     arcs = topology["arcs"]
     countries = topology["objects"]["countries"]["geometries"]
-
-    out = bytearray(MAGIC)
-    # lon = translate_x + x * scale_x, lat = translate_y + y * scale_y
-    out += struct.pack("<4d", transform["translate"][0], transform["translate"][1],
-                       transform["scale"][0], transform["scale"][1])
-    out += varint(len(arcs))
-    for arc in arcs:
-        out += varint(len(arc))
-        for x, y in arc:
-            out += zigzag(x) + zigzag(y)
+    out = bytearray(MAGIC) + grid_and_arcs(topology)
     out += varint(len(countries))
     ring_count = 0
     for country in countries:
@@ -72,9 +46,7 @@ def main():
         ring_count += len(rings)
         out += varint(len(rings))
         for ring in rings:
-            out += varint(len(ring))
-            for reference in ring:
-                out += zigzag(reference)
+            out += arc_references(ring)
     with open(sys.argv[2], "wb") as f:
         f.write(out)
     print(f"{sys.argv[2]}: {len(out)} bytes, {len(arcs)} arcs, {len(countries)} countries, "

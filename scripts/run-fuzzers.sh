@@ -23,7 +23,7 @@ work=$root/fuzz/corpus-work
 all_targets=(parse_number_fuzzer format_fixed_fuzzer csv_reader_fuzzer dat_reader_fuzzer
   asc_reader_fuzzer pass_csv_fuzzer pass_dat_fuzzer pass_asc_fuzzer
   gpx_reader_fuzzer kml_reader_fuzzer geojson_reader_fuzzer geojsonseq_reader_fuzzer
-  table_reader_fuzzer)
+  table_reader_fuzzer area_file_fuzzer)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
@@ -84,6 +84,7 @@ seeds_of() {
     *asc*) echo "$seeds/asc" ;;
     gpx*) echo "$seeds/gpx" ;;
     kml*) echo "$seeds/kml $seeds/kmz" ;;
+    area_file_fuzzer) echo "$seeds/geojson $seeds/kml" ;;
   esac
 }
 

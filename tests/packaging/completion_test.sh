@@ -84,7 +84,8 @@ kinds=(asc csv dat geojson geojsonseq gpx kml table)
 # of them yet).
 expect 'poiconv --' --from --to --in-numbers --out-numbers --region --separator --view \
     --in-encoding --out-encoding --output-dir --map --map-size --summary --bad-records --rejects --kmz-limit \
-    --in-crs --out-crs --delimiter --columns --bom --output --quiet --help --version
+    --in-crs --out-crs --delimiter --columns --bom --output --quiet --help --version \
+    --country --bbox --within --near --dedupe
 complete_line 'poiconv --'
 for option in "${help_options[@]}"; do
     if [[ " ${COMPREPLY[*]} " != *" $option "* ]]; then
@@ -121,6 +122,11 @@ expect 'poiconv --map-size ' # a size: nothing to offer
 expect 'poiconv --in-crs EPSG:2583' 25832 25833
 expect 'poiconv --out-crs=EPSG:3' 31466 31467 31468 31469 3857
 expect 'poiconv --to g' geojson geojsonseq gpx
+expect 'poiconv --country D' DE DK
+expect 'poiconv --country DE,C' DE,CH DE,CZ
+expect 'poiconv --within ' f.kml h.geojson j.json folder
+expect 'poiconv --near ' # a place and distance: nothing to offer
+expect 'poiconv --country DE --dedupe 50 --from csv ' a.csv b.CSV folder
 expect 'poiconv --unknown=' # an option poiconv does not know: no guess
 
 # ';' needs quoting unless a quote is already open.
