@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "formats/file_kinds.h"
+#include "formats/osm/osm_select.h"
 
 namespace {
 
@@ -27,6 +29,11 @@ enum OptionCode {
   kBadRecords,
   kRejects,
   kKmzLimit,
+  kSelect,
+  kAreas,
+  kNameTags,
+  kRemarkTag,
+  kNodeIndex,
   kVersion
 };
 
@@ -47,6 +54,11 @@ constexpr option kOptions[] = {
     {"bad-records", required_argument, nullptr, kBadRecords},
     {"rejects", required_argument, nullptr, kRejects},
     {"kmz-limit", required_argument, nullptr, kKmzLimit},
+    {"select", required_argument, nullptr, kSelect},
+    {"areas", required_argument, nullptr, kAreas},
+    {"name-tags", required_argument, nullptr, kNameTags},
+    {"remark-tag", required_argument, nullptr, kRemarkTag},
+    {"node-index", required_argument, nullptr, kNodeIndex},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -90,6 +102,9 @@ constexpr Word<BadRecordChoice> kBadRecordWords[] = {{"write", BadRecordChoice::
                                                      {"stop", BadRecordChoice::stop}};
 constexpr WordChoice<BadRecordChoice> kBadRecordChoices = {"bad record choice",
                                                            "write, skip or stop", kBadRecordWords};
+constexpr Word<AreaChoice> kAreaWords[] = {{"point", AreaChoice::point},
+                                           {"skip", AreaChoice::skip}};
+constexpr WordChoice<AreaChoice> kAreaChoices = {"area choice", "point or skip", kAreaWords};
 
 using OptionError = std::optional<std::string>;
 
@@ -111,6 +126,17 @@ OptionError ChooseKind(const char* word, std::optional<TFileKind>& kind) {
   return std::string("unknown kind '") + word + "': use " + KindNames();
 }
 
+// The non-empty words between commas: "name:de,name" is {"name:de", "name"}.
+std::vector<std::string> SplitAtCommas(std::string_view text) {
+  std::vector<std::string> words;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find(',', start), text.size());
+    if (end > start) words.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
 // Stores the value of the option getopt_long returned as code.
 OptionError ApplyOption(int code, const char* value, CommandLine& line) {
   TRunSettings& settings = line.settings;
@@ -119,7 +145,9 @@ OptionError ApplyOption(int code, const char* value, CommandLine& line) {
       return ChooseKind(value, line.from);
     case 't':
       line.output_options.push_back("--to");
-      return ChooseKind(value, line.to);
+      if (OptionError error = ChooseKind(value, line.to)) return error;
+      if (KindInfo(*line.to).open_writer) return std::nullopt;
+      return std::string(value) + " is read only: --to takes another kind";
     case kInNumbers:
       return Choose(kNumberForms, value, settings.InputNumbers);
     case kOutNumbers:
@@ -167,6 +195,25 @@ OptionError ApplyOption(int code, const char* value, CommandLine& line) {
       line.kmz_limit = bytes;
       return std::nullopt;
     }
+    case kSelect: {
+      settings.Reading.osm_select.push_back(value);
+      const std::string expression[] = {value};
+      auto compiled = OsmSelection::Compile(expression);
+      if (auto* error = std::get_if<std::string>(&compiled)) return *error;
+      return std::nullopt;
+    }
+    case kAreas:
+      return Choose(kAreaChoices, value, settings.Reading.areas);
+    case kNameTags:
+      settings.Reading.osm_name_tags = SplitAtCommas(value);
+      if (settings.Reading.osm_name_tags.empty()) return std::string("--name-tags needs a tag");
+      return std::nullopt;
+    case kRemarkTag:
+      settings.Reading.osm_remark_tag = value;
+      return std::nullopt;
+    case kNodeIndex:
+      settings.Reading.osm_node_index = value;
+      return std::nullopt;
     case 'q':
       line.quiet = true;
       return std::nullopt;

@@ -86,6 +86,12 @@ std::string KindLine(const FileKindInfo& kind) {
     names += kind.read_only_extension;
     names += " to read)";
   }
+  for (const std::string_view ending : kind.read_only_endings) {
+    if (ending.empty()) continue;
+    if (!names.empty()) names += ' ';
+    names += '.';
+    names += ending;
+  }
   char line[256];
   std::snprintf(line, sizeof line, "  %-11s %-28s %s\n", std::string(kind.name).c_str(),
                 names.c_str(), std::string(kind.holds).c_str());

@@ -27,8 +27,12 @@ std::optional<TFileKind> KindOfName(const std::optional<TFileKind>& chosen, cons
   }
   if (std::optional<TFileKind> kind = KindFromName(path, for_writing)) return kind;
   if (for_writing && IsReadOnlyName(path)) {
-    errors.messages.push_back(path + ": this kind is read only; write ." +
-                              std::string(ExtensionOf(*KindFromName(path, false))) + " instead");
+    const FileKindInfo& read_kind = KindInfo(*KindFromName(path, false));
+    errors.messages.push_back(read_kind.open_writer
+                                  ? path + ": this kind is read only; write ." +
+                                        std::string(read_kind.extensions[0]) + " instead"
+                                  : path + ": " + std::string(read_kind.name) +
+                                        " is read only; name an output of another kind");
     return std::nullopt;
   }
   errors.messages.push_back(

@@ -28,8 +28,8 @@ std::optional<InputFailure> RecordInput::Open(const std::string& path, TFileKind
 }
 
 bool RecordInput::Start() {
-  reader_ =
-      KindInfo(kind_).open_reader({bytes_, path_, encoding_, notes_, choices_, keep_source_bytes_});
+  reader_ = KindInfo(kind_).open_reader(
+      {bytes_, path_, encoding_, notes_, choices_, keep_source_bytes_, &reading_});
   return !reader_->AtEnd();
 }
 

@@ -80,6 +80,7 @@ class RecordInput {
   void SetBadPointSink(FormatNotes::BadPointSink sink) { notes_.SetBadPointSink(std::move(sink)); }
   // ReadReport::source_bytes wanted of every kind that can give them.
   void KeepSourceBytes() { keep_source_bytes_ = true; }
+  void SetReadOptions(const ReadOptions& options) { reading_ = options; }
 
   const ByteReader& Bytes() const { return bytes_; }
   const FormatNotes& Notes() const { return notes_; }
@@ -98,4 +99,5 @@ class RecordInput {
   TextEncoding encoding_ = TextEncoding::windows1252;
   std::unique_ptr<RecordReader> reader_;
   bool keep_source_bytes_ = false;
+  ReadOptions reading_;
 };

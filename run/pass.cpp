@@ -154,6 +154,7 @@ class PassFiles {
         output_notes_(WriterNoteSink(host, settings.InputPath, writing_line_)) {}
 
   std::optional<PassFailure> Open() {
+    input_.SetReadOptions(settings_.Reading);
     if (std::optional<InputFailure> failure =
             input_.Open(settings_.InputPath, settings_.InputKind, settings_.InputEncoding)) {
       return PassFailure{failure->kind == InputFailure::Kind::wrong_kind

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/record_io.h"
 #include "record/poi_record.h"
 
 enum class TRunMode { rmView, rmConvert };
@@ -33,6 +34,8 @@ struct TRunSettings {
   BadRecordChoice BadRecords = BadRecordChoice::write;
   // Where the bad records' bytes are copied as they stood in the input; empty for nowhere.
   std::string RejectsPath;
+  // How map data (OSM, and the polygons of GeoJSON and KML) becomes POIs.
+  ReadOptions Reading;
 };
 
 // The counters are 64-bit so that a file of more than 2^31 records still counts right.

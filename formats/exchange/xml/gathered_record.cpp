@@ -135,8 +135,8 @@ TPoiRecord& RecordQueue::Add(std::int64_t line) {
 }
 
 std::int64_t RecordQueue::Take(TPoiRecord& record) {
-  static_assert(sizeof(TPoiRecord) ==
-                    10 * sizeof(std::string) + 4 * sizeof(double) + 4 * sizeof(ShownCoordinate),
+  static_assert(sizeof(TPoiRecord) == 10 * sizeof(std::string) + 4 * sizeof(double) +
+                                          4 * sizeof(ShownCoordinate) + sizeof(OsmReference),
                 "every field of a record is handed on");
   // The texts change places, which is cheaper than std::swap's three moves;
   // the numbers are copied.
@@ -150,6 +150,7 @@ std::int64_t RecordQueue::Take(TPoiRecord& record) {
   record.ShownY = first.ShownY;
   record.ShownX2 = first.ShownX2;
   record.ShownY2 = first.ShownY2;
+  record.Osm = first.Osm;
   const std::int64_t line = lines_[first_];
   first_ = (first_ + 1) % records_.size();
   --count_;
