@@ -107,10 +107,10 @@ struct ReadOptions {
   // OSM: the selection (--select), empty for the usual POI keys; the tags
   // tried for the name, the tag of the remark (empty: the selecting tag's
   // value), and the file of a file-backed node location index (empty: memory).
-  std::vector<std::string> osm_select;
-  std::vector<std::string> osm_name_tags;
-  std::string osm_remark_tag;
-  std::string osm_node_index;
+  std::vector<std::string> osm_select = {};
+  std::vector<std::string> osm_name_tags = {};
+  std::string osm_remark_tag = {};
+  std::string osm_node_index = {};
 };
 inline const ReadOptions kDefaultReadOptions{};
 
