@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "formats/file_kinds.h"
+#include "formats/osm/osm_select.h"
 
 namespace {
 
@@ -34,6 +35,15 @@ Converts a file of points of interest between the kinds below, or draws them on 
       --rejects FILE      copy each bad record there as it stood in the input (a line of a
                           CSV or ASC, the bytes of a DAT record), to mend and convert again
       --kmz-limit BYTES   how far a KMZ's document may unzip; default 1073741824 (1 GiB)
+      --select EXPR       OSM: the objects that become POIs, as osmium tags-filter takes them
+                          ([nwra/]KEY[=VALUE,...], KEY!=VALUE, a leading or trailing *);
+                          repeatable, any may match; default: a name and a usual POI key (below)
+      --areas WHAT        point or skip: a closed way or multipolygon of OSM, a polygon of
+                          GeoJSON or KML, becomes one POI at a point on its area, or is
+                          skipped; default point for OSM, skip for GeoJSON and KML
+      --name-tags TAGS    OSM: the first of these tags present gives the name; default name
+      --remark-tag TAG    OSM: the tag that gives the remark; default the selecting tag's value
+      --node-index FILE   OSM: keep the node locations for ways in FILE, not in memory
       --summary FORM      text (default) or json: the closing summary on standard error
                           as one JSON object (counters, each file, exit status)
   -q, --quiet             no progress and no summary line; a JSON summary is still given
@@ -50,7 +60,10 @@ An INPUT - is standard input and an OUTPUT - standard output, of the kinds
 --from and --to name; a file called - is ./-.
 GPX, KML and GeoJSON hold degrees: --in-numbers and --out-numbers mercator do
 not apply to them.
+Without --select, an OSM object with a name and one of these tags is a POI:
+)";
 
+constexpr const char* kUsageExamples = R"(
 Examples:
   poiconv berlin.csv berlin.dat                          CSV to DAT, degrees
   poiconv berlin.dat berlin.csv                          DAT back to CSV
@@ -64,6 +77,7 @@ Examples:
   poiconv --view berlin.dat                              list the records of a file
   poiconv --map europe.png europe.csv                    draw a file's POIs on a map
   poiconv --map box.pdf --region germany europe.csv      the Germany box, what it drops in grey
+  poiconv --select amenity=fuel germany.osm.pbf fuel.dat  the fuel stations of an OSM extract
 
 Exit status: 0 the conversion ran to its end; 1 it did not run or its output is
 incomplete (the output is then left as it was); 2 wrong usage, or an INPUT whose
@@ -103,7 +117,22 @@ std::string KindLine(const FileKindInfo& kind) {
 std::string HelpText() {
   std::string help = kUsageHead;
   for (const FileKindInfo& kind : FileKinds()) help += KindLine(kind);
-  return help + kUsageTail;
+  help += kUsageTail;
+  // Appended piece by piece, for the same warning of GCC 12.
+  std::size_t line_start = help.size();
+  help += ' ';
+  for (const std::string_view expression : kUsualPoiExpressions) {
+    if (help.size() - line_start + expression.size() + 1 > 80) {
+      help += '\n';
+      line_start = help.size();
+      help += ' ';
+    }
+    help += ' ';
+    help += expression;
+  }
+  help += '\n';
+  help += kUsageExamples;
+  return help;
 }
 
 std::string VersionText() { return std::string("poiconv ") + POICONV_VERSION + "\n"; }

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <osmium/area/assembler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
-#include <osmium/index/map/dense_file_array.hpp>
 #include <osmium/index/map/flex_mem.hpp>
+#include <osmium/index/map/sparse_file_array.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/osm/area.hpp>
 #include <osmium/relations/relations_manager.hpp>
@@ -159,7 +159,10 @@ OsmReader::~OsmReader() {
   reader_.reset();
   locations_.reset();
   index_.reset();
-  if (index_file_ >= 0) ::close(index_file_);
+  if (index_file_ >= 0) {
+    ::close(index_file_);
+    ::unlink(options_.osm_node_index.c_str());
+  }
 }
 
 bool OsmReader::Start() {
@@ -169,16 +172,17 @@ bool OsmReader::Start() {
       index_ = std::make_unique<
           osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>>();
     } else {
+      // A new file, so that a name given by mistake empties nothing; removed at the end.
       index_file_ =
-          ::open(options_.osm_node_index.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+          ::open(options_.osm_node_index.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       if (index_file_ < 0) {
         failure_ = FormatError{0, 0,
-                               "cannot create the node index " + options_.osm_node_index + ": " +
-                                   std::strerror(errno)};
+                               "cannot create the node index " + options_.osm_node_index +
+                                   " (a new file): " + std::strerror(errno)};
         return false;
       }
       index_ = std::make_unique<
-          osmium::index::map::DenseFileArray<osmium::unsigned_object_id_type, osmium::Location>>(
+          osmium::index::map::SparseFileArray<osmium::unsigned_object_id_type, osmium::Location>>(
           index_file_);
     }
     locations_ = std::make_unique<LocationHandler>(*index_);
