@@ -60,6 +60,27 @@ std::optional<std::string> NumberFormError(const TRunSettings& settings) {
   return std::nullopt;
 }
 
+// The options of OpenStreetMap input with an input of another kind: they
+// would change nothing, and nothing is to change silently. GeoJSON and KML
+// polygons are skipped and counted, as --areas skip says.
+std::optional<std::string> OsmOptionError(const TRunSettings& settings) {
+  if (settings.InputKind == TFileKind::fkOsm) return std::nullopt;
+  const ReadOptions& reading = settings.Reading;
+  const char* option = !reading.osm_select.empty()       ? "--select"
+                       : !reading.osm_name_tags.empty()  ? "--name-tags"
+                       : !reading.osm_remark_tag.empty() ? "--remark-tag"
+                       : !reading.osm_node_index.empty() ? "--node-index"
+                                                         : nullptr;
+  if (option) {
+    return std::string(option) + " applies to OpenStreetMap input, not to " + settings.InputPath;
+  }
+  if (reading.areas == AreaChoice::point) {
+    return "--areas point reads the areas of OpenStreetMap input; the polygons of " +
+           settings.InputPath + " are skipped and counted";
+  }
+  return std::nullopt;
+}
+
 // DIR/NAME with NAME's extension replaced by the kind's (or added, when it has none).
 std::string OutputPathIn(const std::string& folder, const std::string& input, TFileKind kind) {
   std::string name = std::filesystem::path(input).filename().string();
@@ -103,7 +124,9 @@ std::variant<std::vector<TRunSettings>, UsageError> PassesOf(const CommandLine& 
     }
     TRunSettings settings = line.settings;
     if (NameFilesAndKinds(line, i, settings, errors)) {
-      if (std::optional<std::string> error = NumberFormError(settings)) {
+      std::optional<std::string> error = NumberFormError(settings);
+      if (!error) error = OsmOptionError(settings);
+      if (error) {
         errors.messages.push_back(*error);
         return errors;
       }
