@@ -120,10 +120,13 @@ OptionError Choose(const WordChoice<Value>& choice, std::string_view word, Value
          std::string(choice.choices);
 }
 
-OptionError ChooseKind(const char* word, std::optional<TFileKind>& kind) {
+OptionError ChooseKind(const char* word, std::optional<TFileKind>& kind, bool for_writing) {
   kind = KindFromWord(word);
+  if (kind && for_writing && !KindInfo(*kind).open_writer) {
+    return std::string(word) + " is read only: use " + KindNames(true);
+  }
   if (kind) return std::nullopt;
-  return std::string("unknown kind '") + word + "': use " + KindNames();
+  return std::string("unknown kind '") + word + "': use " + KindNames(for_writing);
 }
 
 // The non-empty words between commas: "name:de,name" is {"name:de", "name"}.
@@ -142,12 +145,10 @@ OptionError ApplyOption(int code, const char* value, CommandLine& line) {
   TRunSettings& settings = line.settings;
   switch (code) {
     case 'f':
-      return ChooseKind(value, line.from);
+      return ChooseKind(value, line.from, false);
     case 't':
       line.output_options.push_back("--to");
-      if (OptionError error = ChooseKind(value, line.to)) return error;
-      if (KindInfo(*line.to).open_writer) return std::nullopt;
-      return std::string(value) + " is read only: --to takes another kind";
+      return ChooseKind(value, line.to, true);
     case kInNumbers:
       return Choose(kNumberForms, value, settings.InputNumbers);
     case kOutNumbers:
@@ -292,12 +293,15 @@ std::string UsageErrorText(const UsageError& error) {
   return text + "Try 'poiconv --help' for more information.\n";
 }
 
-std::string KindNames() {
+std::string KindNames(bool for_writing) {
+  std::vector<std::string_view> listed;
+  for (const FileKindInfo& kind : FileKinds()) {
+    if (!for_writing || kind.open_writer) listed.push_back(kind.name);
+  }
   std::string names;
-  const auto kinds = FileKinds();
-  for (std::size_t i = 0; i < kinds.size(); ++i) {
-    if (i > 0) names += i + 1 == kinds.size() ? " or " : ", ";
-    names += kinds[i].name;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    if (i > 0) names += i + 1 == listed.size() ? " or " : ", ";
+    names += listed[i];
   }
   return names;
 }

@@ -37,7 +37,8 @@ std::optional<TFileKind> KindOfName(const std::optional<TFileKind>& chosen, cons
   }
   errors.messages.push_back(
       std::string(for_writing ? "falscher Outputfilename " : "falscher Inputfilename ") + path +
-      ": the name names no kind; use " + (for_writing ? "--to " : "--from ") + KindNames());
+      ": the name names no kind; use " + (for_writing ? "--to " : "--from ") +
+      KindNames(for_writing));
   return std::nullopt;
 }
 
