@@ -5,15 +5,14 @@
 // ones, and a few thousand multipolygons with holes.
 //
 //   osm_extract_generator OUTPUT.osm.pbf [NODES]
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <osmium/builder/osm_object_builder.hpp>
 #include <osmium/io/pbf_output.hpp>
 #include <osmium/io/writer.hpp>
 #include <osmium/memory/buffer.hpp>
 #include <osmium/osm/location.hpp>
-
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <utility>
@@ -29,7 +28,11 @@ const std::vector<std::pair<Tags, int>> kPoiTags = {
     {{{"amenity", "fuel"}, {"name", "Tankstelle"}, {"brand", "Aral"}}, 4},
     {{{"amenity", "parking"}}, 10},
     {{{"amenity", "bench"}}, 15},
-    {{{"shop", "bakery"}, {"name", "B\xC3\xA4" "ckerei M\xC3\xBCller"}}, 8},
+    {{{"shop", "bakery"},
+      {"name",
+       "B\xC3\xA4"
+       "ckerei M\xC3\xBCller"}},
+     8},
     {{{"shop", "supermarket"}, {"name", "Markt"}}, 5},
     {{{"tourism", "hotel"}, {"name", "Hotel Krone"}, {"stars", "3"}}, 4},
     {{{"tourism", "camp_site"}, {"name", "Camping am See"}}, 1},
@@ -55,12 +58,12 @@ class Generator {
         first += 12;
         continue;
       }
-      first += kind < 70 ? ClosedWay(way, first, kind) : OpenWay(way, first);
+      first += kind < 70 ? ClosedWay(way, first, static_cast<int>(random_() % 100))
+                         : OpenWay(way, first);
     }
     Flush();
-    for (std::int64_t relation = 1; relation <= ways_for_relations_.size() / 2; ++relation) {
-      Multipolygon(relation);
-    }
+    const auto relations = static_cast<std::int64_t>(ways_for_relations_.size() / 2);
+    for (std::int64_t relation = 1; relation <= relations; ++relation) Multipolygon(relation);
     Flush();
     writer_.close();
     std::fprintf(stderr, "%lld nodes, %lld ways, %zu relations\n", static_cast<long long>(nodes),
@@ -83,7 +86,7 @@ class Generator {
   }
 
   std::int64_t ClosedWay(std::int64_t id, std::int64_t first, int kind) {
-    // Four corners and back: a building, or (1 in 12) a POI mapped as an area.
+    // Four corners and back: a building mostly, a POI mapped as an area (1 in 20).
     {
       osmium::builder::WayBuilder builder(buffer_);
       builder.set_id(id).set_version(1);
@@ -99,7 +102,10 @@ class Generator {
       } else if (kind < 10) {
         ways_for_relations_.push_back(id);  // a ring of a multipolygon, untagged
       } else {
-        AddTags(builder, {{"building", "yes"}, {"addr:street", "Hauptstra\xC3\x9F" "e"},
+        AddTags(builder, {{"building", "yes"},
+                          {"addr:street",
+                           "Hauptstra\xC3\x9F"
+                           "e"},
                           {"addr:housenumber", "1"}});
       }
     }
@@ -116,7 +122,10 @@ class Generator {
         osmium::builder::WayNodeListBuilder nodes(builder);
         for (std::int64_t n = 0; n < length; ++n) nodes.add_node_ref(first + n);
       }
-      AddTags(builder, {{"highway", "residential"}, {"name", "Lindenstra\xC3\x9F" "e"}});
+      AddTags(builder, {{"highway", "residential"},
+                        {"name",
+                         "Lindenstra\xC3\x9F"
+                         "e"}});
     }
     Commit();
     return length;
@@ -132,10 +141,10 @@ class Generator {
         members.add_member(osmium::item_type::way, ways_for_relations_[at], "outer");
         members.add_member(osmium::item_type::way, ways_for_relations_[at + 1], "inner");
       }
-      AddTags(builder, id % 3 == 0 ? Tags{{"type", "multipolygon"}, {"amenity", "school"},
-                                          {"name", "Grundschule"}}
-                                   : Tags{{"type", "multipolygon"}, {"leisure", "park"},
-                                          {"name", "Stadtpark"}});
+      AddTags(builder,
+              id % 3 == 0
+                  ? Tags{{"type", "multipolygon"}, {"amenity", "school"}, {"name", "Grundschule"}}
+                  : Tags{{"type", "multipolygon"}, {"leisure", "park"}, {"name", "Stadtpark"}});
     }
     Commit();
   }

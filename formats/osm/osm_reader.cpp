@@ -1,11 +1,13 @@
 // The one file that includes libosmium, whose headers take long to compile.
 //
-// Two reads of the file: the first keeps the multipolygon relations the
-// selection picks and the ids of their member ways; the second takes the
-// nodes (their locations into the index, the selected ones as POIs), then
-// the ways (selected closed ways as POIs; the member ways to the relations,
-// which become POIs as soon as their last way arrives). Only one buffer's
-// POIs wait at a time, so memory is the location index and the relations.
+// Up to three reads of the file: the first keeps the multipolygon relations
+// the selection picks and the ids of their member ways; the second, of the
+// ways only, the ids of the nodes the selected areas and the member ways
+// need; the third takes the nodes (those locations into the index, the
+// selected nodes as POIs), then the ways (selected closed ways as POIs; the
+// member ways to the relations, which become POIs as soon as their last way
+// arrives). Only one buffer's POIs wait at a time, so memory is what the
+// selection needs: its nodes' locations and its relations, not the extract's.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -83,6 +85,16 @@ class OsmReader final : public RecordReader {
  private:
   bool Start();
   void ReadRelations();
+  void ReadNeededNodes();
+  // What a way is to the selection: its selecting tag, and whether its
+  // nodes' locations are needed (a selected area, or a member of a relation).
+  struct WayRole {
+    std::optional<OsmTag> selecting;
+    bool closed = false;
+    bool member = false;
+    bool needs_nodes = false;
+  };
+  WayRole RoleOf(const osmium::Way& way);
   void ReadBuffer(osmium::memory::Buffer& buffer);
   void TakeNode(const osmium::Node& node);
   void TakeWay(osmium::Way& way);
@@ -109,7 +121,8 @@ class OsmReader final : public RecordReader {
   std::unique_ptr<LocationHandler> locations_;
   int index_file_ = -1;
   AreaRelations relations_{*this};
-  std::vector<osmium::object_id_type> member_ways_;  // sorted
+  std::vector<osmium::object_id_type> member_ways_;   // sorted
+  std::vector<osmium::object_id_type> needed_nodes_;  // sorted
   std::unique_ptr<osmium::io::Reader> reader_;
   bool started_ = false;
   bool ended_ = false;
@@ -189,6 +202,7 @@ bool OsmReader::Start() {
     locations_->ignore_errors();
   }
   if (need_relations_) ReadRelations();
+  if (need_ways_) ReadNeededNodes();
   osmium::osm_entity_bits::type bits = osmium::osm_entity_bits::node;
   if (need_ways_) bits |= osmium::osm_entity_bits::way;
   reader_ = std::make_unique<osmium::io::Reader>(file_, bits, pool_, osmium::io::read_meta::no);
@@ -267,7 +281,9 @@ void OsmReader::Trouble(std::string_view what, const std::string& text) {
 }
 
 void OsmReader::TakeNode(const osmium::Node& node) {
-  if (locations_) locations_->node(node);
+  if (locations_ && std::binary_search(needed_nodes_.begin(), needed_nodes_.end(), node.id())) {
+    locations_->node(node);
+  }
   if (node.tags().empty()) return;
   const std::optional<OsmTag> selecting = Selected(node, kOsmNode);
   if (!selecting) return;
@@ -280,19 +296,39 @@ void OsmReader::TakeNode(const osmium::Node& node) {
   AddPoi('n', node.id(), *selecting, {location.lon(), location.lat()});
 }
 
-void OsmReader::TakeWay(osmium::Way& way) {
-  const bool member = std::binary_search(member_ways_.begin(), member_ways_.end(), way.id());
+OsmReader::WayRole OsmReader::RoleOf(const osmium::Way& way) {
+  WayRole role;
+  role.member = std::binary_search(member_ways_.begin(), member_ways_.end(), way.id());
   const osmium::WayNodeList& nodes = way.nodes();
-  const bool closed = nodes.size() >= 4 && nodes.front().ref() == nodes.back().ref();
-  std::optional<OsmTag> selecting;
+  role.closed = nodes.size() >= 4 && nodes.front().ref() == nodes.back().ref();
   if (areas_ && !way.tags().empty()) {
-    selecting = Selected(way, closed ? kOsmWay | kOsmArea : kOsmWay);
+    role.selecting = Selected(way, role.closed ? kOsmWay | kOsmArea : kOsmWay);
   }
-  if (!member && !selecting) return;
-  locations_->way(way);
-  if (selecting) TakeArea(way, *selecting, closed);
+  role.needs_nodes =
+      role.member || (role.selecting && role.closed && !way.tags().has_tag("area", "no"));
+  return role;
+}
+
+void OsmReader::ReadNeededNodes() {
+  osmium::io::Reader reader(file_, osmium::osm_entity_bits::way, pool_, osmium::io::read_meta::no);
+  while (osmium::memory::Buffer buffer = reader.read()) {
+    for (const osmium::Way& way : buffer.select<osmium::Way>()) {
+      if (!RoleOf(way).needs_nodes) continue;
+      for (const osmium::NodeRef& node : way.nodes()) needed_nodes_.push_back(node.ref());
+    }
+  }
+  reader.close();
+  std::sort(needed_nodes_.begin(), needed_nodes_.end());
+  needed_nodes_.erase(std::unique(needed_nodes_.begin(), needed_nodes_.end()), needed_nodes_.end());
+  needed_nodes_.shrink_to_fit();
+}
+
+void OsmReader::TakeWay(osmium::Way& way) {
+  const WayRole role = RoleOf(way);
+  if (role.needs_nodes) locations_->way(way);
+  if (role.selecting) TakeArea(way, *role.selecting, role.closed);
   // After the way's own POI: completing a relation gathers the relation's tags.
-  if (member) relations_.handle_way(way);
+  if (role.member) relations_.handle_way(way);
 }
 
 void OsmReader::TakeArea(const osmium::Way& way, OsmTag selecting, bool closed) {

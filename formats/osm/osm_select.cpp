@@ -23,37 +23,6 @@ constexpr std::string_view kUsualPoiList[] = {
     "aeroway=aerodrome",
 };
 
-// The patterns of a comma list: "a,b" or one with a leading or trailing '*'.
-std::optional<std::string> ParsePatterns(std::string_view list, std::string_view what,
-                                         auto& patterns) {
-  using Form = std::remove_reference_t<decltype(patterns.front())>::Form;
-  const bool starred = list.find('*') != std::string_view::npos;
-  if (starred && list.find(',') != std::string_view::npos) {
-    return "a " + std::string(what) + " list with ',' cannot also use '*'";
-  }
-  for (std::size_t start = 0; start <= list.size();) {
-    std::size_t end = list.find(',', start);
-    if (end == std::string_view::npos) end = list.size();
-    std::string_view text = list.substr(start, end - start);
-    Form form = Form::exact;
-    if (text.size() > 1 && text.starts_with('*')) {
-      form = Form::part;
-      text.remove_prefix(1);
-      if (text.ends_with('*')) text.remove_suffix(1);
-    } else if (text.size() > 1 && text.ends_with('*')) {
-      form = Form::prefix;
-      text.remove_suffix(1);
-    }
-    if (text.empty() || text == "*") return "an empty " + std::string(what);
-    if (text.find('*') != std::string_view::npos) {
-      return "'*' only at the start or end of a " + std::string(what);
-    }
-    patterns.push_back({form, std::string(text)});
-    start = end + 1;
-  }
-  return std::nullopt;
-}
-
 unsigned BitsOfLetters(std::string_view letters, std::optional<std::string>& error) {
   unsigned bits = 0;
   for (const char letter : letters) {
@@ -92,6 +61,36 @@ bool OsmSelection::Pattern::Matches(std::string_view candidate) const {
       return candidate.find(text) != std::string_view::npos;
   }
   return false;
+}
+
+std::optional<std::string> OsmSelection::ParsePatterns(std::string_view list, std::string_view what,
+                                                       std::vector<Pattern>& patterns) {
+  using Form = Pattern::Form;
+  const bool starred = list.find('*') != std::string_view::npos;
+  if (starred && list.find(',') != std::string_view::npos) {
+    return "a " + std::string(what) + " list with ',' cannot also use '*'";
+  }
+  for (std::size_t start = 0; start <= list.size();) {
+    std::size_t end = list.find(',', start);
+    if (end == std::string_view::npos) end = list.size();
+    std::string_view text = list.substr(start, end - start);
+    Form form = Form::exact;
+    if (text.size() > 1 && text.starts_with('*')) {
+      form = Form::part;
+      text.remove_prefix(1);
+      if (text.ends_with('*')) text.remove_suffix(1);
+    } else if (text.size() > 1 && text.ends_with('*')) {
+      form = Form::prefix;
+      text.remove_suffix(1);
+    }
+    if (text.empty() || text == "*") return "an empty " + std::string(what);
+    if (text.find('*') != std::string_view::npos) {
+      return "'*' only at the start or end of a " + std::string(what);
+    }
+    patterns.push_back({form, std::string(text)});
+    start = end + 1;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> OsmSelection::ParseRule(std::string_view expression, Rule& rule) {

@@ -52,6 +52,9 @@ class OsmSelection {
     bool values_excluded = false;  // "key!=value"
   };
   static std::optional<std::string> ParseRule(std::string_view expression, Rule& rule);
+  // The patterns of a comma list: "a,b", or one with a leading or trailing '*'.
+  static std::optional<std::string> ParsePatterns(std::string_view list, std::string_view what,
+                                                  std::vector<Pattern>& patterns);
 
   std::vector<Rule> rules_;
   bool needs_name_ = false;
