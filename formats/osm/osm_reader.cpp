@@ -1,12 +1,13 @@
 // The one file that includes libosmium, whose headers take long to compile.
 //
-// Up to three reads of the file: the first keeps the multipolygon relations
-// the selection picks and the ids of their member ways; the second, of the
-// ways only, the ids of the nodes the selected areas and the member ways
-// need; the third takes the nodes (those locations into the index, the
-// selected nodes as POIs), then the ways (selected closed ways as POIs; the
-// member ways to the relations, which become POIs as soon as their last way
-// arrives). Only one buffer's POIs wait at a time, so memory is what the
+// Two or three reads of the file: the first, of the ways and relations,
+// keeps the multipolygons the selection picks with the ids of their ways, and
+// the ids of the nodes the selected closed ways need; a second, of the ways
+// only, adds the nodes of the multipolygons' ways, when there are any; the
+// last takes the nodes (the needed locations into the index, the selected
+// nodes as POIs), then the ways (selected closed ways as POIs; the
+// multipolygons' ways to the relations, which become POIs as soon as their
+// last way arrives). Only one buffer's POIs wait at a time, so memory is what the
 // selection needs: its nodes' locations and its relations, not the extract's.
 #include <fcntl.h>
 #include <unistd.h>
@@ -84,8 +85,11 @@ class OsmReader final : public RecordReader {
 
  private:
   bool Start();
-  void ReadRelations();
-  void ReadNeededNodes();
+  // The selected multipolygons and the nodes the selected areas need; the
+  // ids of the multipolygons' ways, whose nodes ReadMemberWays adds.
+  void ReadWaysAndRelations();
+  void ReadMemberWays();
+  void NeedNodesOf(const osmium::Way& way);
   // What a way is to the selection: its selecting tag, and whether its
   // nodes' locations are needed (a selected area, or a member of a relation).
   struct WayRole {
@@ -201,19 +205,34 @@ bool OsmReader::Start() {
     locations_ = std::make_unique<LocationHandler>(*index_);
     locations_->ignore_errors();
   }
-  if (need_relations_) ReadRelations();
-  if (need_ways_) ReadNeededNodes();
+  if (need_ways_) {
+    ReadWaysAndRelations();
+    if (!member_ways_.empty()) ReadMemberWays();
+    std::sort(needed_nodes_.begin(), needed_nodes_.end());
+    needed_nodes_.erase(std::unique(needed_nodes_.begin(), needed_nodes_.end()),
+                        needed_nodes_.end());
+    needed_nodes_.shrink_to_fit();
+  }
   osmium::osm_entity_bits::type bits = osmium::osm_entity_bits::node;
   if (need_ways_) bits |= osmium::osm_entity_bits::way;
   reader_ = std::make_unique<osmium::io::Reader>(file_, bits, pool_, osmium::io::read_meta::no);
   return true;
 }
 
-void OsmReader::ReadRelations() {
-  osmium::io::Reader reader(file_, osmium::osm_entity_bits::relation, pool_,
-                            osmium::io::read_meta::no);
+void OsmReader::ReadWaysAndRelations() {
+  osmium::osm_entity_bits::type bits = osmium::osm_entity_bits::way;
+  if (need_relations_) bits |= osmium::osm_entity_bits::relation;
+  osmium::io::Reader reader(file_, bits, pool_, osmium::io::read_meta::no);
   while (osmium::memory::Buffer buffer = reader.read()) {
-    for (const osmium::Relation& relation : buffer.select<osmium::Relation>()) {
+    for (const osmium::OSMObject& object : buffer.select<osmium::OSMObject>()) {
+      if (object.type() == osmium::item_type::way) {
+        // No relation is known yet: only the selected areas' nodes.
+        const auto& way = static_cast<const osmium::Way&>(object);
+        if (RoleOf(way).needs_nodes) NeedNodesOf(way);
+        continue;
+      }
+      if (object.type() != osmium::item_type::relation) continue;
+      const auto& relation = static_cast<const osmium::Relation&>(object);
       if (!WantsRelation(relation)) continue;
       relations_.relation(relation);
       for (const osmium::RelationMember& member : relation.members()) {
@@ -225,6 +244,22 @@ void OsmReader::ReadRelations() {
   relations_.prepare_for_lookup();
   std::sort(member_ways_.begin(), member_ways_.end());
   member_ways_.erase(std::unique(member_ways_.begin(), member_ways_.end()), member_ways_.end());
+}
+
+void OsmReader::ReadMemberWays() {
+  osmium::io::Reader reader(file_, osmium::osm_entity_bits::way, pool_, osmium::io::read_meta::no);
+  while (osmium::memory::Buffer buffer = reader.read()) {
+    for (const osmium::Way& way : buffer.select<osmium::Way>()) {
+      if (std::binary_search(member_ways_.begin(), member_ways_.end(), way.id())) {
+        NeedNodesOf(way);
+      }
+    }
+  }
+  reader.close();
+}
+
+void OsmReader::NeedNodesOf(const osmium::Way& way) {
+  for (const osmium::NodeRef& node : way.nodes()) needed_nodes_.push_back(node.ref());
 }
 
 bool OsmReader::WantsRelation(const osmium::Relation& relation) {
@@ -307,20 +342,6 @@ OsmReader::WayRole OsmReader::RoleOf(const osmium::Way& way) {
   role.needs_nodes =
       role.member || (role.selecting && role.closed && !way.tags().has_tag("area", "no"));
   return role;
-}
-
-void OsmReader::ReadNeededNodes() {
-  osmium::io::Reader reader(file_, osmium::osm_entity_bits::way, pool_, osmium::io::read_meta::no);
-  while (osmium::memory::Buffer buffer = reader.read()) {
-    for (const osmium::Way& way : buffer.select<osmium::Way>()) {
-      if (!RoleOf(way).needs_nodes) continue;
-      for (const osmium::NodeRef& node : way.nodes()) needed_nodes_.push_back(node.ref());
-    }
-  }
-  reader.close();
-  std::sort(needed_nodes_.begin(), needed_nodes_.end());
-  needed_nodes_.erase(std::unique(needed_nodes_.begin(), needed_nodes_.end()), needed_nodes_.end());
-  needed_nodes_.shrink_to_fit();
 }
 
 void OsmReader::TakeWay(osmium::Way& way) {
