@@ -166,6 +166,7 @@ void WriteKindTimed(benchmark::State& state, const FileKindInfo& kind) {
 
 int main(int argc, char** argv) {
   for (const FileKindInfo& kind : FileKinds()) {
+    if (!kind.open_writer) continue;  // read only: bench/osm_bench.sh times OSM
     const std::string name(kind.name);
     benchmark::RegisterBenchmark(("Read/" + name).c_str(), ReadKind, kind);
     benchmark::RegisterBenchmark(("Write/" + name).c_str(), WriteKindTimed, kind);

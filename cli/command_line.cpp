@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "formats/file_kinds.h"
+#include "formats/osm/osm_select.h"
 #include "formats/table/table_columns.h"
 
 namespace {
@@ -39,6 +40,11 @@ enum OptionCode {
   kWithin,
   kNear,
   kDedupe,
+  kSelect,
+  kAreas,
+  kNameTags,
+  kRemarkTag,
+  kNodeIndex,
   kVersion
 };
 
@@ -70,6 +76,11 @@ constexpr option kOptions[] = {
     {"within", required_argument, nullptr, kWithin},
     {"near", required_argument, nullptr, kNear},
     {"dedupe", required_argument, nullptr, kDedupe},
+    {"select", required_argument, nullptr, kSelect},
+    {"areas", required_argument, nullptr, kAreas},
+    {"name-tags", required_argument, nullptr, kNameTags},
+    {"remark-tag", required_argument, nullptr, kRemarkTag},
+    {"node-index", required_argument, nullptr, kNodeIndex},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -116,6 +127,9 @@ constexpr Word<char> kDelimiterWords[] = {{",", ','},    {";", ';'},   {"tab", '
 constexpr WordChoice<char> kDelimiters = {"delimiter", "',', ';', tab or '|'", kDelimiterWords};
 constexpr WordChoice<BadRecordChoice> kBadRecordChoices = {"bad record choice",
                                                            "write, skip or stop", kBadRecordWords};
+constexpr Word<AreaChoice> kAreaWords[] = {{"point", AreaChoice::point},
+                                           {"skip", AreaChoice::skip}};
+constexpr WordChoice<AreaChoice> kAreaChoices = {"area choice", "point or skip", kAreaWords};
 
 using OptionError = std::optional<std::string>;
 
@@ -151,10 +165,24 @@ OptionError ChooseColumns(std::string_view text, TableChoices& table) {
   return std::nullopt;
 }
 
-OptionError ChooseKind(const char* word, std::optional<TFileKind>& kind) {
+OptionError ChooseKind(const char* word, std::optional<TFileKind>& kind, bool for_writing) {
   kind = KindFromWord(word);
+  if (kind && for_writing && !KindInfo(*kind).open_writer) {
+    return std::string(word) + " is read only: use " + KindNames(true);
+  }
   if (kind) return std::nullopt;
-  return std::string("unknown kind '") + word + "': use " + KindNames();
+  return std::string("unknown kind '") + word + "': use " + KindNames(for_writing);
+}
+
+// The non-empty words between commas: "name:de,name" is {"name:de", "name"}.
+std::vector<std::string> SplitAtCommas(std::string_view text) {
+  std::vector<std::string> words;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find(',', start), text.size());
+    if (end > start) words.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
 }
 
 // Whether PROJ is then asked about the CRS is the plan's matter: parsing loads no library.
@@ -168,10 +196,10 @@ OptionError ApplyOption(int code, const char* value, CommandLine& line) {
   TRunSettings& settings = line.settings;
   switch (code) {
     case 'f':
-      return ChooseKind(value, line.from);
+      return ChooseKind(value, line.from, false);
     case 't':
       line.output_options.push_back("--to");
-      return ChooseKind(value, line.to);
+      return ChooseKind(value, line.to, true);
     case kInNumbers:
       return Choose(kNumberForms, value, settings.InputNumbers);
     case kOutNumbers:
@@ -263,6 +291,25 @@ OptionError ApplyOption(int code, const char* value, CommandLine& line) {
     case kDedupe:
       line.output_options.push_back("--dedupe");
       return ParseDedupe(value, settings.Filters);
+    case kSelect: {
+      settings.Reading.osm_select.push_back(value);
+      const std::string expression[] = {value};
+      auto compiled = OsmSelection::Compile(expression);
+      if (auto* error = std::get_if<std::string>(&compiled)) return *error;
+      return std::nullopt;
+    }
+    case kAreas:
+      return Choose(kAreaChoices, value, settings.Reading.areas);
+    case kNameTags:
+      settings.Reading.osm_name_tags = SplitAtCommas(value);
+      if (settings.Reading.osm_name_tags.empty()) return std::string("--name-tags needs a tag");
+      return std::nullopt;
+    case kRemarkTag:
+      settings.Reading.osm_remark_tag = value;
+      return std::nullopt;
+    case kNodeIndex:
+      settings.Reading.osm_node_index = value;
+      return std::nullopt;
     case 'q':
       line.quiet = true;
       return std::nullopt;
@@ -369,12 +416,15 @@ std::string UsageErrorText(const UsageError& error) {
   return text + "Try 'poiconv --help' for more information.\n";
 }
 
-std::string KindNames() {
+std::string KindNames(bool for_writing) {
+  std::vector<std::string_view> listed;
+  for (const FileKindInfo& kind : FileKinds()) {
+    if (!for_writing || kind.open_writer) listed.push_back(kind.name);
+  }
   std::string names;
-  const auto kinds = FileKinds();
-  for (std::size_t i = 0; i < kinds.size(); ++i) {
-    if (i > 0) names += i + 1 == kinds.size() ? " or " : ", ";
-    names += kinds[i].name;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    if (i > 0) names += i + 1 == listed.size() ? " or " : ", ";
+    names += listed[i];
   }
   return names;
 }

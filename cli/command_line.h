@@ -49,5 +49,6 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv);
 // The messages for standard error, then the hint at --help.
 std::string UsageErrorText(const UsageError& error);
 
-// "dat, csv, asc, gpx, kml, geojson, geojsonseq or table"
-std::string KindNames();
+// "dat, csv, asc, gpx, kml, geojson, geojsonseq, table or osm"; for writing, the
+// kinds that can be written.
+std::string KindNames(bool for_writing = false);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "formats/file_kinds.h"
+#include "formats/osm/osm_select.h"
 
 namespace {
 
@@ -57,6 +58,14 @@ Converts a file of points of interest between the kinds below, or draws them on 
                           which table column holds name, description, lat, lon,
                           coordinates (both in one), street, housenumber, postcode, city
       --bom               write a UTF-8 byte-order mark before a table
+      --select EXPR       OSM: the objects that become POIs, as osmium tags-filter takes them
+                          ([nwra/]KEY[=VALUE,...], KEY!=VALUE, a leading or trailing *);
+                          repeatable, any may match; default: a name and a usual POI key (below)
+      --areas WHAT        OSM: point (default) or skip: a closed way or multipolygon becomes
+                          one POI at a point on its area, or is skipped and counted
+      --name-tags TAGS    OSM: the first of these tags present gives the name; default name
+      --remark-tag TAG    OSM: the tag that gives the remark; default the selecting tag's value
+      --node-index FILE   OSM: keep the node locations for ways in FILE, not in memory
       --summary FORM      text (default) or json: the closing summary on standard error
                           as one JSON object (counters, each file, exit status)
   -q, --quiet             no progress and no summary line; a JSON summary is still given
@@ -79,7 +88,10 @@ A table is UTF-8 unless --in-encoding or --out-encoding
 says otherwise; a .csv is a device CSV, so a spreadsheet's .csv needs --from table.
 The filters test each POI in degrees, whatever numbers the files hold, all of
 them at once (AND); what they drop is counted as deleted, and by each filter.
+Without --select, an OSM object with a name and one of these tags is a POI:
+)";
 
+constexpr const char* kUsageExamples = R"(
 Examples:
   poiconv berlin.csv berlin.dat                          CSV to DAT, degrees
   poiconv berlin.dat berlin.csv                          DAT back to CSV
@@ -98,6 +110,7 @@ Examples:
   poiconv --view berlin.dat                              list the records of a file
   poiconv --map europe.png europe.csv                    draw a file's POIs on a map
   poiconv --map box.pdf --region germany europe.csv      the Germany box, what it drops in grey
+  poiconv --select amenity=fuel germany.osm.pbf fuel.dat  the fuel stations of an OSM extract
 
 Exit status: 0 the conversion ran to its end; 1 it did not run or its output is
 incomplete (the output is then left as it was); 2 wrong usage, or an INPUT whose
@@ -120,6 +133,12 @@ std::string KindLine(const FileKindInfo& kind) {
     names += kind.read_only_extension;
     names += " to read)";
   }
+  for (const std::string_view ending : kind.read_only_endings) {
+    if (ending.empty()) continue;
+    if (!names.empty()) names += ' ';
+    names += '.';
+    names += ending;
+  }
   char line[256];
   std::snprintf(line, sizeof line, "  %-11s %-28s %s\n", std::string(kind.name).c_str(),
                 names.c_str(), std::string(kind.holds).c_str());
@@ -131,7 +150,22 @@ std::string KindLine(const FileKindInfo& kind) {
 std::string HelpText() {
   std::string help = kUsageHead;
   for (const FileKindInfo& kind : FileKinds()) help += KindLine(kind);
-  return help + kUsageTail;
+  help += kUsageTail;
+  // Appended piece by piece, for the same warning of GCC 12.
+  std::size_t line_start = help.size();
+  help += ' ';
+  for (const std::string_view expression : kUsualPoiExpressions) {
+    if (help.size() - line_start + expression.size() + 1 > 80) {
+      help += '\n';
+      line_start = help.size();
+      help += ' ';
+    }
+    help += ' ';
+    help += expression;
+  }
+  help += '\n';
+  help += kUsageExamples;
+  return help;
 }
 
 std::string VersionText() { return std::string("poiconv ") + POICONV_VERSION + "\n"; }

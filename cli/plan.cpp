@@ -31,13 +31,18 @@ std::optional<TFileKind> KindOfName(const std::optional<TFileKind>& chosen, cons
   }
   if (std::optional<TFileKind> kind = KindFromName(path, for_writing)) return kind;
   if (for_writing && IsReadOnlyName(path)) {
-    errors.messages.push_back(path + ": this kind is read only; write ." +
-                              std::string(ExtensionOf(*KindFromName(path, false))) + " instead");
+    const FileKindInfo& read_kind = KindInfo(*KindFromName(path, false));
+    errors.messages.push_back(read_kind.open_writer
+                                  ? path + ": this kind is read only; write ." +
+                                        std::string(read_kind.extensions[0]) + " instead"
+                                  : path + ": " + std::string(read_kind.name) +
+                                        " is read only; name an output of another kind");
     return std::nullopt;
   }
   errors.messages.push_back(
       std::string(for_writing ? "falscher Outputfilename " : "falscher Inputfilename ") + path +
-      ": the name names no kind; use " + (for_writing ? "--to " : "--from ") + KindNames());
+      ": the name names no kind; use " + (for_writing ? "--to " : "--from ") +
+      KindNames(for_writing));
   return std::nullopt;
 }
 
@@ -72,6 +77,27 @@ std::optional<std::string> CrsKindError(const TRunSettings& settings, TFileKind 
   if (settings.Mode == TRunMode::rmConvert && !settings.OutputCrs.empty() &&
       KindInfo(settings.OutputKind).degrees_only) {
     return message("--out-crs", settings.OutputKind);
+  }
+  return std::nullopt;
+}
+
+// The options of OpenStreetMap input with an input of another kind: they
+// would change nothing, and nothing is to change silently. GeoJSON and KML
+// polygons are skipped and counted, as --areas skip says.
+std::optional<std::string> OsmOptionError(const TRunSettings& settings) {
+  if (settings.InputKind == TFileKind::fkOsm) return std::nullopt;
+  const ReadOptions& reading = settings.Reading;
+  const char* option = !reading.osm_select.empty()       ? "--select"
+                       : !reading.osm_name_tags.empty()  ? "--name-tags"
+                       : !reading.osm_remark_tag.empty() ? "--remark-tag"
+                       : !reading.osm_node_index.empty() ? "--node-index"
+                                                         : nullptr;
+  if (option) {
+    return std::string(option) + " applies to OpenStreetMap input, not to " + settings.InputPath;
+  }
+  if (reading.areas == AreaChoice::point) {
+    return "--areas point reads the areas of OpenStreetMap input; the polygons of " +
+           settings.InputPath + " are skipped and counted";
   }
   return std::nullopt;
 }
@@ -181,6 +207,7 @@ std::variant<std::vector<TRunSettings>, UsageError> PassesOf(const CommandLine& 
     if (NameFilesAndKinds(line, i, settings, errors)) {
       std::optional<std::string> error = NumberFormError(settings);
       if (!error) error = CrsKindError(settings, settings.InputKind);
+      if (!error) error = OsmOptionError(settings);
       if (error) {
         errors.messages.push_back(*error);
         return errors;

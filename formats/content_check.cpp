@@ -8,6 +8,15 @@ namespace {
 
 constexpr std::string_view kZipSignatures[] = {"PK\x03\x04", "PK\x05\x06"};
 constexpr char kRecordSeparator = '\x1E';
+constexpr std::string_view kBzip2Signature = "BZh";
+constexpr std::string_view kGzipSignature = "\x1F\x8B";
+// A PBF file's first blob header: its 4-byte length, then the field of its
+// type, "OSMHeader".
+constexpr std::string_view kPbfHeaderType = "\x0A\x09OSMHeader";
+
+bool LooksLikePbf(std::string_view bytes) {
+  return bytes.size() >= 4 + kPbfHeaderType.size() && bytes.substr(4).starts_with(kPbfHeaderType);
+}
 constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
 
@@ -64,6 +73,7 @@ ContentLook LookOfXml(std::string_view text) {
   const std::optional<std::string_view> root = XmlRootName(text);
   if (root == "gpx") return ContentLook::gpx;
   if (root == "kml") return ContentLook::kml;
+  if (root == "osm") return ContentLook::osm;
   return ContentLook::unclear;
 }
 
@@ -136,6 +146,8 @@ std::string_view Title(TFileKind kind) {
       return "a GeoJSON text sequence";
     case TFileKind::fkTable:
       return "a table";
+    case TFileKind::fkOsm:
+      return "OpenStreetMap data";
   }
   return "";
 }
@@ -157,6 +169,9 @@ bool Fits(TFileKind kind, ContentLook look) {
     case ContentLook::json:
     case ContentLook::json_sequence:
       return kind == TFileKind::fkGeoJson || kind == TFileKind::fkGeoJsonSeq;
+    case ContentLook::osm:
+    case ContentLook::compressed:
+      return kind == TFileKind::fkOsm;
   }
   return true;
 }
@@ -180,6 +195,10 @@ std::pair<TFileKind, std::string> ReaderOf(ContentLook look, std::string_view fi
       return {TFileKind::fkGeoJson, "GeoJSON"};
     case ContentLook::json_sequence:
       return {TFileKind::fkGeoJsonSeq, "a GeoJSON text sequence"};
+    case ContentLook::osm:
+      return {TFileKind::fkOsm, "OpenStreetMap data"};
+    case ContentLook::compressed:
+      return {TFileKind::fkOsm, "compressed data"};
   }
   return {TFileKind::fkCsv, "CSV text"};
 }
@@ -192,6 +211,10 @@ ContentLook LookOfContent(std::string_view first_bytes) {
   for (std::string_view signature : kZipSignatures) {
     if (bytes.starts_with(signature)) return ContentLook::zip;
   }
+  if (bytes.starts_with(kBzip2Signature) || bytes.starts_with(kGzipSignature)) {
+    return ContentLook::compressed;
+  }
+  if (LooksLikePbf(bytes)) return ContentLook::osm;
   // UTF-16 shows by its byte-order mark or by an XML document's first '<'.
   if (bytes.starts_with(kUtf16LittleEndianMark) || bytes.starts_with(std::string_view("<\0", 2))) {
     if (bytes.starts_with(kUtf16LittleEndianMark)) bytes.remove_prefix(2);
@@ -220,7 +243,12 @@ std::optional<std::string> ContentMismatch(TFileKind kind, std::string_view firs
   const ContentLook look = LookOfContent(first_bytes);
   if (Fits(kind, look)) {
     // The zip reader seeks in the file, which a pipe cannot.
-    if (look != ContentLook::zip || path != kStandardStreamName) return std::nullopt;
+    if (path != kStandardStreamName) return std::nullopt;
+    if (kind == TFileKind::fkOsm) {
+      return std::string(
+          "OpenStreetMap data is read from a file, not from standard input: name the file");
+    }
+    if (look != ContentLook::zip) return std::nullopt;
     return std::string("a KMZ archive is read from a file, not from standard input: name the file");
   }
   const auto [reader, looks_like] = ReaderOf(look, first_bytes);

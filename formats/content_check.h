@@ -24,6 +24,8 @@ enum class ContentLook {
   zip,            // a zip archive: KMZ
   json,           // a JSON object
   json_sequence,  // a JSON text sequence: the record separator first
+  osm,            // OpenStreetMap PBF, or XML whose root is <osm>
+  compressed,     // bzip2 or gzip: OpenStreetMap XML is the kind read so
 };
 
 ContentLook LookOfContent(std::string_view first_bytes);

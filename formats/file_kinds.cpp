@@ -8,6 +8,7 @@
 #include "formats/exchange/geojson/geojson_format.h"
 #include "formats/exchange/xml/gpx_format.h"
 #include "formats/exchange/xml/kml_format.h"
+#include "formats/osm/osm_format.h"
 #include "formats/table/table_format.h"
 #include "record/ascii_text.h"
 
@@ -72,12 +73,31 @@ const FileKindInfo kFileKinds[] = {
      .holds = "a spreadsheet's CSV or TSV: a header line names the columns (see --columns)",
      .open_reader = OpenTableReader,
      .open_writer = CreateTableWriter},
+    {.kind = TFileKind::fkOsm,
+     .name = "osm",
+     .extensions = {},
+     .read_only_endings = {"pbf", "osm", "osm.bz2", "osm.gz"},
+     .holds = "OpenStreetMap PBF or XML: selected nodes and areas, read only",
+     .degrees_only = true,
+     .open_reader = OpenOsmReader,
+     .open_writer = nullptr},
 };
 
 // The text after the last '.' of a name; empty when there is none.
 std::string_view ExtensionAfterLastDot(std::string_view path) {
   const auto dot = path.rfind('.');
   return dot == std::string_view::npos ? std::string_view{} : path.substr(dot + 1);
+}
+
+// Whether path ends in '.' and one of the kind's read-only endings.
+bool HasReadOnlyEnding(const FileKindInfo& info, std::string_view path) {
+  return std::any_of(info.read_only_endings.begin(), info.read_only_endings.end(),
+                     [path](std::string_view ending) {
+                       return !ending.empty() && path.size() > ending.size() &&
+                              path[path.size() - ending.size() - 1] == '.' &&
+                              EqualIgnoringAsciiCase(path.substr(path.size() - ending.size()),
+                                                     ending);
+                     });
 }
 
 }  // namespace
@@ -118,6 +138,7 @@ std::optional<TFileKind> KindFromName(std::string_view path, bool for_writing) {
         EqualIgnoringAsciiCase(extension, info.read_only_extension)) {
       return info.kind;
     }
+    if (!for_writing && HasReadOnlyEnding(info, path)) return info.kind;
   }
   if (IsReadOnlyName(path)) return std::nullopt;
   return KindFromPathEnd(path);
@@ -126,9 +147,13 @@ std::optional<TFileKind> KindFromName(std::string_view path, bool for_writing) {
 bool IsReadOnlyName(std::string_view path) {
   const std::string_view extension = ExtensionAfterLastDot(path);
   return std::any_of(std::begin(kFileKinds), std::end(kFileKinds), [&](const FileKindInfo& info) {
-    return !info.read_only_extension.empty() &&
-           EqualIgnoringAsciiCase(extension, info.read_only_extension);
+    return (!info.read_only_extension.empty() &&
+            EqualIgnoringAsciiCase(extension, info.read_only_extension)) ||
+           HasReadOnlyEnding(info, path);
   });
 }
 
-std::string_view ExtensionOf(TFileKind kind) { return KindInfo(kind).extensions[0]; }
+std::string_view ExtensionOf(TFileKind kind) {
+  const FileKindInfo& info = KindInfo(kind);
+  return info.extensions[0].empty() ? info.read_only_endings[0] : info.extensions[0];
+}

@@ -19,14 +19,17 @@ struct FileKindInfo {
   // device kinds are named by a name's last three characters instead.
   std::array<std::string_view, 2> extensions;
   std::string_view read_only_extension = {};  // names the kind for reading only
-  std::string_view holds;                     // one line for --help
+  // Ends of names, after a '.', that name a read-only kind: "osm.bz2", so
+  // that a compression's extension does not hide the kind before it.
+  std::array<std::string_view, 4> read_only_endings = {};
+  std::string_view holds;  // one line for --help
   // A kind of the device and the window: 8-bit texts, named by its last
   // three characters, and an empty input still yields one record.
   bool device = false;
   bool text_lines = false;    // CSV and ASC: --in-encoding and --out-encoding apply
   bool degrees_only = false;  // holds WGS 84 degrees by definition: no Mercator metres
   std::unique_ptr<RecordReader> (*open_reader)(const ReaderSource& source);
-  std::unique_ptr<RecordWriter> (*open_writer)(const WriterTarget& target);
+  std::unique_ptr<RecordWriter> (*open_writer)(const WriterTarget& target);  // null: read only
 };
 
 std::span<const FileKindInfo> FileKinds();
@@ -42,7 +45,8 @@ std::optional<TFileKind> KindFromPathEnd(std::string_view path);
 // last '.' when it names a kind that is not a device kind, otherwise the last
 // three characters. for_writing leaves out the read-only extensions.
 std::optional<TFileKind> KindFromName(std::string_view path, bool for_writing);
-// Whether the name's extension names a kind that can be read but not written (".kmz").
+// Whether the name's extension names a kind that can be read but not written
+// (".kmz", ".osm.pbf").
 bool IsReadOnlyName(std::string_view path);
 // The extension a file of the kind gets, without the dot.
 std::string_view ExtensionOf(TFileKind kind);

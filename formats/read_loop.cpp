@@ -30,7 +30,7 @@ std::optional<InputFailure> RecordInput::Open(const std::string& path, TFileKind
 
 bool RecordInput::Start() {
   reader_ = KindInfo(kind_).open_reader(
-      {bytes_, path_, encoding_, notes_, choices_, keep_source_bytes_, table_});
+      {bytes_, path_, encoding_, notes_, choices_, keep_source_bytes_, table_, &reading_});
   return !reader_->AtEnd();
 }
 

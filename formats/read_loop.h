@@ -82,6 +82,7 @@ class RecordInput {
   void SetBadPointSink(FormatNotes::BadPointSink sink) { notes_.SetBadPointSink(std::move(sink)); }
   // ReadReport::source_bytes wanted of every kind that can give them.
   void KeepSourceBytes() { keep_source_bytes_ = true; }
+  void SetReadOptions(const ReadOptions& options) { reading_ = options; }
 
   // The reader's RecordReader::FilledPartsHeld; every part before it is opened.
   unsigned FilledPartsHeld() const {
@@ -106,4 +107,5 @@ class RecordInput {
   const TableChoices* table_ = &kDefaultTableChoices;
   std::unique_ptr<RecordReader> reader_;
   bool keep_source_bytes_ = false;
+  ReadOptions reading_;
 };

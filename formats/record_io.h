@@ -118,6 +118,21 @@ inline CoordinateDigits DigitsOf(TNumberForm numbers) {
 inline CoordinateDigits WrittenDigits(const RecordChoices& choices) {
   return choices.crs_digits ? *choices.crs_digits : DigitsOf(choices.output_numbers);
 }
+// What becomes of a polygon or an OSM area: one POI at a point on it, or nothing.
+enum class AreaChoice { kind_default, point, skip };
+
+// How the readers that build POIs from map data read, fixed for a pass.
+struct ReadOptions {
+  AreaChoice areas = AreaChoice::kind_default;  // OSM: point; GeoJSON and KML: skip
+  // OSM: the selection (--select), empty for the usual POI keys; the tags
+  // tried for the name, the tag of the remark (empty: the selecting tag's
+  // value), and the file of a file-backed node location index (empty: memory).
+  std::vector<std::string> osm_select = {};
+  std::vector<std::string> osm_name_tags = {};
+  std::string osm_remark_tag = {};
+  std::string osm_node_index = {};
+};
+inline const ReadOptions kDefaultReadOptions{};
 
 // What a reader is given: the input the pass opened, and how to read it.
 struct ReaderSource {
@@ -128,6 +143,7 @@ struct ReaderSource {
   const RecordChoices* choices = &kDefaultRecordChoices;  // kept up to date by the pass
   bool keep_source_bytes = false;  // ReadReport::source_bytes wanted, where it costs a copy
   const TableChoices* table = &kDefaultTableChoices;
+  const ReadOptions* reading = &kDefaultReadOptions;
 };
 
 // The parts of a record that a device CSV line has no place for, which its

@@ -123,7 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TRunSettings settings;
   settings.InputKind = kInputKind;
-  settings.OutputKind = FileKinds()[choice % FileKinds().size()].kind;
+  // A read-only kind gives way to the next that can be written.
+  for (std::size_t kind = choice;; ++kind) {
+    settings.OutputKind = FileKinds()[kind % FileKinds().size()].kind;
+    if (KindInfo(settings.OutputKind).open_writer) break;
+  }
   settings.InputNumbers = choice & 4 ? TNumberForm::nfMercator : TNumberForm::nfLongLat;
   settings.OutputNumbers = choice & 8 ? TNumberForm::nfMercator : TNumberForm::nfLongLat;
   settings.Region = choice & 16 ? TRegion::rgGermany : TRegion::rgAll;

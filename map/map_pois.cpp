@@ -159,8 +159,9 @@ MapPoint MetresOfRecord(double x, double y, TNumberForm numbers) {
 }
 
 MapPoiSource MapSourceOf(const TRunSettings& settings) {
-  return {settings.InputPath, settings.InputKind, settings.InputNumbers,  settings.InputEncoding,
-          settings.Separator, settings.Region,    settings.OutputNumbers, settings.Table};
+  return {settings.InputPath,     settings.InputKind, settings.InputNumbers,
+          settings.InputEncoding, settings.Separator, settings.Region,
+          settings.OutputNumbers, settings.Table,     settings.Reading};
 }
 
 namespace {
@@ -203,6 +204,7 @@ MapReadResult ReadMapPois(const MapPoiSource& source, const MapReadHooks& hooks,
         if (hooks.note) hooks.note({line, false, text});
       },
       &choices);
+  input.SetReadOptions(source.reading);
   if (std::optional<InputFailure> failure =
           input.Open(source.path, source.kind, source.encoding, source.table)) {
     return {MapReadOutcome::failed, std::move(*failure)};

@@ -27,7 +27,8 @@ struct MapPoiSource {
   // The form the filter tests the coordinates in: a pass tests them after
   // converting them to the output's form.
   TNumberForm filtered_numbers = TNumberForm::nfLongLat;
-  TableChoices table;  // of a table
+  TableChoices table;   // of a table
+  ReadOptions reading;  // how map data becomes POIs
 };
 
 // What a pass with these settings would read, and how it would filter.

@@ -13,6 +13,7 @@ void ClearRecord(TPoiRecord& record) {
   record.SourceLine.clear();
   record.X = record.Y = record.X2 = record.Y2 = 0;
   record.ShownX = record.ShownY = record.ShownX2 = record.ShownY2 = ShownCoordinate{};
+  record.Osm = {};
 }
 
 std::string ShownText(const ShownCoordinate& coordinate) {

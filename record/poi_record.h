@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-enum class TFileKind { fkDat, fkCsv, fkAsc, fkGpx, fkKml, fkGeoJson, fkGeoJsonSeq, fkTable };
+enum class TFileKind { fkDat, fkCsv, fkAsc, fkGpx, fkKml, fkGeoJson, fkGeoJsonSeq, fkTable, fkOsm };
 enum class TNumberForm { nfLongLat, nfMercator };
 enum class TRegion { rgAll, rgGermany };
 // The character set of a CSV or ASC file; the other kinds fix their own.
@@ -19,6 +19,13 @@ enum class TextEncoding { windows1252, utf8 };
 struct ShownCoordinate {
   bool shown = false;  // false: the field is empty
   double value = 0;
+};
+
+// The OpenStreetMap object a POI was made of: 'n', 'w' or 'r' and its id;
+// type 0 for none. The exchange kinds carry it, the device kinds do not.
+struct OsmReference {
+  char type = 0;
+  std::int64_t id = 0;
 };
 
 struct TPoiRecord {
@@ -44,6 +51,8 @@ struct TPoiRecord {
   ShownCoordinate ShownY;
   ShownCoordinate ShownX2;
   ShownCoordinate ShownY2;
+
+  OsmReference Osm;
 };
 
 // The nine texts a record carries from file to file, in the order DAT stores

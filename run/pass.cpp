@@ -372,6 +372,7 @@ class PassOutput {
 };
 
 std::optional<PassFailure> OpenInput(RecordInput& input, const TRunSettings& settings) {
+  input.SetReadOptions(settings.Reading);
   std::optional<InputFailure> failure =
       input.Open(settings.InputPath, settings.InputKind, settings.InputEncoding, settings.Table);
   if (!failure) return std::nullopt;

@@ -6,8 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "formats/table/table_choices.h"
 #include "filters/filter_settings.h"
+#include "formats/record_io.h"
+#include "formats/table/table_choices.h"
 #include "record/poi_record.h"
 
 enum class TRunMode { rmView, rmConvert };
@@ -51,6 +52,8 @@ struct TRunSettings {
   TableChoices Table;
   // --country, --bbox, --within, --near, --dedupe; the window has none.
   FilterSettings Filters;
+  // How map data (OSM, and the polygons of GeoJSON and KML) becomes POIs.
+  ReadOptions Reading;
 };
 
 // The counters are 64-bit so that a file of more than 2^31 records still counts right.

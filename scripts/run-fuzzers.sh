@@ -23,7 +23,8 @@ work=$root/fuzz/corpus-work
 all_targets=(parse_number_fuzzer format_fixed_fuzzer csv_reader_fuzzer dat_reader_fuzzer
   asc_reader_fuzzer pass_csv_fuzzer pass_dat_fuzzer pass_asc_fuzzer
   gpx_reader_fuzzer kml_reader_fuzzer geojson_reader_fuzzer geojsonseq_reader_fuzzer
-  table_reader_fuzzer area_file_fuzzer)
+  table_reader_fuzzer area_file_fuzzer
+  osm_reader_fuzzer)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
@@ -42,11 +43,12 @@ rm -rf "$seeds"
 fixtures() {
   find "$root/samples" "$root/tests" -type f -iname "*.$1" 2>/dev/null | sort
 }
-for kind in csv dat asc gpx kml kmz geojson geojsonl geojsons json tsv; do
+for kind in csv dat asc gpx kml kmz geojson geojsonl geojsons json tsv osm pbf; do
   # The GeoJSON files and the sequences each have two extensions.
   case $kind in
     json) folder=geojson ;;
     geojsonl | geojsons) folder=geojsonseq ;;
+    pbf) folder=osm ;;
     *) folder=$kind ;;
   esac
   mkdir -p "$seeds/$folder"
@@ -54,6 +56,12 @@ for kind in csv dat asc gpx kml kmz geojson geojsonl geojsons json tsv; do
     cp "$file" "$seeds/$folder/$(echo "$file" | cksum | cut -d' ' -f1).$kind"
   done
 done
+# The hand-made OSM files as PBF too, where osmium is installed.
+if command -v osmium >/dev/null; then
+  fixtures osm | while read -r file; do
+    osmium cat -O "$file" -o "$seeds/osm/$(echo "$file" | cksum | cut -d' ' -f1).pbf"
+  done
+fi
 mkdir -p "$seeds/number_text" "$seeds/format_fixed"
 cat "$seeds"/csv/* "$seeds"/asc/* 2>/dev/null | tr ',\r\n' '\n\n\n' | sort -u | head -n 500 |
   while IFS= read -r field; do
@@ -85,6 +93,7 @@ seeds_of() {
     gpx*) echo "$seeds/gpx" ;;
     kml*) echo "$seeds/kml $seeds/kmz" ;;
     area_file_fuzzer) echo "$seeds/geojson $seeds/kml" ;;
+    osm*) echo "$seeds/osm" ;;
   esac
 }
 

@@ -106,7 +106,8 @@ TEST(CommandLineTest, OptionsAreReadAsGnuToolsReadThem) {
 }
 
 TEST(CommandLineTest, TheFirstWrongOptionIsTold) {
-  const std::string kinds = "dat, csv, asc, gpx, kml, geojson, geojsonseq or table";
+  const std::string kinds = "dat, csv, asc, gpx, kml, geojson, geojsonseq, table or osm";
+  const std::string written_kinds = "dat, csv, asc, gpx, kml, geojson, geojsonseq or table";
   const struct {
     Words words;
     std::string message;
@@ -121,9 +122,10 @@ TEST(CommandLineTest, TheFirstWrongOptionIsTold) {
       {{"a", "b", "--to"}, "option '--to' needs a value"},
       {{"--output-dir"}, "option '--output-dir' needs a value"},
       {{"-f", "foo", "a", "b"}, "unknown kind 'foo': use " + kinds},
-      {{"--to=", "a", "b"}, "unknown kind '': use " + kinds},
+      {{"--to=", "a", "b"}, "unknown kind '': use " + written_kinds},
+      {{"--to", "osm", "a", "b"}, "osm is read only: use " + written_kinds},
       {{"--from", "kmz", "a", "b"}, "unknown kind 'kmz': use " + kinds},  // an extension, no kind
-      {{"-t", "csv", "-t", "nope", "a", "b"}, "unknown kind 'nope': use " + kinds},
+      {{"-t", "csv", "-t", "nope", "a", "b"}, "unknown kind 'nope': use " + written_kinds},
       {{"-f", "foo", "--bogus"}, "unknown kind 'foo': use " + kinds},
       {{"--in-numbers", "utm", "a", "b"}, "unknown number form 'utm': use longlat or mercator"},
       {{"--out-numbers", "LongLat", "a", "b"},
@@ -149,6 +151,12 @@ TEST(CommandLineTest, TheFirstWrongOptionIsTold) {
       {{"--columns", "breite=N,phone=P", "a", "b"},
        "--columns: unknown part 'phone': use name, description, lat, lon, coordinates, street, "
        "housenumber, postcode, city, header, text7, text9, x2 or y2"},
+      {{"--select", "x/shop", "a", "b"},
+       "bad selection 'x/shop': unknown object type 'x': use n, w, r or a before '/'"},
+      {{"--select", "shop", "--select", "amenity=", "a", "b"},
+       "bad selection 'amenity=': an empty value"},
+      {{"--areas", "centroid", "a", "b"}, "unknown area choice 'centroid': use point or skip"},
+      {{"--name-tags", ",", "a", "b"}, "--name-tags needs a tag"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseErrors(c.words), Words{c.message}) << c.words.front();

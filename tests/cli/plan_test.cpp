@@ -106,7 +106,8 @@ TEST(PlanTest, TableOptions) {
 }
 
 TEST(PlanTest, EveryWrongNameIsToldInTheOrderGiven) {
-  const std::string kinds = "dat, csv, asc, gpx, kml, geojson, geojsonseq or table";
+  const std::string kinds = "dat, csv, asc, gpx, kml, geojson, geojsonseq, table or osm";
+  const std::string written_kinds = "dat, csv, asc, gpx, kml, geojson, geojsonseq or table";
   const std::string bad_input = "falscher Inputfilename ";
   const std::string no_kind = ": the name names no kind; use ";
   const struct {
@@ -115,7 +116,7 @@ TEST(PlanTest, EveryWrongNameIsToldInTheOrderGiven) {
   } cases[] = {
       {{"a.txt", "b.foo"},
        "usage error:\n" + bad_input + "a.txt" + no_kind + "--from " + kinds +
-           "\nfalscher Outputfilename b.foo" + no_kind + "--to " + kinds},
+           "\nfalscher Outputfilename b.foo" + no_kind + "--to " + written_kinds},
       {{"a.txt", "b.kmz"},
        "usage error:\n" + bad_input + "a.txt" + no_kind + "--from " + kinds +
            "\nb.kmz: this kind is read only; write .kml instead"},
@@ -137,7 +138,7 @@ TEST(PlanTest, EveryWrongNameIsToldInTheOrderGiven) {
            "\n--in-numbers mercator: gpx holds WGS 84 degrees, never Mercator metres"},
       // Not checked while the name's kind is unknown.
       {{"--in-numbers", "mercator", "a.gpx", "b.foo"},
-       "usage error:\nfalscher Outputfilename b.foo" + no_kind + "--to " + kinds},
+       "usage error:\nfalscher Outputfilename b.foo" + no_kind + "--to " + written_kinds},
       {{"-t", "dat", "--output-dir", "d", "x/a.csv", "b.gpx", "y/a.gpx"},
        "usage error:\ntwo inputs would both be written to d/a.dat"},
       // An output over another pass's input, which may be read at that moment; over its
@@ -165,6 +166,16 @@ TEST(PlanTest, EveryWrongNameIsToldInTheOrderGiven) {
       // Told before anything runs, in PROJ's words.
       {{"--out-crs", "EPSG:99999", "a.csv", "b.csv"},
        "usage error:\n--out-crs EPSG:99999: crs not found"},
+      // OSM is read, never written, and its options change nothing for another kind.
+      {{"a.osm.pbf", "b.osm"},
+       "usage error:\nb.osm: osm is read only; name an output of another kind"},
+      {{"--select", "shop", "a.csv", "b.dat"},
+       "usage error:\n--select applies to OpenStreetMap input, not to a.csv"},
+      {{"--node-index", "i", "-t", "csv", "--output-dir", "d", "a.osm", "b.gpx"},
+       "usage error:\n--node-index applies to OpenStreetMap input, not to b.gpx"},
+      {{"--areas", "point", "a.geojson", "b.dat"},
+       "usage error:\n--areas point reads the areas of OpenStreetMap input; the polygons of "
+       "a.geojson are skipped and counted"},
   };
   for (const auto& c : cases) EXPECT_EQ(DescribePlan(c.words), c.errors) << c.words.back();
 }

@@ -115,6 +115,17 @@ TEST(ContentCheckTest, AnotherKindIsRefusedWithTheOptionThatReadsIt) {
       {"a sequence in a .json", "\x1E{}", TFileKind::fkGeoJson, nullptr},
       {"lines of JSON read as a sequence", "{}\n{}", TFileKind::fkGeoJsonSeq, nullptr},
       {"CSV read as GPX: the XML reader says what it found", kCsv, TFileKind::fkGpx, nullptr},
+      // OpenStreetMap: PBF by its first blob header, XML by its root, compressed XML.
+      {"PBF read as DAT", "\0\0\0\x0d\x0a\x09OSMHeader\x18"s, TFileKind::fkDat,
+       "the content looks like OpenStreetMap data, not DAT: --from osm reads it"},
+      {"OSM XML read as GPX", "<?xml version=\"1.0\"?>\n<osm version=\"0.6\">", TFileKind::fkGpx,
+       "the content looks like OpenStreetMap data, not GPX: --from osm reads it"},
+      {"bzip2 read as CSV", "BZh91AY&SY"s, TFileKind::fkCsv,
+       "the content looks like compressed data, not CSV: --from osm reads it"},
+      {"GPX read as OSM", "<gpx>", TFileKind::fkOsm,
+       "the content looks like GPX, not OpenStreetMap data: --from gpx reads it"},
+      {"PBF", "\0\0\0\x0d\x0a\x09OSMHeader\x18"s, TFileKind::fkOsm, nullptr},
+      {"gzip-compressed XML", "\x1f\x8b\x08\0"s, TFileKind::fkOsm, nullptr},
   };
   for (const auto& c : cases) {
     const std::optional<std::string> mismatch = ContentMismatch(c.kind, c.bytes, "in");
@@ -128,6 +139,9 @@ TEST(ContentCheckTest, AnotherKindIsRefusedWithTheOptionThatReadsIt) {
   EXPECT_EQ(ContentMismatch(TFileKind::fkKml, "PK\x03\x04", "-"),
             "a KMZ archive is read from a file, not from standard input: name the file");
   EXPECT_EQ(ContentMismatch(TFileKind::fkKml, "<kml>", "-"), std::nullopt);
+  // OSM is read twice, which a pipe cannot give.
+  EXPECT_EQ(ContentMismatch(TFileKind::fkOsm, "<osm>", "-"),
+            "OpenStreetMap data is read from a file, not from standard input: name the file");
 }
 
 }  // namespace

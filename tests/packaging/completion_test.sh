@@ -29,7 +29,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
 touch a.csv b.CSV c.dat d.asc notes.txt e.gpx f.kml g.KMZ h.geojson i.geojsons j.json \
-    map.png map.svg map.pdf
+    map.png map.svg map.pdf k.osm.pbf l.osm.bz2
 mkdir folder
 
 failures=0
@@ -77,15 +77,17 @@ expect()
 }
 
 all_files=(a.csv b.CSV c.dat d.asc e.gpx f.kml g.KMZ h.geojson i.geojsons j.json folder
-    map.pdf map.png map.svg notes.txt)
+    map.pdf map.png map.svg notes.txt k.osm.pbf l.osm.bz2)
 kinds=(asc csv dat geojson geojsonseq gpx kml table)
+input_kinds=("${kinds[@]}" osm) # OSM is read, never written
 
 # Every long option; those of --help among them (the program may not have all
 # of them yet).
 expect 'poiconv --' --from --to --in-numbers --out-numbers --region --separator --view \
     --in-encoding --out-encoding --output-dir --map --map-size --summary --bad-records --rejects --kmz-limit \
     --in-crs --out-crs --delimiter --columns --bom --output --quiet --help --version \
-    --country --bbox --within --near --dedupe
+    --country --bbox --within --near --dedupe \
+    --select --areas --name-tags --remark-tag --node-index
 complete_line 'poiconv --'
 for option in "${help_options[@]}"; do
     if [[ " ${COMPREPLY[*]} " != *" $option "* ]]; then
@@ -97,11 +99,11 @@ expect 'poiconv --v' --version --view
 expect 'poiconv --from csv --q' --quiet
 
 # Values of options, also after '=' and in short option bundles.
-expect 'poiconv --from ' "${kinds[@]}"
+expect 'poiconv --from ' "${input_kinds[@]}"
 expect 'poiconv --to c' csv
 expect 'poiconv -t ' "${kinds[@]}"
-expect 'poiconv -qf ' "${kinds[@]}"
-expect 'poiconv --from=' "${kinds[@]}"
+expect 'poiconv -qf ' "${input_kinds[@]}"
+expect 'poiconv --from=' "${input_kinds[@]}"
 expect 'poiconv --to=d' dat
 expect 'poiconv --in-numbers ' longlat mercator
 expect 'poiconv --out-numbers=m' mercator
@@ -114,6 +116,8 @@ expect 'poiconv --bad-records ' skip stop write
 expect 'poiconv --delimiter ' , tab
 expect 'poiconv --columns ' # headers of a file not read: nothing to offer
 expect 'poiconv --from table ' a.csv b.CSV folder notes.txt
+expect 'poiconv --areas ' point skip
+expect 'poiconv --select ' # an expression: nothing to offer
 expect 'poiconv --summary json --from csv ' a.csv b.CSV folder
 expect 'poiconv --output-dir ' folder
 expect 'poiconv --map ' map.pdf map.png map.svg folder
@@ -155,6 +159,8 @@ expect 'poiconv --from xyz ' "${all_files[@]}" # a kind poiconv does not know
 expect 'poiconv --from gpx ' e.gpx folder
 expect 'poiconv --from kml ' f.kml g.KMZ folder
 expect 'poiconv --to kml a.csv ' f.kml folder # KMZ is read, never written
+expect 'poiconv --from osm ' k.osm.pbf l.osm.bz2 folder
+expect 'poiconv --select shop --from osm ' k.osm.pbf l.osm.bz2 folder
 expect 'poiconv --to geojson a.csv ' h.geojson j.json folder
 expect 'poiconv --to geojsonseq a.csv ' i.geojsons folder
 # --output-dir: every name is an INPUT, filtered by --from.

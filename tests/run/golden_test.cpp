@@ -79,9 +79,13 @@ TEST_F(GoldenFiles, EveryPairConvertsByteForByte) {
     read.insert(pair.input_kind);
     written.insert(pair.output_kind);
   }
-  // Every kind is read and written by some pair, so that a lost folder shows.
-  EXPECT_EQ(read.size(), FileKinds().size());
-  EXPECT_EQ(written.size(), FileKinds().size());
+  // Every kind that has golden files (OSM has its own tests) is read, and
+  // every kind that can be written is written, so that a lost folder shows.
+  const auto kinds = FileKinds();
+  EXPECT_EQ(read.size(), kinds.size() - 1);
+  EXPECT_EQ(written.size(), static_cast<std::size_t>(std::count_if(
+                                kinds.begin(), kinds.end(),
+                                [](const FileKindInfo& kind) { return kind.open_writer; })));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/exchange/exchange_coordinates.h"
+#include "formats/exchange/osm_reference.h"
 
 namespace {
 
@@ -77,11 +78,16 @@ void FeatureBuilder::FindProperty(std::string_view key) {
       return;
     }
   }
-  property_ = key == kGeoJsonX2 ? kX2 : key == kGeoJsonY2 ? kY2 : kNoProperty;
+  property_ = key == kGeoJsonX2        ? kX2
+              : key == kGeoJsonY2      ? kY2
+              : key == kGeoJsonOsmType ? kOsmType
+              : key == kGeoJsonOsmId   ? kOsmId
+                                       : kNoProperty;
 }
 
 void FeatureBuilder::SetProperty(std::string_view utf8) {
   if (property_ == kX2 || property_ == kY2) return SetSecondCoordinate(utf8);
+  if (property_ == kOsmType || property_ == kOsmId) return SetOsmReference(utf8);
   const auto slot = static_cast<std::size_t>(property_);
   if (plain_property_ && seen_[slot]) return;
   if (!plain_property_) seen_[slot] = true;
@@ -138,6 +144,23 @@ void FeatureBuilder::SetSecondCoordinate(std::string_view text) {
                      BadSecondCoordinateText(is_x ? kGeoJsonX2 : kGeoJsonY2, text, is_x), false});
   }
   (is_x ? x2_ : y2_) = value;
+}
+
+void FeatureBuilder::SetOsmReference(std::string_view text) {
+  OsmReference& osm = record_.Osm;
+  if (property_ == kOsmType) {
+    osm.type = OsmTypeOfWord(text);
+    if (osm.type == 0)
+      told_.push_back(
+          {input_.Line(),
+           "osm_type '" + std::string(text.substr(0, 64)) + "' is no node, way or relation",
+           false});
+  } else if (const std::optional<std::int64_t> id = ParseOsmId(text)) {
+    osm.id = *id;
+  } else {
+    told_.push_back({input_.Line(),
+                     "osm_id '" + std::string(text.substr(0, 64)) + "' is no whole number", false});
+  }
 }
 
 void FeatureBuilder::Finish(std::vector<GeoJsonPosition>& points, bool collection) {

@@ -186,6 +186,8 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
   static constexpr int kNoProperty = -1;
   static constexpr int kX2 = -2;
   static constexpr int kY2 = -3;
+  static constexpr int kOsmType = -4;
+  static constexpr int kOsmId = -5;
 
   bool TooDeep() {
     too_deep_ = recursive_ && depth_ >= kRecursionLimit;
@@ -223,6 +225,8 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
   }
   void NoteBadNumber(GeoJsonPosition& position, std::string_view number);
   void SetSecondCoordinate(std::string_view text);
+  // osm_type or osm_id into the record's OSM reference.
+  void SetOsmReference(std::string_view text);
   static Geometry GeometryOf(std::string_view type);
 
   // A note waits for the end of the Feature: a parse cut by the end of the

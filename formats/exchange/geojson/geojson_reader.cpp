@@ -61,6 +61,7 @@ class GeoJsonReader : public RecordReader {
     TPoiRecord& built = builder_->Record();
     if (next_point_ == points_.size()) {
       SwapTexts(record, built);
+      record.Osm = built.Osm;
     } else {
       record = built;  // a MultiPoint: the same texts for each of its points
     }

@@ -12,6 +12,7 @@
 #include "formats/exchange/exchange_text.h"
 #include "formats/exchange/geojson/geojson_format.h"
 #include "formats/exchange/geojson/json_writing.h"
+#include "formats/exchange/osm_reference.h"
 #include "record/windows1252.h"
 
 namespace {
@@ -58,6 +59,12 @@ class GeoJsonWriter : public RecordWriter {
       AppendShortestNumber(numbers_, value);
       if (out != first_property) *out++ = ',';
       out = Put(PutKey(out, key), numbers_);
+    }
+    if (record.Osm.type != 0) {
+      if (out != first_property) *out++ = ',';
+      out = Put(PutKey(out, kGeoJsonOsmType), "\"");
+      out = Put(out, OsmTypeWord(record.Osm.type));
+      out = Put(PutKey(Put(out, "\","), kGeoJsonOsmId), std::to_string(record.Osm.id));
     }
     out = Put(out, "}}");
     if (sequence_) *out++ = '\n';

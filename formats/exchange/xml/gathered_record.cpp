@@ -5,6 +5,7 @@
 
 #include "formats/exchange/exchange_coordinates.h"
 #include "formats/exchange/exchange_text.h"
+#include "formats/exchange/osm_reference.h"
 #include "formats/exchange/xml/xml_writing.h"
 #include "record/windows1252.h"
 
@@ -57,6 +58,11 @@ std::string* GatheredRecord::CaptureOurs(std::string_view local) {
     escaped_[*field].clear();
     return &escaped_[*field];
   }
+  if (local == kOurOsm) {
+    osm_present_ = true;
+    osm_text_.clear();
+    return &osm_text_;
+  }
   if (local == kOurX2 || local == kOurY2) {
     const bool x = local == kOurX2;
     (x ? second_x_present_ : second_y_present_) = true;
@@ -82,6 +88,8 @@ void GatheredRecord::Clear() {
   second_x_text_.clear();
   second_y_text_.clear();
   second_x_present_ = second_y_present_ = false;
+  osm_text_.clear();
+  osm_present_ = false;
   second_x_.reset();
   second_y_.reset();
 }
@@ -109,6 +117,15 @@ void GatheredRecord::StoreTexts(TPoiRecord& record, std::int64_t line, FormatNot
     }
     return value;
   };
+  record.Osm = {};
+  if (osm_present_) {
+    if (const std::optional<OsmReference> osm = ParseOsmReference(osm_text_)) {
+      record.Osm = *osm;
+    } else {
+      notes.Tell(line, "poiconv:osm \"" + Windows1252ToUtf8(osm_text_) +
+                           "\" is no OpenStreetMap object such as node/123; left out");
+    }
+  }
   second_x_ = second(second_x_present_, second_x_text_, kOurX2, 'X');
   second_y_ = second(second_y_present_, second_y_text_, kOurY2, 'Y');
 }
@@ -135,8 +152,8 @@ TPoiRecord& RecordQueue::Add(std::int64_t line) {
 }
 
 std::int64_t RecordQueue::Take(TPoiRecord& record) {
-  static_assert(sizeof(TPoiRecord) ==
-                    10 * sizeof(std::string) + 4 * sizeof(double) + 4 * sizeof(ShownCoordinate),
+  static_assert(sizeof(TPoiRecord) == 10 * sizeof(std::string) + 4 * sizeof(double) +
+                                          4 * sizeof(ShownCoordinate) + sizeof(OsmReference),
                 "every field of a record is handed on");
   // The texts change places, which is cheaper than std::swap's three moves;
   // the numbers are copied.
@@ -150,6 +167,7 @@ std::int64_t RecordQueue::Take(TPoiRecord& record) {
   record.ShownY = first.ShownY;
   record.ShownX2 = first.ShownX2;
   record.ShownY2 = first.ShownY2;
+  record.Osm = first.Osm;
   const std::int64_t line = lines_[first_];
   first_ = (first_ + 1) % records_.size();
   --count_;

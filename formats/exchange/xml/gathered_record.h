@@ -60,6 +60,8 @@ class GatheredRecord {
   bool second_x_present_ = false;
   bool second_y_present_ = false;
   std::optional<double> second_x_, second_y_;
+  std::string osm_text_;  // poiconv:osm as read
+  bool osm_present_ = false;
 };
 
 // Records a reader has gathered and the pass has not taken yet, each with the

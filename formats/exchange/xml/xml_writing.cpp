@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "formats/exchange/exchange_text.h"
+#include "formats/exchange/osm_reference.h"
 #include "record/windows1252.h"
 
 namespace {
@@ -208,7 +209,7 @@ std::string PercentUnescaped(std::string_view text) {
 bool HasOurElements(const TPoiRecord& record, const WrittenCoordinates& coordinates,
                     unsigned escaped) {
   return record.Header != kDynamicPoiHeader || !record.Text7.empty() || !record.Text9.empty() ||
-         coordinates.with_x2 || coordinates.with_y2 || escaped != 0;
+         coordinates.with_x2 || coordinates.with_y2 || escaped != 0 || record.Osm.type != 0;
 }
 
 void WriteOurElements(XmlOutput& xml, const TPoiRecord& record,
@@ -229,6 +230,11 @@ void WriteOurElements(XmlOutput& xml, const TPoiRecord& record,
     xml.Literal("<poiconv:y2>");
     xml.Coordinate(coordinates.y2);
     xml.Literal("</poiconv:y2>");
+  }
+  if (record.Osm.type != 0) {
+    xml.Literal("<poiconv:osm>");
+    xml.Bytes(OsmReferenceText(record.Osm));
+    xml.Literal("</poiconv:osm>");
   }
   for (unsigned field = 0; escaped != 0; ++field, escaped >>= 1) {
     if ((escaped & 1u) == 0) continue;

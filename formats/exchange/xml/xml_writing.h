@@ -78,7 +78,7 @@ std::string PercentUnescaped(std::string_view text);
 
 // What both kinds keep in elements of our namespace, in this order:
 // poiconv:header (unless "Dynamic POI"; an empty one too), poiconv:text7,
-// poiconv:text9, poiconv:x2 and poiconv:y2 (when they differ from X and Y),
+// poiconv:text9, poiconv:x2 and poiconv:y2 (when they differ from X and Y), poiconv:osm,
 // then the escaped copy of each text in escaped (TextsNeedingEscapedCopies).
 // Writes nothing when there is nothing to keep, which HasOurElements tells first.
 bool HasOurElements(const TPoiRecord& record, const WrittenCoordinates& coordinates,
