@@ -97,7 +97,7 @@ class PassSteps final : public RecordVisitor {
     KeepRejected(report);
   }
 
-  bool ReadOn(const ByteReader& input) override {
+  bool ReadOn(const ReadProgress& input) override {
     progress_ += kProgressStep;
     if (progress_ == kProgressFull) progress_ = 0;
     host_.SetProgress(progress_, input.Position(), input.Size());
@@ -110,16 +110,18 @@ class PassSteps final : public RecordVisitor {
   // A feature of an exchange kind without a usable point. Whatever the
   // choice it makes no record: written at 0,0 it would be made up. skip and
   // stop count it as rejected; the rejects keep where it was and why.
-  bool BadPoint(std::int64_t line, const std::string& text) {
-    if (writer_ == nullptr) return false;
+  bool RejectsBadPoints() const {
+    return writer_ != nullptr && settings_.BadRecords != BadRecordChoice::write;
+  }
+  void BadPoint(std::int64_t line, const std::string& text) {
+    if (writer_ == nullptr) return;
     if (rejects_ != nullptr) {
       const std::string kept = "line " + std::to_string(line) + ": " + text + "\n";
       rejects_->Write(kept);
     }
-    if (settings_.BadRecords == BadRecordChoice::write) return false;
+    if (!RejectsBadPoints()) return;
     ++counters_.RejectedCount;
     stopped_at_bad_record_ = settings_.BadRecords == BadRecordChoice::stop;
-    return true;
   }
 
  private:
@@ -162,6 +164,8 @@ class PassFiles {
                          InputFailureMessage(*failure, settings_.InputPath)};
     }
     if (!Converting()) return std::nullopt;
+    // A view pass steps one record at a time; passes side by side have the cores already.
+    if (settings_.ReadAhead && ReadAheadAvailable()) input_.ReadAhead();
     std::string reason;
     if (!output_.Create(settings_.OutputPath, reason)) {
       return OutputFailure(kOutputCreateMessage, reason, settings_.OutputPath);
@@ -179,11 +183,11 @@ class PassFiles {
                                  TPassCounters& counters) {
     PassSteps steps(host, settings, counters, choices_, writer_.get(), output_, writing_line_,
                     KeepingRejects() ? &rejects_.Writer() : nullptr);
-    input_.SetBadPointSink([&steps](std::int64_t line, const std::string& text) {
-      return steps.BadPoint(line, text);
-    });
+    input_.SetBadPointSink(
+        [&steps](std::int64_t line, const std::string& text) { steps.BadPoint(line, text); },
+        steps.RejectsBadPoints());
     const std::optional<InputFailure> failure = input_.ReadAll(record, steps);
-    input_.SetBadPointSink({});
+    input_.SetBadPointSink({}, false);
     output_notes_.Flush();
     counters.ReplacedCount = input_.Notes().ReplacedCount() + output_notes_.ReplacedCount();
     counters.SkippedCounts = input_.Notes().SkippedCounts();
@@ -217,7 +221,7 @@ class PassFiles {
     return std::nullopt;
   }
 
-  const ByteReader& Input() const { return input_.Bytes(); }
+  ReadProgress Input() const { return input_.Progress(); }
 
  private:
   bool Converting() const { return settings_.Mode == TRunMode::rmConvert; }

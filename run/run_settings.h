@@ -33,6 +33,9 @@ struct TRunSettings {
   BadRecordChoice BadRecords = BadRecordChoice::write;
   // Where the bad records' bytes are copied as they stood in the input; empty for nowhere.
   std::string RejectsPath;
+  // Whether a convert pass may read on a thread of its own, ahead of the
+  // rest: off where passes run side by side on every core already.
+  bool ReadAhead = true;
 };
 
 // The counters are 64-bit so that a file of more than 2^31 records still counts right.

@@ -1,0 +1,71 @@
+// Reading on a thread of its own, ahead of the pass: the reader fills batches
+// of records with their reports and the notes told while reading them, and
+// the pass takes them in order. A few batches are in flight at most, so the
+// memory stays the same whatever the size of the input.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "formats/record_io.h"
+#include "record/poi_record.h"
+
+// One record read ahead, as the loop would have seen it.
+struct ReadSlot {
+  TPoiRecord record;
+  ReadReport report;
+  std::string source_bytes;    // the report's bytes, kept past the next read
+  std::uint64_t position = 0;  // of the input after the record
+  bool failed = false;         // the read failed: the input ends here
+  bool at_end = false;
+  // Where in the batch's calls those told while reading the record end, and
+  // those told while looking for the end of the input after it.
+  std::size_t read_calls_end = 0;
+  std::size_t calls_end = 0;
+};
+
+struct ReadBatch {
+  std::vector<ReadSlot> slots;
+  std::size_t used = 0;
+  std::vector<FormatNotes::Call> calls;
+  std::size_t opening_calls_end = 0;  // told while the reader was opened
+  bool last = false;
+};
+
+// The batches between the reading thread and the pass.
+class ReadAheadQueue {
+ public:
+  ReadAheadQueue(std::size_t batches, std::size_t records_per_batch);
+
+  // The reading side: a batch to fill, emptied, or null once cancelled.
+  ReadBatch* Empty();
+  void Filled(ReadBatch* batch);
+  // The reading side failed with an exception, which Next rethrows.
+  void Fail(std::exception_ptr error);
+
+  // The pass's side: the next batch in order, waiting for it.
+  ReadBatch* Next();
+  void Recycle(ReadBatch* batch);
+  // Reads no further: the reading side's Empty returns null from now on.
+  void Cancel();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::unique_ptr<ReadBatch>> batches_;
+  std::deque<ReadBatch*> empty_;
+  std::deque<ReadBatch*> filled_;
+  std::exception_ptr error_;
+  bool cancelled_ = false;
+};
+
+// Whether a pass may read on a thread of its own: two cores at least, and
+// POICONV_THREADS not 1 (which keeps every pass on one thread).
+bool ReadAheadAvailable();
