@@ -150,14 +150,15 @@ class RecordInput {
     reading.reset();  // the reader and its input are the caller's again
     return Failure();
   }
-  // Moves the texts and numbers of from into to, giving from to's texts to
-  // fill again: cheaper than a swap of the records.
-  static void TakeRecord(TPoiRecord& to, TPoiRecord& from) {
+  // Copies the texts and numbers of from into to, whose strings keep their
+  // room: the reading thread's record stays in its own core's cache, where
+  // swapping the records would move it back and forth between the cores.
+  static void TakeRecord(TPoiRecord& to, const TPoiRecord& from) {
     static_assert(sizeof(TPoiRecord) ==
                       10 * sizeof(std::string) + 4 * sizeof(double) + 4 * sizeof(ShownCoordinate),
                   "a field of the record that TakeRecord does not move");
-    for (const RecordText& text : kRecordTexts) (to.*text.member).swap(from.*text.member);
-    to.SourceLine.swap(from.SourceLine);
+    for (const RecordText& text : kRecordTexts) to.*text.member = from.*text.member;
+    to.SourceLine = from.SourceLine;
     to.X = from.X;
     to.Y = from.Y;
     to.X2 = from.X2;
@@ -186,8 +187,8 @@ class RecordInput {
   // The reading thread's loop.
   void ReadInto(ReadAheadQueue& queue);
 
-  static constexpr std::size_t kBatchesInFlight = 3;
-  static constexpr std::size_t kRecordsPerBatch = 512;
+  static constexpr std::size_t kBatchesInFlight = 8;
+  static constexpr std::size_t kRecordsPerBatch = 64;
   bool Failed() const;
   std::optional<InputFailure> Failure() const;
 

@@ -83,7 +83,7 @@ void FormatNotes::Count(std::string_view what, std::int64_t count) {
   AddCount(counts_, what, count);
 }
 
-void FormatNotes::Flush() {
+void FormatNotes::FlushHeld() {
   if (Logged(Call::What::flush, 0, {})) return;
   if (more_in_line_ > 0 && told_replacements_ < kToldReplacements) {
     Tell(replaced_line_, std::to_string(more_in_line_) + " more " +

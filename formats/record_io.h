@@ -70,7 +70,10 @@ class FormatNotes {
   // the further ones in the same line are told once, as a count.
   void Replaced(std::int64_t line, const std::string& text);
   // Tells what is still held back: the count of the last line's further replacements.
-  void Flush();
+  void Flush() {
+    // After every record: kept to a test while nothing is held back.
+    if (more_in_line_ > 0 || log_ != nullptr) FlushHeld();
+  }
   // A feature that holds no point, such as a track, skipped: counted by what it was.
   void Skipped(std::string_view what);
   // A feature whose point has no usable coordinates, the bad record of an
@@ -96,6 +99,7 @@ class FormatNotes {
 
  private:
   bool Logged(Call::What what, std::int64_t line, std::string_view text);
+  void FlushHeld();
 
   Sink sink_;
   BadPointSink bad_point_sink_;
