@@ -19,6 +19,7 @@ ReadBatch* ReadAheadQueue::Empty() {
   ReadBatch* batch = empty_.front();
   empty_.pop_front();
   batch->used = 0;
+  batch->bytes.clear();
   batch->calls.clear();
   batch->opening_calls_end = 0;
   batch->last = false;
@@ -66,6 +67,51 @@ void ReadAheadQueue::Cancel() {
     cancelled_ = true;
   }
   changed_.notify_all();
+}
+
+namespace {
+
+// Record is TPoiRecord, const or not.
+template <typename Record, typename Visit>
+void EachText(Record& record, Visit visit) {
+  std::size_t i = 0;
+  for (const RecordText& text : kRecordTexts) visit(i++, record.*text.member);
+  visit(i, record.SourceLine);
+}
+
+}  // namespace
+
+void PackRecord(const TPoiRecord& record, bool with_source, ReadBatch& batch, ReadSlot& slot) {
+  static_assert(sizeof(TPoiRecord) == ReadSlot::kTexts * sizeof(std::string) + 4 * sizeof(double) +
+                                          4 * sizeof(ShownCoordinate),
+                "a field of the record that PackRecord does not carry");
+  slot.bytes_at = batch.bytes.size();
+  EachText(record, [&](std::size_t i, const std::string& text) {
+    slot.sizes[i] = text.size();
+    batch.bytes.append(text);
+  });
+  const std::string_view source = with_source ? slot.report.source_bytes : std::string_view();
+  slot.sizes[ReadSlot::kTexts] = source.size();
+  batch.bytes.append(source);
+  slot.numbers = {record.X, record.Y, record.X2, record.Y2};
+  slot.shown = {record.ShownX, record.ShownY, record.ShownX2, record.ShownY2};
+}
+
+void UnpackRecord(const ReadBatch& batch, ReadSlot& slot, TPoiRecord& record) {
+  const char* at = batch.bytes.data() + slot.bytes_at;
+  EachText(record, [&](std::size_t i, std::string& text) {
+    text.assign(at, slot.sizes[i]);
+    at += slot.sizes[i];
+  });
+  slot.report.source_bytes = std::string_view(at, slot.sizes[ReadSlot::kTexts]);
+  record.X = slot.numbers[0];
+  record.Y = slot.numbers[1];
+  record.X2 = slot.numbers[2];
+  record.Y2 = slot.numbers[3];
+  record.ShownX = slot.shown[0];
+  record.ShownY = slot.shown[1];
+  record.ShownX2 = slot.shown[2];
+  record.ShownY2 = slot.shown[3];
 }
 
 bool ReadAheadAvailable() {

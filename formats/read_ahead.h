@@ -4,6 +4,7 @@
 // memory stays the same whatever the size of the input.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -17,11 +18,12 @@
 #include "formats/record_io.h"
 #include "record/poi_record.h"
 
-// One record read ahead, as the loop would have seen it.
+// One record read ahead, as the loop would have seen it. Its texts and bytes
+// are packed one after the other in the batch's bytes, so that the records
+// pass from one core to the other as a few cache lines read in order.
 struct ReadSlot {
-  TPoiRecord record;
-  ReadReport report;
-  std::string source_bytes;    // the report's bytes, kept past the next read
+  static constexpr std::size_t kTexts = kRecordTexts.size() + 1;  // and SourceLine
+  ReadReport report;           // source_bytes set when the record is unpacked
   std::uint64_t position = 0;  // of the input after the record
   bool failed = false;         // the read failed: the input ends here
   bool at_end = false;
@@ -29,15 +31,26 @@ struct ReadSlot {
   // those told while looking for the end of the input after it.
   std::size_t read_calls_end = 0;
   std::size_t calls_end = 0;
+  std::size_t bytes_at = 0;  // of the texts, then the source bytes
+  std::array<std::size_t, kTexts + 1> sizes{};
+  std::array<double, 4> numbers{};  // X, Y, X2, Y2
+  std::array<ShownCoordinate, 4> shown{};
 };
 
 struct ReadBatch {
   std::vector<ReadSlot> slots;
   std::size_t used = 0;
+  std::string bytes;
   std::vector<FormatNotes::Call> calls;
   std::size_t opening_calls_end = 0;  // told while the reader was opened
   bool last = false;
 };
+
+// Packs record into the batch at slot, and with_source the report's source bytes.
+void PackRecord(const TPoiRecord& record, bool with_source, ReadBatch& batch, ReadSlot& slot);
+// Copies slot's record into record, whose strings keep their room, and
+// points the report's source bytes at the batch.
+void UnpackRecord(const ReadBatch& batch, ReadSlot& slot, TPoiRecord& record);
 
 // The batches between the reading thread and the pass.
 class ReadAheadQueue {

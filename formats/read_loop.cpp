@@ -72,16 +72,13 @@ void RecordInput::ReadInto(ReadAheadQueue& queue) {
       ahead_notes_.LogTo(&batch->calls);
     }
     ReadSlot& slot = batch->slots[batch->used++];
-    ClearRecord(slot.record);
-    slot.report = reader_->Read(slot.record);
+    ClearRecord(ahead_record_);
+    slot.report = reader_->Read(ahead_record_);
     slot.read_calls_end = batch->calls.size();
     slot.calls_end = slot.read_calls_end;
     slot.failed = Failed();
+    PackRecord(ahead_record_, keep_source_bytes_, *batch, slot);
     if (slot.failed) break;
-    if (!slot.report.source_bytes.empty()) {
-      slot.source_bytes.assign(slot.report.source_bytes);
-      slot.report.source_bytes = slot.source_bytes;
-    }
     slot.at_end = reader_->AtEnd();
     slot.calls_end = batch->calls.size();
     slot.position = bytes_.Position();

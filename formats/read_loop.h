@@ -88,7 +88,8 @@ class RecordInput {
   }
   // ReadAll reads on a thread of its own, ahead of the visitor, which still
   // sees every record, report and note in the same order on the caller's
-  // thread. The choices the reader looks at are those at the start.
+  // thread. The choices the reader looks at are those at the start, and
+  // ReadReport::source_bytes are given only where KeepSourceBytes asks.
   void ReadAhead() { read_ahead_ = true; }
   void Close() { bytes_.Close(); }
   // Where the exchange kinds' bad points go besides being told.
@@ -131,7 +132,7 @@ class RecordInput {
         call = Replay(batch, call, slot.read_calls_end);
         notes_.Flush();
         // The caller's record holds what the loop's would: hosts show it later.
-        TakeRecord(record, slot.record);
+        UnpackRecord(batch, slot, record);
         if (slot.failed) {
           more = false;
           break;
@@ -149,24 +150,6 @@ class RecordInput {
     }
     reading.reset();  // the reader and its input are the caller's again
     return Failure();
-  }
-  // Copies the texts and numbers of from into to, whose strings keep their
-  // room: the reading thread's record stays in its own core's cache, where
-  // swapping the records would move it back and forth between the cores.
-  static void TakeRecord(TPoiRecord& to, const TPoiRecord& from) {
-    static_assert(sizeof(TPoiRecord) ==
-                      10 * sizeof(std::string) + 4 * sizeof(double) + 4 * sizeof(ShownCoordinate),
-                  "a field of the record that TakeRecord does not move");
-    for (const RecordText& text : kRecordTexts) to.*text.member = from.*text.member;
-    to.SourceLine = from.SourceLine;
-    to.X = from.X;
-    to.Y = from.Y;
-    to.X2 = from.X2;
-    to.Y2 = from.Y2;
-    to.ShownX = from.ShownX;
-    to.ShownY = from.ShownY;
-    to.ShownX2 = from.ShownX2;
-    to.ShownY2 = from.ShownY2;
   }
   // Makes the batch's calls from one to end on the notes; returns end.
   std::size_t Replay(const ReadBatch& batch, std::size_t from, std::size_t end);
@@ -204,6 +187,7 @@ class RecordInput {
   // The reading thread's: the notes log calls for the pass, the choices as at the start.
   FormatNotes ahead_notes_;
   RecordChoices ahead_choices_;
+  TPoiRecord ahead_record_;  // read into, then packed into a batch
   std::uint64_t size_ = 0;
   std::optional<std::uint64_t> stopped_at_;  // see Progress
 };
