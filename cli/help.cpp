@@ -50,6 +50,8 @@ An INPUT - is standard input and an OUTPUT - standard output, of the kinds
 --from and --to name; a file called - is ./-.
 GPX, KML and GeoJSON hold degrees: --in-numbers and --out-numbers mercator do
 not apply to them.
+A conversion reads on a second thread where there is a core for it; the
+environment variable POICONV_THREADS=1 keeps it to one.
 
 Examples:
   poiconv berlin.csv berlin.dat                          CSV to DAT, degrees
