@@ -7,7 +7,7 @@
 ReadAheadQueue::ReadAheadQueue(std::size_t batches, std::size_t records_per_batch) {
   for (std::size_t i = 0; i < batches; ++i) {
     batches_.push_back(std::make_unique<ReadBatch>());
-    batches_.back()->slots.resize(records_per_batch);
+    batches_.back()->entries.resize(records_per_batch);
     empty_.push_back(batches_.back().get());
   }
 }

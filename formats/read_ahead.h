@@ -38,7 +38,7 @@ struct ReadSlot {
 };
 
 struct ReadBatch {
-  std::vector<ReadSlot> slots;
+  std::vector<ReadSlot> entries;
   std::size_t used = 0;
   std::string bytes;
   std::vector<FormatNotes::Call> calls;

@@ -65,13 +65,13 @@ void RecordInput::ReadInto(ReadAheadQueue& queue) {
   bool more = Start(ahead_notes_, &ahead_choices_);
   batch->opening_calls_end = batch->calls.size();
   while (more) {
-    if (batch->used == batch->slots.size()) {
+    if (batch->used == batch->entries.size()) {
       queue.Filled(batch);
       batch = queue.Empty();
       if (batch == nullptr) return;
       ahead_notes_.LogTo(&batch->calls);
     }
-    ReadSlot& slot = batch->slots[batch->used++];
+    ReadSlot& slot = batch->entries[batch->used++];
     ClearRecord(ahead_record_);
     slot.report = reader_->Read(ahead_record_);
     slot.read_calls_end = batch->calls.size();

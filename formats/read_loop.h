@@ -127,7 +127,7 @@ class RecordInput {
       ReadBatch& batch = *queue.Next();
       std::size_t call = Replay(batch, 0, batch.opening_calls_end);
       for (std::size_t i = 0; more && i < batch.used; ++i) {
-        ReadSlot& slot = batch.slots[i];
+        ReadSlot& slot = batch.entries[i];
         visitor.BeforeRead();
         call = Replay(batch, call, slot.read_calls_end);
         notes_.Flush();
