@@ -81,12 +81,27 @@ void EachText(Record& record, Visit visit) {
 
 }  // namespace
 
-void PackRecord(const TPoiRecord& record, bool with_source, ReadBatch& batch, ReadSlot& slot) {
+namespace {
+
+// A text longer than this is moved, not copied into the batch and out again:
+// a single text of many MiB then costs its size once more, not twice.
+constexpr std::size_t kLongText = std::size_t{1} << 16;
+constexpr std::size_t kMovedText = static_cast<std::size_t>(-1);
+
+}  // namespace
+
+void PackRecord(TPoiRecord& record, bool with_source, ReadBatch& batch, ReadSlot& slot) {
   static_assert(sizeof(TPoiRecord) == ReadSlot::kTexts * sizeof(std::string) + 4 * sizeof(double) +
                                           4 * sizeof(ShownCoordinate),
                 "a field of the record that PackRecord does not carry");
   slot.bytes_at = batch.bytes.size();
-  EachText(record, [&](std::size_t i, const std::string& text) {
+  slot.long_texts.clear();
+  EachText(record, [&](std::size_t i, std::string& text) {
+    if (text.size() > kLongText) {
+      slot.sizes[i] = kMovedText;
+      slot.long_texts.emplace_back(i, std::move(text));
+      return;
+    }
     slot.sizes[i] = text.size();
     batch.bytes.append(text);
   });
@@ -99,7 +114,12 @@ void PackRecord(const TPoiRecord& record, bool with_source, ReadBatch& batch, Re
 
 void UnpackRecord(const ReadBatch& batch, ReadSlot& slot, TPoiRecord& record) {
   const char* at = batch.bytes.data() + slot.bytes_at;
+  std::size_t moved = 0;
   EachText(record, [&](std::size_t i, std::string& text) {
+    if (slot.sizes[i] == kMovedText) {
+      text.swap(slot.long_texts[moved++].second);
+      return;
+    }
     text.assign(at, slot.sizes[i]);
     at += slot.sizes[i];
   });

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/record_io.h"
@@ -35,6 +36,8 @@ struct ReadSlot {
   std::array<std::size_t, kTexts + 1> sizes{};
   std::array<double, 4> numbers{};  // X, Y, X2, Y2
   std::array<ShownCoordinate, 4> shown{};
+  // Texts too long to copy twice, moved instead, by their place among the texts.
+  std::vector<std::pair<std::size_t, std::string>> long_texts;
 };
 
 struct ReadBatch {
@@ -46,8 +49,9 @@ struct ReadBatch {
   bool last = false;
 };
 
-// Packs record into the batch at slot, and with_source the report's source bytes.
-void PackRecord(const TPoiRecord& record, bool with_source, ReadBatch& batch, ReadSlot& slot);
+// Packs record into the batch at slot, and with_source the report's source
+// bytes; a long text is moved out of record instead.
+void PackRecord(TPoiRecord& record, bool with_source, ReadBatch& batch, ReadSlot& slot);
 // Copies slot's record into record, whose strings keep their room, and
 // points the report's source bytes at the batch.
 void UnpackRecord(const ReadBatch& batch, ReadSlot& slot, TPoiRecord& record);

@@ -276,4 +276,18 @@ TEST_F(ReadAheadTest, AnInputThatBreaksOffMidwayFailsAlikeAndKeepsTheOldOutput) 
   }
 }
 
+TEST_F(ReadAheadTest, LongTextsAmongShortOnesArriveWhole) {
+  if (!ReadAheadAvailable()) GTEST_SKIP() << "one core: every pass reads on its own thread";
+  // Texts past the batch's own bytes are moved from the reading thread, the rest copied.
+  std::string lines;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = i % 70 == 1 ? std::string(100000 + i, 'n') : "Name";
+    lines += name + ",Remark,13.4,52.5,10117,Berlin,Street,1\r\n";
+  }
+  const std::string input = Write("long.csv", lines);
+  EXPECT_EQ(ExpectSame(Settings(input, TFileKind::fkCsv, TFileKind::fkCsv)).output.size(),
+            lines.size() - 300 * std::string(".4,52.5").size() +
+                300 * std::string(".40000,52.50000").size());
+}
+
 }  // namespace
