@@ -61,18 +61,22 @@ std::vector<PassResult> RunAll(const std::vector<TRunSettings>& passes,
   std::vector<PassResult> results(passes.size());
   std::optional<BatchProgress> progress;
   if (options.progress != nullptr) progress.emplace(*options.progress, passes.size());
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t workers = std::min<std::size_t>(passes.size(), cores);
+  // A pass reads on a second thread only where the passes leave cores for it.
+  const bool read_ahead = 2 * workers <= cores;
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i = next++; i < passes.size(); i = next++) {
       ConsoleOptions pass_options = options;
       pass_options.batch = progress ? &*progress : nullptr;
       pass_options.batch_slot = i;
-      results[i] = RunOnePass(passes[i], pass_options);
+      TRunSettings settings = passes[i];
+      settings.ReadAhead = read_ahead;
+      results[i] = RunOnePass(settings, pass_options);
       if (progress) progress->Finished(i);
     }
   };
-  const std::size_t workers =
-      std::min<std::size_t>(passes.size(), std::max(1u, std::thread::hardware_concurrency()));
   std::vector<std::jthread> threads;
   for (std::size_t i = 1; i < workers; ++i) threads.emplace_back(work);
   work();

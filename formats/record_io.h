@@ -54,19 +54,40 @@ class FormatNotes {
   using Sink = std::function<void(std::int64_t line, const std::string& text)>;
   explicit FormatNotes(Sink sink = {}) : sink_(std::move(sink)) {}
 
+  // One call made to notes that only log them, to be made again on other
+  // notes: a reader running ahead on a thread of its own tells the pass's
+  // notes through a log, in order, when the pass reaches the record.
+  struct Call {
+    enum class What { replaced, flush, skipped, bad_point, tell, count };
+    What what = What::tell;
+    std::int64_t line = 0;  // or the count
+    std::string text;
+  };
+  // From now on each call is appended to log instead of taking effect, but
+  // for the skipped counts, which a reader may look at; null ends that.
+  void LogTo(std::vector<Call>* log) { log_ = log; }
+  void Replay(const Call& call);
+
   // A character replaced (written as '?', or dropped): told and counted;
   // the further ones in the same line are told once, as a count.
   void Replaced(std::int64_t line, const std::string& text);
   // Tells what is still held back: the count of the last line's further replacements.
-  void Flush();
+  void Flush() {
+    // After every record: kept to a test while nothing is held back.
+    if (more_in_line_ > 0 || log_ != nullptr) FlushHeld();
+  }
   // A feature that holds no point, such as a track, skipped: counted by what it was.
   void Skipped(std::string_view what);
   // A feature whose point has no usable coordinates, the bad record of an
-  // exchange kind: told, then handed to the bad-point sink, which may take it
-  // as rejected; otherwise counted as a skipped "point without coordinates".
+  // exchange kind: told, then handed to the bad-point sink; unless the sink
+  // takes bad points as rejected, counted as a skipped "point without coordinates".
   void BadPoint(std::int64_t line, const std::string& text);
-  using BadPointSink = std::function<bool(std::int64_t line, const std::string& text)>;
-  void SetBadPointSink(BadPointSink sink) { bad_point_sink_ = std::move(sink); }
+  using BadPointSink = std::function<void(std::int64_t line, const std::string& text)>;
+  void SetBadPointSink(BadPointSink sink, bool rejects) {
+    bad_point_sink_ = std::move(sink);
+    bad_points_rejected_ = rejects;
+  }
+  bool BadPointsRejected() const { return bad_points_rejected_; }
   // Anything else worth saying once.
   void Tell(std::int64_t line, const std::string& text);
   // Something the summary counts by what it was ("empty lines").
@@ -79,8 +100,13 @@ class FormatNotes {
   const std::vector<std::pair<std::string, std::int64_t>>& Counts() const { return counts_; }
 
  private:
+  bool Logged(Call::What what, std::int64_t line, std::string_view text);
+  void FlushHeld();
+
   Sink sink_;
   BadPointSink bad_point_sink_;
+  bool bad_points_rejected_ = false;
+  std::vector<Call>* log_ = nullptr;  // see LogTo
   std::int64_t replaced_ = 0;
   std::int64_t told_replacements_ = 0;
   std::int64_t replaced_line_ = 0;  // of the last replacement told

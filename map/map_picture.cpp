@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "io/output_file.h"
+#include "map/cairo_library.h"
 #include "record/ascii_text.h"
 
 namespace {
@@ -46,6 +47,7 @@ std::optional<PictureKind> PictureKindOfName(std::string_view path) {
 
 bool WriteMapPicture(const std::string& path, PictureKind kind, const MapView& view,
                      const MapScene& scene, std::string& error) {
+  if (!CairoOpened(error)) return false;
   OutputFile output;
   if (!output.Create(path, error)) return false;
   cairo_surface_t* surface = CreateSurface(kind, view, output.Writer());

@@ -178,7 +178,7 @@ class MapReading final : public RecordVisitor {
     collector_.Add(record);
   }
 
-  bool ReadOn(const ByteReader& input) override {
+  bool ReadOn(const ReadProgress& input) override {
     if (++count_ % kRecordsBetweenProgress != 0) return true;
     if (hooks_.progress) hooks_.progress(input.Position(), input.Size());
     cancelled_ = hooks_.cancelled && hooks_.cancelled();

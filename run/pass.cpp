@@ -148,7 +148,7 @@ class PassSteps final : public RecordVisitor {
     KeepRejected(report);
   }
 
-  bool ReadOn(const ByteReader& input) override {
+  bool ReadOn(const ReadProgress& input) override {
     progress_ += kProgressStep;
     if (progress_ == kProgressFull) progress_ = 0;
     host_.SetProgress(progress_, input.Position(), input.Size());
@@ -163,16 +163,18 @@ class PassSteps final : public RecordVisitor {
   // A feature of an exchange kind without a usable point. Whatever the
   // choice it makes no record: written at 0,0 it would be made up. skip and
   // stop count it as rejected; the rejects keep where it was and why.
-  bool BadPoint(std::int64_t line, const std::string& text) {
-    if (writer_ == nullptr) return false;
+  bool RejectsBadPoints() const {
+    return writer_ != nullptr && settings_.BadRecords != BadRecordChoice::write;
+  }
+  void BadPoint(std::int64_t line, const std::string& text) {
+    if (writer_ == nullptr) return;
     if (rejects_ != nullptr) {
       const std::string kept = "line " + std::to_string(line) + ": " + text + "\n";
       rejects_->Write(kept);
     }
-    if (settings_.BadRecords == BadRecordChoice::write) return false;
+    if (!RejectsBadPoints()) return;
     ++counters_.RejectedCount;
     stopped_at_bad_record_ = settings_.BadRecords == BadRecordChoice::stop;
-    return true;
   }
 
  private:
@@ -276,11 +278,11 @@ class PassOutput {
     const CountsByWhat filters_before = filters_.Counts();
     PassSteps steps(host, settings, counters, choices_, writer_.get(), output_, writing_line_,
                     KeepingRejects() ? &rejects_.Writer() : nullptr, crs, filters_);
-    input.SetBadPointSink([&steps](std::int64_t line, const std::string& text) {
-      return steps.BadPoint(line, text);
-    });
+    input.SetBadPointSink(
+        [&steps](std::int64_t line, const std::string& text) { steps.BadPoint(line, text); },
+        steps.RejectsBadPoints());
     const std::optional<InputFailure> failure = input.ReadAll(record, steps);
-    input.SetBadPointSink({});
+    input.SetBadPointSink({}, false);
     notes_.Flush();
     counters.ReplacedCount =
         input.Notes().ReplacedCount() + notes_.ReplacedCount() - replaced_before;
@@ -419,8 +421,8 @@ PassOutcome RunInputs(PassHost& host, TPoiRecord& record, TRunSettings settings,
   std::unique_ptr<RecordInput> input;
   TRunSettings input_settings = settings;
   auto finish = [&](PassOutcome outcome) {
-    const std::uint64_t position = input ? input->Bytes().Position() : 0;
-    const std::uint64_t size = input ? input->Bytes().Size() : 0;
+    const std::uint64_t position = input ? input->Progress().Position() : 0;
+    const std::uint64_t size = input ? input->Progress().Size() : 0;
     host.SetProgress(kProgressFull, position, size);
     host.SetPassRunning(false, settings.Mode);
     return outcome;
@@ -431,6 +433,8 @@ PassOutcome RunInputs(PassHost& host, TPoiRecord& record, TRunSettings settings,
     output.Reading(inputs[i].Path);
     input = std::make_unique<RecordInput>(NoteSink(host, inputs[i].Path), &output.Choices());
     if (output.KeepingRejects()) input->KeepSourceBytes();
+    // A view pass steps one record at a time; passes side by side have the cores already.
+    if (converting && settings.ReadAhead && ReadAheadAvailable()) input->ReadAhead();
     return OpenInput(*input, input_settings);
   };
   std::optional<PassFailure> failure = crs.Open(settings);

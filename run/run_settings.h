@@ -54,6 +54,9 @@ struct TRunSettings {
   FilterSettings Filters;
   // How map data (OSM, and the polygons of GeoJSON and KML) becomes POIs.
   ReadOptions Reading;
+  // Whether a convert pass may read on a thread of its own, ahead of the
+  // rest: off where passes run side by side on every core already.
+  bool ReadAhead = true;
 };
 
 // The counters are 64-bit so that a file of more than 2^31 records still counts right.

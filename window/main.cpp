@@ -14,6 +14,7 @@
 #include <QScreen>
 
 #include "formats/file_kinds.h"
+#include "map/cairo_library.h"
 #include "record/windows1252.h"
 #include "window/about.h"
 #include "window/file_naming.h"
@@ -410,6 +411,12 @@ void TForm1::about2Click() {
 
 void TForm1::Karte1Click() {
   if (!map_window_) {
+    // The map's libraries are opened with the first map; without them there is none.
+    std::string error;
+    if (!CairoOpened(error)) {
+      Message(QString::fromStdString(error));
+      return;
+    }
     map_window_ = new MapWindow([this] { return Settings(); }, this);
     // The map reads the input file as a pass would: it follows every choice that decides how.
     connect(input, &QLineEdit::textChanged, map_window_, &MapWindow::ChoicesChanged);

@@ -54,6 +54,8 @@ class Windows1252Lines : public LineDecoder {
     }
     return line;
   }
+  // Once a line told what the bytes are, the rest are read as they are.
+  bool Settled() const override { return decided_; }
 
  private:
   FormatNotes& notes_;

@@ -70,7 +70,10 @@ std::string_view TextLineReader::ReadLine() {
     if (!after.empty() && after.front() == kLineFeed) input_.Skip(1);
     break;
   }
-  return decoder_ ? decoder_->Decode(line, line_number_) : std::string_view(line);
+  if (decoder_ == nullptr) return line;
+  const std::string_view decoded = decoder_->Decode(line, line_number_);
+  if (decoder_->Settled()) decoder_ = nullptr;
+  return decoded;
 }
 
 bool TextLineReader::AtEnd() {

@@ -24,6 +24,8 @@ class LineDecoder {
  public:
   virtual ~LineDecoder() = default;
   virtual std::string_view Decode(std::string_view line, std::int64_t line_number) = 0;
+  // True once every further line stays as it is: the reader stops asking.
+  virtual bool Settled() const { return false; }
 };
 
 class TextLineReader {

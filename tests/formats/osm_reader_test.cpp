@@ -24,7 +24,7 @@ class Collect final : public RecordVisitor {
  public:
   explicit Collect(std::vector<TPoiRecord>& records) : records_(records) {}
   void Take(TPoiRecord& record, const ReadReport&) override { records_.push_back(record); }
-  bool ReadOn(const ByteReader&) override { return true; }
+  bool ReadOn(const ReadProgress&) override { return true; }
 
  private:
   std::vector<TPoiRecord>& records_;
