@@ -27,6 +27,8 @@ enum OptionCode {
   kBadRecords,
   kRejects,
   kKmzLimit,
+  kBasemap,
+  kBasemapAttribution,
   kVersion
 };
 
@@ -47,6 +49,8 @@ constexpr option kOptions[] = {
     {"bad-records", required_argument, nullptr, kBadRecords},
     {"rejects", required_argument, nullptr, kRejects},
     {"kmz-limit", required_argument, nullptr, kKmzLimit},
+    {"basemap", required_argument, nullptr, kBasemap},
+    {"basemap-attribution", required_argument, nullptr, kBasemapAttribution},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -148,6 +152,12 @@ OptionError ApplyOption(int code, const char* value, CommandLine& line) {
     case kMapSize:
       line.map_size = value;
       return std::nullopt;
+    case kBasemap:
+      line.basemap = value;
+      return std::nullopt;
+    case kBasemapAttribution:
+      line.basemap_attribution = value;
+      return std::nullopt;
     case kSummary:
       return Choose(kSummaryForms, value, line.summary);
     case kBadRecords:
@@ -190,8 +200,9 @@ OptionError FileCountError(const CommandLine& line) {
       return line.output_options.front() + " does not apply to --map, which draws INPUT";
     }
     if (given != 1) return "--map takes one file: INPUT";
-  } else if (line.map_size) {
-    return "--map-size needs --map PICTURE";
+  } else if (line.map_size || line.basemap || line.basemap_attribution) {
+    return std::string(line.map_size ? "--map-size" : line.basemap ? "--basemap" : "--basemap-attribution") +
+           " needs --map PICTURE";
   } else if (line.output_dir) {
     if (line.settings.Mode == TRunMode::rmView) return "--view and --output-dir exclude each other";
     if (!line.to) return "--output-dir needs --to KIND: the kind of the outputs";
