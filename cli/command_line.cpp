@@ -201,7 +201,9 @@ OptionError FileCountError(const CommandLine& line) {
     }
     if (given != 1) return "--map takes one file: INPUT";
   } else if (line.map_size || line.basemap || line.basemap_attribution) {
-    return std::string(line.map_size ? "--map-size" : line.basemap ? "--basemap" : "--basemap-attribution") +
+    return std::string(line.map_size  ? "--map-size"
+                       : line.basemap ? "--basemap"
+                                      : "--basemap-attribution") +
            " needs --map PICTURE";
   } else if (line.output_dir) {
     if (line.settings.Mode == TRunMode::rmView) return "--view and --output-dir exclude each other";

@@ -43,8 +43,8 @@ void LoadTiles(TileLoader& tiles, const MapView& view) {
   const bool settled = tiles.WaitForRequested(kTileWait);
   const TileShortfall shortfall = tiles.ShortfallOf(keys);
   if (shortfall.missing == 0) return;
-  std::string reason = settled ? shortfall.reason : "no answer within " +
-                                     std::to_string(kTileWait.count()) + " s";
+  std::string reason =
+      settled ? shortfall.reason : "no answer within " + std::to_string(kTileWait.count()) + " s";
   std::fprintf(stderr,
                "poiconv: %s: %zu of %zu tiles could not be had (%s); the built-in map shows in "
                "their place\n",
