@@ -34,7 +34,7 @@ void DrawTilePart(cairo_t* cairo, const MapView& view, cairo_surface_t* surface,
   cairo_pattern_t* pattern = cairo_get_source(cairo);
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
   const bool exact = whole.right - whole.left == side && whole.bottom - whole.top == across;
-  cairo_pattern_set_filter(pattern, exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+  cairo_pattern_set_filter(pattern, exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
   cairo_paint(cairo);
   cairo_restore(cairo);
 }

@@ -83,7 +83,8 @@ kinds=(asc csv dat geojson geojsonseq gpx kml)
 # Every long option; those of --help among them (the program may not have all
 # of them yet).
 expect 'poiconv --' --from --to --in-numbers --out-numbers --region --separator --view \
-    --in-encoding --out-encoding --output-dir --map --map-size --summary --bad-records --rejects --kmz-limit --quiet --help --version
+    --in-encoding --out-encoding --output-dir --map --map-size --basemap --basemap-attribution \
+    --summary --bad-records --rejects --kmz-limit --quiet --help --version
 complete_line 'poiconv --'
 for option in "${help_options[@]}"; do
     if [[ " ${COMPREPLY[*]} " != *" $option "* ]]; then
@@ -113,6 +114,8 @@ expect 'poiconv --summary json --from csv ' a.csv b.CSV folder
 expect 'poiconv --output-dir ' folder
 expect 'poiconv --map ' map.pdf map.png map.svg folder
 expect 'poiconv --map-size ' # a size: nothing to offer
+expect 'poiconv --basemap o' osm
+expect 'poiconv --basemap-attribution ' # a text: nothing to offer
 expect 'poiconv --to g' geojson geojsonseq gpx
 expect 'poiconv --unknown=' # an option poiconv does not know: no guess
 
