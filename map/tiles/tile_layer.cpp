@@ -49,13 +49,15 @@ std::vector<TileKey> TilesOfView(const MapView& view, const TileSource& source, 
   return TilesInView(view, std::min(z, source.max_zoom));
 }
 
-void DrawTileLayer(cairo_t* cairo, const MapView& view, TileLoader& tiles, double scale) {
+bool DrawTileLayer(cairo_t* cairo, const MapView& view, TileLoader& tiles, double scale) {
   const std::vector<TileKey> keys = TilesOfView(view, tiles.Source(), scale);
   tiles.Request(keys);
+  bool drawn = false;
   for (const TileKey& key : keys) {
     const PixelRect target = TileRect(view, key);
     if (TileSurface surface = tiles.Find(key)) {
       DrawTilePart(cairo, view, surface.get(), key, target);
+      drawn = true;
       continue;
     }
     // Meanwhile the nearest coarser tile in memory, scaled up; else the built-in map shows.
@@ -63,10 +65,12 @@ void DrawTileLayer(cairo_t* cairo, const MapView& view, TileLoader& tiles, doubl
       const TileKey parent = ParentTile(key, z);
       if (TileSurface surface = tiles.Find(parent)) {
         DrawTilePart(cairo, view, surface.get(), parent, target);
+        drawn = true;
         break;
       }
     }
   }
+  return drawn;
 }
 
 PixelRect DrawAttribution(cairo_t* cairo, const MapView& view, const TileSource& source,

@@ -14,8 +14,8 @@
 // HiDPI screen), so that the lettering of the tiles keeps its size.
 std::vector<TileKey> TilesOfView(const MapView& view, const TileSource& source, double scale = 1);
 
-// Asks the loader for the view's tiles and draws those it has.
-void DrawTileLayer(cairo_t* cairo, const MapView& view, TileLoader& tiles, double scale = 1);
+// Asks the loader for the view's tiles and draws those it has; false when it had none.
+bool DrawTileLayer(cairo_t* cairo, const MapView& view, TileLoader& tiles, double scale = 1);
 
 // The source's credit in a box at the bottom right; an empty box when there is none.
 PixelRect DrawAttribution(cairo_t* cairo, const MapView& view, const TileSource& source,
