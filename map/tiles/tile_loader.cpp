@@ -60,15 +60,8 @@ void TileLoader::Request(const std::vector<TileKey>& keys) {
     wanted_ = std::set<TileKey>(keys.begin(), keys.end());
     // What waits for tiles no longer in view is dropped; the new ones go first in order.
     const auto unwanted = [this](const TileKey& key) {
-      if (wanted_.count(key)) return false;
-      const auto entry = entries_.find(key);
-      if (entry == entries_.end()) return true;
-      if (entry->second.surface) {
-        entry->second.state = State::loaded;
-        entry->second.retry_after = {};
-      } else {
-        entries_.erase(entry);
-      }
+      if (Wanted(key)) return false;
+      GiveUp(key);
       return true;
     };
     std::erase_if(local_queue_, unwanted);
@@ -124,6 +117,17 @@ TileShortfall TileLoader::ShortfallOf(const std::vector<TileKey>& keys) const {
 }
 
 bool TileLoader::Wanted(const TileKey& key) const { return wanted_.count(key) > 0; }
+
+void TileLoader::GiveUp(const TileKey& key) {
+  const auto entry = entries_.find(key);
+  if (entry == entries_.end()) return;
+  if (entry->second.surface) {
+    entry->second.state = State::loaded;
+    entry->second.retry_after = {};
+  } else {
+    entries_.erase(entry);
+  }
+}
 
 bool TileLoader::NextJob(std::deque<TileKey>& queue, TileKey& key) {
   std::unique_lock lock(mutex_);
@@ -230,16 +234,7 @@ void TileLoader::Fetch(HttpConnection& connection, const TileKey& key) {
   {
     std::lock_guard lock(mutex_);
     // No tile is fetched for a view that has moved on.
-    if (!Wanted(key)) {
-      const auto entry = entries_.find(key);
-      if (entry != entries_.end() && entry->second.surface) {
-        entry->second.state = State::loaded;
-        entry->second.retry_after = {};
-      } else if (entry != entries_.end()) {
-        entries_.erase(entry);
-      }
-      return;
-    }
+    if (!Wanted(key)) return GiveUp(key);
     offline_until = offline_until_;
     offline_reason = offline_reason_;
   }

@@ -86,6 +86,8 @@ class TileLoader {
               TileClock::time_point retry_after = TileClock::time_point::max());
   void ForgetBeyondBudget();              // with the lock held
   bool Wanted(const TileKey& key) const;  // with the lock held
+  // A tile no longer wanted is given up: a stale copy stays on show, else it is forgotten.
+  void GiveUp(const TileKey& key);  // with the lock held
   void Notify();
 
   TileSource source_;
