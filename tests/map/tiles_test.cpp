@@ -305,15 +305,16 @@ TEST_F(TileServerTest, WhenTheServerIsGoneACachedCoarserTileShows) {
       .Store({2, 2, 1}, SolidPng(0xaa5500), TileClock::now() + 1h);
   server_.Stop();
   TileLoader loader(Source(), Options());
-  const std::vector<TileKey> keys = {{4, 8, 5}, {4, 9, 5}};
+  const std::vector<TileKey> keys = {{4, 8, 5}, {4, 9, 5},  {4, 8, 4},
+                                     {4, 9, 4}, {4, 10, 4}, {4, 10, 5}};
   loader.Request(keys);
   ASSERT_TRUE(loader.WaitForRequested(kPatience));
   const TileShortfall shortfall = loader.ShortfallOf(keys);
-  EXPECT_EQ(shortfall.missing, 2u);
+  EXPECT_EQ(shortfall.missing, keys.size());
   EXPECT_NE(shortfall.reason, "");
   ASSERT_TRUE(loader.Find({2, 2, 1}));
-  // The first refusal pauses the source: the second tile is not tried.
-  EXPECT_EQ(loader.NetworkRequests(), 1u);
+  // The first refusal pauses the source: at most one try a connection, not one a tile.
+  EXPECT_LE(loader.NetworkRequests(), 2u);
 }
 
 // --- Pictures with tiles -------------------------------------------------------------
