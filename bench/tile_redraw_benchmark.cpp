@@ -106,20 +106,27 @@ int main(int argc, char** argv) {
   MapScene scene;
   scene.tiles = &loader;
 
+  // The time until every tile of the view is in memory, and the frame drawn then.
+  std::vector<double> loaded, drawn;
   const auto frame = [&](const MapView& shown) {
     const Clock::time_point start = Clock::now();
     loader.Request(TilesOfView(shown, source));
     if (!loader.WaitForRequested(std::chrono::seconds(10))) std::fprintf(stderr, "timed out\n");
+    const Clock::time_point in_memory = Clock::now();
     cairo_t* cairo = cairo_create(image);
     renderer.Draw(cairo, shown, scene);
     cairo_destroy(cairo);
-    return Milliseconds(Clock::now() - start);
+    loaded.push_back(Milliseconds(in_memory - start));
+    drawn.push_back(Milliseconds(Clock::now() - start));
   };
-  std::vector<double> from_disk, from_memory;
-  for (const MapView& each : views) from_disk.push_back(frame(each));
-  for (const MapView& each : views) from_memory.push_back(frame(each));
-  Report("a move to tiles on disk, drawn", from_disk);
-  Report("a move to tiles in memory, drawn", from_memory);
+  for (const MapView& each : views) frame(each);
+  Report("a move to tiles on disk: all in memory", loaded);
+  Report("a move to tiles on disk: drawn", drawn);
+  // Drags of 200 pixels over the last views, whose tiles are still in memory.
+  loaded.clear();
+  drawn.clear();
+  for (int step = 0; step < 3 * kWidth / 200; ++step) frame(Pan(views.back(), 200.0 * step, 0));
+  Report("a drag over tiles in memory: drawn", drawn);
   cairo_surface_destroy(image);
   std::filesystem::remove_all(folder);
   return 0;
