@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <string_view>
+#include <utility>
 
 #include "io/shared_library.h"
 
@@ -53,6 +55,26 @@ std::optional<int> ZoomOf(const std::optional<std::string>& text) {
   if (status != std::errc() || end != text->data() + text->size()) return std::nullopt;
   if (zoom < 0 || zoom > kMostTileZoom) return std::nullopt;
   return zoom;
+}
+
+// The few character references a credit uses, as UTF-8.
+std::string WithoutEntities(const std::string& html) {
+  static constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
+      {"&copy;", "\u00a9"}, {"&amp;", "&"},   {"&lt;", "<"},
+      {"&gt;", ">"},        {"&quot;", "\""}, {"&nbsp;", " "}};
+  std::string text;
+  for (std::size_t at = 0; at < html.size();) {
+    bool replaced = false;
+    for (const auto& [entity, character] : kEntities) {
+      if (html.compare(at, entity.size(), entity) != 0) continue;
+      text += character;
+      at += entity.size();
+      replaced = true;
+      break;
+    }
+    if (!replaced) text += html[at++];
+  }
+  return text;
 }
 
 }  // namespace
@@ -120,7 +142,7 @@ void MbtilesFile::ReadMetadata(TileSource& source) {
       if (!in_tag) text += c;
       if (c == '>') in_tag = false;
     }
-    source.attribution = text.substr(0, 200);
+    source.attribution = WithoutEntities(text).substr(0, 200);
   }
 }
 

@@ -220,12 +220,12 @@ TEST_F(MbtilesTest, RowsAreFlippedAndTheMetadataRead) {
                 {{1, 0, 1}, SolidPng(0x777777)}},
                {{"minzoom", "1"},
                 {"maxzoom", "2"},
-                {"attribution", "<a href=\"https://example.org\">Example maps</a>"}});
+                {"attribution", "<a href=\"https://example.org\">&copy; Example maps</a>"}});
   TileLoader loader(TileSource{TileSourceKind::mbtiles, path, 0, kMostTileZoom, ""});
   ASSERT_EQ(loader.SourceError(), "");
   EXPECT_EQ(loader.Source().min_zoom, 1);
   EXPECT_EQ(loader.Source().max_zoom, 2);
-  EXPECT_EQ(loader.Source().attribution, "Example maps");
+  EXPECT_EQ(loader.Source().attribution, "\u00a9 Example maps");
 
   const std::vector<TileKey> keys = {{2, 1, 0}, {2, 1, 1}, {2, 1, 3}, {2, 0, 1}};
   loader.Request(keys);
