@@ -1,11 +1,14 @@
 #include "map/tiles/tile_layer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr double kAttributionSize = 10;  // points of lettering, times the scale
 constexpr double kAttributionPadding = 3;
+// About 260 MiB of decoded tiles; a 1600 x 1000 picture needs some 50.
+constexpr std::size_t kMostTilesInView = 1024;
 
 // The tile's square in the view's pixels, its corners on whole pixels so that
 // neighbours meet without a seam.
@@ -44,9 +47,13 @@ void DrawTilePart(cairo_t* cairo, const MapView& view, cairo_surface_t* surface,
 std::vector<TileKey> TilesOfView(const MapView& view, const TileSource& source, double scale) {
   MapView tile_view = view;
   tile_view.metres_per_pixel *= scale;
-  const int z = TileZoomOf(tile_view);
+  int z = TileZoomOf(tile_view);
   if (z < source.min_zoom) return {};
-  return TilesInView(view, std::min(z, source.max_zoom));
+  z = std::min(z, source.max_zoom);
+  std::vector<TileKey> keys = TilesInView(view, z);
+  // A very large picture takes coarser tiles rather than gigabytes of them.
+  while (keys.size() > kMostTilesInView && z > source.min_zoom) keys = TilesInView(view, --z);
+  return keys;
 }
 
 bool DrawTileLayer(cairo_t* cairo, const MapView& view, TileLoader& tiles, double scale) {

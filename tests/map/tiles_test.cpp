@@ -90,6 +90,13 @@ TEST(TileMath, ASourceServesItsZoomRangeOnly) {
   EXPECT_EQ(zoom_of(4), -1);  // below the range: the built-in map alone
   EXPECT_EQ(zoom_of(6), 6);
   EXPECT_EQ(zoom_of(12), 8);  // beyond it: its finest tiles, scaled up
+
+  // The largest picture takes coarser tiles than its scale asks for, not thousands.
+  source.max_zoom = 19;
+  const std::vector<TileKey> keys =
+      TilesOfView({hamburg, 2 * kHalfWorld / (256 << 15), 16384, 16384}, source);
+  EXPECT_LE(keys.size(), 1024u);
+  EXPECT_EQ(keys.front().z, 13);
 }
 
 // --- Sources -------------------------------------------------------------------------
