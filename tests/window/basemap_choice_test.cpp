@@ -32,12 +32,18 @@ class BasemapChoiceTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QVERIFY(LoadFormFonts()); }
+  void initTestCase() {
+    QVERIFY(LoadFormFonts());
+    // Settings of their own, so that no other test's map window finds this test's choice.
+    QVERIFY(settings_folder_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_folder_.path());
+  }
   void init() { QSettings("poiconv", "poiconv-gui").clear(); }
   void theChoiceIsRememberedAndAWrongOneRefused();
   void tilesAreDrawnAsTheyArrive();
 
  private:
+  QTemporaryDir settings_folder_;
   TestHttpServer server_;
 };
 
