@@ -45,6 +45,8 @@ enum OptionCode {
   kNameTags,
   kRemarkTag,
   kNodeIndex,
+  kBasemap,
+  kBasemapAttribution,
   kVersion
 };
 
@@ -81,6 +83,8 @@ constexpr option kOptions[] = {
     {"name-tags", required_argument, nullptr, kNameTags},
     {"remark-tag", required_argument, nullptr, kRemarkTag},
     {"node-index", required_argument, nullptr, kNodeIndex},
+    {"basemap", required_argument, nullptr, kBasemap},
+    {"basemap-attribution", required_argument, nullptr, kBasemapAttribution},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -245,6 +249,12 @@ OptionError ApplyOption(int code, const char* value, CommandLine& line) {
     case kMapSize:
       line.map_size = value;
       return std::nullopt;
+    case kBasemap:
+      line.basemap = value;
+      return std::nullopt;
+    case kBasemapAttribution:
+      line.basemap_attribution = value;
+      return std::nullopt;
     case kSummary:
       return Choose(kSummaryForms, value, line.summary);
     case kBadRecords:
@@ -336,8 +346,11 @@ OptionError FileCountError(const CommandLine& line) {
     if (!line.settings.InputCrs.empty()) {
       return "--in-crs does not apply to --map: convert with --in-crs first, then draw the result";
     }
-  } else if (line.map_size) {
-    return "--map-size needs --map PICTURE";
+  } else if (line.map_size || line.basemap || line.basemap_attribution) {
+    return std::string(line.map_size  ? "--map-size"
+                       : line.basemap ? "--basemap"
+                                      : "--basemap-attribution") +
+           " needs --map PICTURE";
   } else if (line.output) {
     if (line.settings.Mode == TRunMode::rmView) return "--view and --output exclude each other";
     if (line.output_dir) return "--output and --output-dir exclude each other";

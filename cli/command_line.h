@@ -25,8 +25,10 @@ struct CommandLine {
   std::vector<std::string> files;
   bool quiet = false;
   SummaryForm summary = SummaryForm::text;
-  std::optional<std::string> map;           // the picture to draw
-  std::optional<std::string> map_size;      // as given
+  std::optional<std::string> map;       // the picture to draw
+  std::optional<std::string> map_size;  // as given
+  std::optional<std::string> basemap;   // builtin, osm, a URL template or an MBTiles file
+  std::optional<std::string> basemap_attribution;
   std::optional<std::uint64_t> kmz_limit;   // bytes a KMZ's document may unzip to
   std::vector<std::string> output_options;  // given options that only a conversion uses
 };

@@ -45,6 +45,11 @@ Converts a file of points of interest between the kinds below, or draws them on 
       --map PICTURE       draw INPUT's POIs on a world map into PICTURE: .png, .svg or .pdf;
                           --from, --in-numbers, --in-encoding, --separator and --region apply
       --map-size WxH      the picture's size in pixels (points for SVG and PDF); default 1600x1000
+      --basemap SOURCE    builtin (default), osm (OpenStreetMap's tiles), a tile URL with
+                          {z}, {x} and {y}, or a FILE.mbtiles: raster tiles over the map,
+                          fetched and cached in $XDG_CACHE_HOME/poiconv/tiles
+      --basemap-attribution TEXT  the credit drawn at the bottom right; default: the
+                          source's own (OpenStreetMap's, the URL's host, the file's)
       --bad-records WHAT  write (default), skip or stop: a record whose X or Y does not parse
                           or is not a number is told, then written with 0, left out and
                           counted as rejected, or ends the run with the output left as it was
@@ -113,6 +118,7 @@ Examples:
   poiconv --map europe.png europe.csv                    draw a file's POIs on a map
   poiconv --map box.pdf --region germany europe.csv      the Germany box, what it drops in grey
   poiconv --select amenity=fuel germany.osm.pbf fuel.dat  the fuel stations of an OSM extract
+  poiconv --map city.png --basemap osm hamburg.csv       a map down to the streets, online
 
 Exit status: 0 the conversion ran to its end; 1 it did not run or its output is
 incomplete (the output is then left as it was); 2 wrong usage, or an INPUT whose

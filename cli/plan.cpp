@@ -275,7 +275,13 @@ std::variant<MapPicture, UsageError> MapPictureOf(const CommandLine& line) {
                        ": give WIDTHxHEIGHT in pixels, each 1 to " +
                        std::to_string(kLargestMapSide)}};
   }
-  return MapPicture{path, *kind, size->first, size->second};
+  MapPicture picture{path, *kind, size->first, size->second, std::nullopt};
+  if (line.basemap) {
+    std::string error;
+    picture.tiles = TileSourceOfWord(*line.basemap, line.basemap_attribution.value_or(""), error);
+    if (!error.empty()) return UsageError{{"--basemap: " + error}};
+  }
+  return picture;
 }
 
 }  // namespace

@@ -10,12 +10,14 @@
 
 #include "cli/command_line.h"
 #include "map/map_picture.h"
+#include "map/tiles/tile_source.h"
 
 struct MapPicture {
   std::string path;
   PictureKind kind = PictureKind::png;
   int width = 0;
   int height = 0;
+  std::optional<TileSource> tiles;  // over the built-in map, when --basemap names a source
 };
 
 struct Plan {

@@ -1,12 +1,15 @@
 #include "cli/run_map.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "io/same_file.h"
 #include "map/basemap.h"
 #include "map/map_picture.h"
 #include "map/map_pois.h"
+#include "map/tiles/tile_layer.h"
 #include "run/messages.h"
 
 namespace {
@@ -29,6 +32,25 @@ MapReadResult ReadPois(const MapPoiSource& source, ConsoleHost& host, MapPois& p
   return result;
 }
 
+// How long a picture waits for its tiles before it is drawn with what came.
+constexpr auto kTileWait = std::chrono::seconds(30);
+
+// Loads the tiles of view, waiting for them, and tells what could not be had.
+void LoadTiles(TileLoader& tiles, const MapView& view) {
+  const std::vector<TileKey> keys = TilesOfView(view, tiles.Source());
+  if (keys.empty()) return;
+  tiles.Request(keys);
+  const bool settled = tiles.WaitForRequested(kTileWait);
+  const TileShortfall shortfall = tiles.ShortfallOf(keys);
+  if (shortfall.missing == 0) return;
+  std::string reason =
+      settled ? shortfall.reason : "no answer within " + std::to_string(kTileWait.count()) + " s";
+  std::fprintf(stderr,
+               "poiconv: %s: %zu of %zu tiles could not be had (%s); the built-in map shows in "
+               "their place\n",
+               tiles.Source().location.c_str(), shortfall.missing, shortfall.asked, reason.c_str());
+}
+
 // Reads the POIs and draws them; counts them as a pass would.
 PassOutcome DrawMap(const MapPicture& picture, const TRunSettings& settings, ConsoleHost& host,
                     TPassCounters& counters) {
@@ -40,6 +62,14 @@ PassOutcome DrawMap(const MapPicture& picture, const TRunSettings& settings, Con
   // A map has no output whose numbers the filter would test.
   MapPoiSource source = MapSourceOf(settings);
   source.filtered_numbers = TNumberForm::nfLongLat;
+  std::unique_ptr<TileLoader> tiles;
+  if (picture.tiles) {
+    tiles = std::make_unique<TileLoader>(*picture.tiles);
+    if (!tiles->SourceError().empty()) {
+      std::fprintf(stderr, "poiconv: --basemap %s\n", tiles->SourceError().c_str());
+      return PassOutcome::input_failed;
+    }
+  }
   MapPois pois;
   const MapReadResult result = ReadPois(source, host, pois);
   counters.RecordCount = pois.Count();
@@ -57,6 +87,10 @@ PassOutcome DrawMap(const MapPicture& picture, const TRunSettings& settings, Con
   scene.region_box = settings.Region == TRegion::rgGermany;
   constexpr int kMargin = 40;
   const MapView view = Fit(pois.box, picture.width, picture.height, kMargin);
+  if (tiles) {
+    LoadTiles(*tiles, view);
+    scene.tiles = tiles.get();
+  }
   std::string error;
   if (!WriteMapPicture(picture.path, picture.kind, view, scene, error)) {
     std::fprintf(stderr, "poiconv: %s: the picture cannot be written (%s)\n", picture.path.c_str(),

@@ -23,11 +23,13 @@
   X(void, cairo_destroy, (cairo_t* cr), (cr)) \
   X(void, cairo_fill, (cairo_t* cr), (cr)) \
   X(void, cairo_fill_preserve, (cairo_t* cr), (cr)) \
+  X(void, cairo_font_extents, (cairo_t* cr, cairo_font_extents_t* extents), (cr, extents)) \
   X(cairo_font_face_t*, cairo_ft_font_face_create_for_ft_face, (FT_Face face, int load_flags), (face, load_flags)) \
   X(cairo_pattern_t*, cairo_get_source, (cairo_t* cr), (cr)) \
   X(cairo_surface_t*, cairo_get_target, (cairo_t* cr), (cr)) \
   X(cairo_surface_t*, cairo_image_surface_create, (cairo_format_t format, int width, int height), (format, width, height)) \
   X(cairo_surface_t*, cairo_image_surface_create_for_data, (unsigned char* data, cairo_format_t format, int width, int height, int stride), (data, format, width, height, stride)) \
+  X(cairo_surface_t*, cairo_image_surface_create_from_png_stream, (cairo_read_func_t read_func, void* closure), (read_func, closure)) \
   X(unsigned char*, cairo_image_surface_get_data, (cairo_surface_t* surface), (surface)) \
   X(int, cairo_image_surface_get_height, (cairo_surface_t* surface), (surface)) \
   X(int, cairo_image_surface_get_stride, (cairo_surface_t* surface), (surface)) \
@@ -42,12 +44,14 @@
   X(cairo_pattern_t*, cairo_pattern_create_for_surface, (cairo_surface_t* surface), (surface)) \
   X(cairo_pattern_t*, cairo_pattern_create_linear, (double x0, double y0, double x1, double y1), (x0, y0, x1, y1)) \
   X(void, cairo_pattern_destroy, (cairo_pattern_t* pattern), (pattern)) \
+  X(void, cairo_pattern_set_extend, (cairo_pattern_t* pattern, cairo_extend_t extend), (pattern, extend)) \
   X(void, cairo_pattern_set_filter, (cairo_pattern_t* pattern, cairo_filter_t filter), (pattern, filter)) \
   X(void, cairo_pattern_set_matrix, (cairo_pattern_t* pattern, const cairo_matrix_t* matrix), (pattern, matrix)) \
   X(cairo_surface_t*, cairo_pdf_surface_create_for_stream, (cairo_write_func_t write_func, void* closure, double width_in_points, double height_in_points), (write_func, closure, width_in_points, height_in_points)) \
   X(void, cairo_rectangle, (cairo_t* cr, double x, double y, double width, double height), (cr, x, y, width, height)) \
   X(void, cairo_restore, (cairo_t* cr), (cr)) \
   X(void, cairo_save, (cairo_t* cr), (cr)) \
+  X(void, cairo_scale, (cairo_t* cr, double sx, double sy), (cr, sx, sy)) \
   X(void, cairo_set_fill_rule, (cairo_t* cr, cairo_fill_rule_t fill_rule), (cr, fill_rule)) \
   X(void, cairo_set_font_face, (cairo_t* cr, cairo_font_face_t* font_face), (cr, font_face)) \
   X(void, cairo_set_font_size, (cairo_t* cr, double size), (cr, size)) \
@@ -71,7 +75,8 @@
   X(cairo_surface_t*, cairo_svg_surface_create_for_stream, (cairo_write_func_t write_func, void* closure, double width_in_points, double height_in_points), (write_func, closure, width_in_points, height_in_points)) \
   X(void, cairo_text_extents, (cairo_t* cr, const char* utf8, cairo_text_extents_t* extents), (cr, utf8, extents)) \
   X(void, cairo_text_path, (cairo_t* cr, const char* utf8), (cr, utf8)) \
-  X(cairo_font_face_t*, cairo_toy_font_face_create, (const char* family, cairo_font_slant_t slant, cairo_font_weight_t weight), (family, slant, weight))
+  X(cairo_font_face_t*, cairo_toy_font_face_create, (const char* family, cairo_font_slant_t slant, cairo_font_weight_t weight), (family, slant, weight)) \
+  X(void, cairo_translate, (cairo_t* cr, double tx, double ty), (cr, tx, ty))
 
 #define POICONV_FREETYPE_FUNCTIONS(X) \
   X(FT_Error, FT_Init_FreeType, (FT_Library* library), (library)) \

@@ -6,6 +6,7 @@
 #include "map/layers/basemap_layer.h"
 #include "map/layers/graticule_layer.h"
 #include "map/layers/overlays.h"
+#include "map/tiles/tile_layer.h"
 
 void MapRenderer::Reserve(int width, int height) { pois_.Reserve(width, height); }
 
@@ -14,6 +15,9 @@ void MapRenderer::Draw(cairo_t* cairo, const MapView& view, const MapScene& scen
   cairo_rectangle(cairo, 0, 0, view.width, view.height);
   cairo_clip(cairo);
   DrawBasemapLayer(cairo, view, scene);
+  // Their credit goes with the tiles: none while only the built-in map shows.
+  const bool tiles_drawn =
+      scene.tiles != nullptr && DrawTileLayer(cairo, view, *scene.tiles, scene.tile_scale);
   const std::vector<GraticuleLabel> labels = DrawGraticuleLines(cairo, view);
   if (scene.region_box) DrawRegionBox(cairo, view);
   pois_.Draw(cairo, view, scene.pois);
@@ -26,6 +30,9 @@ void MapRenderer::Draw(cairo_t* cairo, const MapView& view, const MapScene& scen
   std::vector<PixelRect> boxes;
   boxes.push_back(DrawTitle(cairo, scene, pois_.VisibleCount()));
   boxes.push_back(DrawScaleBar(cairo, view));
+  if (tiles_drawn) {
+    boxes.push_back(DrawAttribution(cairo, view, scene.tiles->Source(), scene.tile_scale));
+  }
   if (pois_.DrewDensity()) {
     boxes.push_back(
         DrawDensityLegend(cairo, view, pois_.MostKeptInAPixel(), pois_.MostDroppedInAPixel()));

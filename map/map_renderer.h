@@ -15,6 +15,7 @@
 #include "map/layers/poi_layer.h"
 #include "map/map_pois.h"
 #include "map/map_view.h"
+#include "map/tiles/tile_loader.h"
 #include "record/region.h"
 
 // The basemap drawn once for a view, to be shown again under another: a
@@ -30,9 +31,11 @@ struct MapScene {
   const Basemap* basemap = nullptr;                 // drawn in full, or else
   const BasemapPicture* basemap_picture = nullptr;  // shown as it is, or else only the sea
   const MapPois* pois = nullptr;                    // no POIs drawn while there are none
-  std::string title;                                // UTF-8: the file's name
-  bool region_box = false;                 // the Germany box, dropped POIs in grey, both counts
-  std::optional<MapPoint> marked;          // the record a view pass shows
+  TileLoader* tiles = nullptr;     // raster tiles over the basemap, asked for as they are drawn
+  double tile_scale = 1;           // device pixels per tile pixel: 2 on a HiDPI screen
+  std::string title;               // UTF-8: the file's name
+  bool region_box = false;         // the Germany box, dropped POIs in grey, both counts
+  std::optional<MapPoint> marked;  // the record a view pass shows
   std::optional<std::size_t> highlighted;  // a POI the pointer points at
 };
 

@@ -24,6 +24,7 @@ packages=(
   qt6-base-dev libgl-dev libcairo2-dev
   rapidjson-dev libxml2-dev libzip-dev
   libproj-dev
+  libcurl4-openssl-dev libsqlite3-dev libjpeg-dev
   libosmium2-dev libprotozero-dev libexpat1-dev libbz2-dev zlib1g-dev
 )
 if $with_tests; then

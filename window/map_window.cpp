@@ -17,6 +17,7 @@
 #include "record/number_text.h"
 #include "record/windows1252.h"
 #include "run/pass.h"
+#include "window/basemap_choice.h"
 #include "window/form_font.h"
 
 namespace {
@@ -81,6 +82,16 @@ void MapCanvas::SetMarked(std::optional<MapPoint> marked) {
     const MapView kept = KeepInSight(view_, *marked, kSightMargin);
     if (kept.centre.x != view_.centre.x || kept.centre.y != view_.centre.y) SetView(kept);
   }
+  image_current_ = false;
+  update();
+}
+
+void MapCanvas::SetTiles(TileLoader* tiles) {
+  scene_.tiles = tiles;
+  TilesArrived();
+}
+
+void MapCanvas::TilesArrived() {
   image_current_ = false;
   update();
 }
@@ -190,6 +201,7 @@ void MapCanvas::paintEvent(QPaintEvent*) {
     // Until the basemap for this view is drawn, the last one stands in for it.
     scene_.basemap = nullptr;
     scene_.basemap_picture = basemap_image_ ? &basemap_picture_ : nullptr;
+    scene_.tile_scale = ratio;
     renderer_.Draw(cairo, view_, scene_);
     RequestBasemap();
     cairo_destroy(cairo);
@@ -302,9 +314,12 @@ MapWindow::MapWindow(SettingsSource settings, QWidget* parent)
   progress_->setRange(0, 100);
   progress_->setFixedWidth(140);
   progress_->hide();
+  basemap_ = new BasemapChoice(this);
+  canvas_->SetTiles(basemap_->Loader());
 
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(fit_button_);
+  bottom->addWidget(basemap_);
   bottom->addWidget(info_, 1);
   bottom->addWidget(status_);
   bottom->addWidget(progress_);
@@ -323,6 +338,9 @@ MapWindow::MapWindow(SettingsSource settings, QWidget* parent)
   connect(reread_timer_, &QTimer::timeout, this, &MapWindow::StartReading);
   connect(progress_timer_, &QTimer::timeout, this, &MapWindow::ShowProgress);
   connect(canvas_, &MapCanvas::PoiPointedAt, this, &MapWindow::ShowPoi);
+  connect(basemap_, &BasemapChoice::LoaderChanged, canvas_, &MapCanvas::SetTiles);
+  connect(basemap_, &BasemapChoice::TilesArrived, canvas_, &MapCanvas::TilesArrived);
+  connect(basemap_, &BasemapChoice::Problem, status_, &QLabel::setText);
 }
 
 MapWindow::~MapWindow() = default;

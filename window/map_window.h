@@ -19,6 +19,7 @@ class QLabel;
 class QProgressBar;
 class QTimer;
 class QToolButton;
+class BasemapChoice;
 
 // Where the map is drawn, and where it is zoomed, dragged and pointed at.
 class MapCanvas : public QWidget {
@@ -32,6 +33,10 @@ class MapCanvas : public QWidget {
   const MapScene& Scene() const { return scene_; }
   // The record on show in a view pass, kept in sight; nothing for none.
   void SetMarked(std::optional<MapPoint> marked);
+  // Raster tiles over the built-in map, or none; the canvas does not own them.
+  void SetTiles(TileLoader* tiles);
+  // Tiles came: the map is drawn again with them.
+  void TilesArrived();
 
   const MapView& View() const { return view_; }
   void SetView(const MapView& view);
@@ -123,6 +128,7 @@ class MapWindow : public QWidget {
   SettingsSource settings_;
   MapCanvas* canvas_;
   QToolButton* fit_button_;
+  BasemapChoice* basemap_;
   QLabel* info_;
   QLabel* status_;
   QProgressBar* progress_;

@@ -84,7 +84,7 @@ input_kinds=("${kinds[@]}" osm) # OSM is read, never written
 # Every long option; those of --help among them (the program may not have all
 # of them yet).
 expect 'poiconv --' --from --to --in-numbers --out-numbers --region --separator --view \
-    --in-encoding --out-encoding --output-dir --map --map-size --summary --bad-records --rejects --kmz-limit \
+    --in-encoding --out-encoding --output-dir --map --map-size --basemap --basemap-attribution --summary --bad-records --rejects --kmz-limit \
     --in-crs --out-crs --delimiter --columns --bom --output --quiet --help --version \
     --country --bbox --within --near --dedupe \
     --select --areas --name-tags --remark-tag --node-index
@@ -125,6 +125,8 @@ expect 'poiconv --map-size ' # a size: nothing to offer
 # Codes are offered without what bash already holds before the colon.
 expect 'poiconv --in-crs EPSG:2583' 25832 25833
 expect 'poiconv --out-crs=EPSG:3' 31466 31467 31468 31469 3857
+expect 'poiconv --basemap o' osm
+expect 'poiconv --basemap-attribution ' # a text: nothing to offer
 expect 'poiconv --to g' geojson geojsonseq gpx
 expect 'poiconv --country D' DE DK
 expect 'poiconv --country DE,C' DE,CH DE,CZ
