@@ -49,7 +49,12 @@ struct MapPois {
   std::vector<std::uint32_t> records;
   std::int64_t dropped_count = 0;
   std::int64_t unplaced_count = 0;  // records whose place is not a finite point
-  MapBox box;                       // of every placed record
+  // Records nearer a pole than the map reaches (beyond about 85.05 degrees):
+  // their place is kept not a number, so they are neither drawn nor fitted.
+  std::int64_t beyond_limit_count = 0;
+  // Of every placed record, east to west the shortest way: across 180
+  // degrees, when that is shorter, with right beyond kHalfWorld.
+  MapBox box;
 
   // Kept only when asked for (the window's hover): per record, in the file's
   // order, its name and remark (8-bit bytes) and its X and Y as read.

@@ -10,26 +10,49 @@
 void MapRenderer::Reserve(int width, int height) { pois_.Reserve(width, height); }
 
 void MapRenderer::Draw(cairo_t* cairo, const MapView& view, const MapScene& scene) {
+  const double scale = scene.scale > 0 ? scene.scale : 1;
   cairo_save(cairo);
   cairo_rectangle(cairo, 0, 0, view.width, view.height);
   cairo_clip(cairo);
   DrawBasemapLayer(cairo, view, scene);
-  const std::vector<GraticuleLabel> labels = DrawGraticuleLines(cairo, view);
+  std::vector<GraticuleLabel> labels = DrawGraticuleLines(cairo, view, scene.language, scale);
   if (scene.region_box) DrawRegionBox(cairo, view);
-  pois_.Draw(cairo, view, scene.pois);
-  if (scene.pois != nullptr && scene.highlighted) {
-    DrawHighlight(cairo, view, *scene.pois, *scene.highlighted);
+  pois_.Draw(cairo, view, scene.pois, scale);
+  if (scene.pois != nullptr && scene.selected) {
+    DrawSelection(cairo, view, *scene.pois, *scene.selected, scale);
   }
-  if (scene.marked) DrawMark(cairo, view, *scene.marked);
+  if (scene.pois != nullptr && scene.highlighted) {
+    DrawHighlight(cairo, view, *scene.pois, *scene.highlighted, scale);
+  }
+  if (scene.marked) DrawMark(cairo, view, *scene.marked, scale);
 
-  // The boxes at the edges, then the labels where they leave room.
+  // The boxes at the edges, then the labels where they leave room: drawn at
+  // the scene's scale, in a view of as many of its pixels.
+  MapView scaled = view;
+  scaled.width = static_cast<int>(view.width / scale);
+  scaled.height = static_cast<int>(view.height / scale);
+  scaled.metres_per_pixel = view.metres_per_pixel * scale;
+  cairo_save(cairo);
+  cairo_scale(cairo, scale, scale);
   std::vector<PixelRect> boxes;
   boxes.push_back(DrawTitle(cairo, scene, pois_.VisibleCount()));
-  boxes.push_back(DrawScaleBar(cairo, view));
+  boxes.push_back(DrawScaleBar(cairo, scaled, scene.language));
   if (pois_.DrewDensity()) {
-    boxes.push_back(
-        DrawDensityLegend(cairo, view, pois_.MostKeptInAPixel(), pois_.MostDroppedInAPixel()));
+    boxes.push_back(DrawDensityLegend(cairo, scaled, pois_.MostKeptInAPixel(),
+                                      pois_.MostDroppedInAPixel(), scene.language));
   }
-  DrawGraticuleLabels(cairo, labels, boxes, view);
+  for (GraticuleLabel& label : labels) {
+    label.x /= scale;
+    label.y /= scale;
+  }
+  DrawGraticuleLabels(cairo, labels, boxes, scaled);
+  cairo_restore(cairo);
+  overlay_boxes_.clear();
+  for (const PixelRect& box : boxes) {
+    overlay_boxes_.push_back(
+        {box.left * scale, box.top * scale, box.right * scale, box.bottom * scale});
+  }
+  // The names last, around everything else.
+  if (scene.pois != nullptr) pois_.DrawNames(cairo, view, *scene.pois, overlay_boxes_);
   cairo_restore(cairo);
 }

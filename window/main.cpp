@@ -418,7 +418,7 @@ void TForm1::Karte1Click() {
           RadioButton15, RadioButton16, RadioButton17, RadioButton7, RadioButton8}) {
       connect(choice, &QRadioButton::toggled, map_window_, &MapWindow::ChoicesChanged);
     }
-    map_window_->move(frameGeometry().topRight() + QPoint(1, 0));
+    map_window_->Place(*this);
   }
   map_window_->show();
   map_window_->raise();

@@ -1,12 +1,17 @@
 #include "window/map_window.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QCursor>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
+#include <QScreen>
+#include <QSettings>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -14,6 +19,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "map/map_text.h"
 #include "record/number_text.h"
 #include "record/windows1252.h"
 #include "run/pass.h"
@@ -29,6 +35,14 @@ constexpr double kKeyStep = 100;  // pixels an arrow key moves the map
 constexpr int kDragThreshold = 3;
 constexpr int kRereadDelay = 200;  // ms of quiet after a choice before the file is read again
 constexpr int kProgressInterval = 50;
+constexpr QSize kFirstSize(900, 620);
+// How far clear of the title, the scale bar and the legend a marked record is kept.
+constexpr double kOverlayClearance = 24;
+constexpr MapLanguage kLanguage = MapLanguage::german;
+
+// Where the map window's place is remembered.
+QSettings Remembered() { return QSettings("poiconv", "poiconv-gui"); }
+constexpr const char* kGeometryKey = "map/geometry";
 
 QString Decoded(std::string_view bytes) {
   return QString::fromStdString(Windows1252ToUtf8(std::string(bytes)));
@@ -54,7 +68,66 @@ QString StatusText(const MapPois& pois, const MapPoiSource& source) {
          "Mercator-Koordinaten";
 }
 
+// A record's X and Y as read, named for what they are.
+QString CoordinatesText(MapPoint read_as, TNumberForm numbers) {
+  if (numbers == TNumberForm::nfMercator) {
+    return "X " + QString::fromStdString(DecimalText(read_as.x, 2, kLanguage)) + " m  Y " +
+           QString::fromStdString(DecimalText(read_as.y, 2, kLanguage)) + " m";
+  }
+  return "L\u00e4nge " +
+         QString::fromStdString(DegreeLabel(read_as.x, kDegreeDecimals, true, kLanguage)) +
+         "  Breite " +
+         QString::fromStdString(DegreeLabel(read_as.y, kDegreeDecimals, false, kLanguage));
+}
+
+// The view moved as little as needed for point to lie clear of the boxes
+// (pixels), each widened by clearance; the same view when it does already.
+MapView KeepClearOf(const MapView& view, MapPoint point, const std::vector<PixelRect>& boxes,
+                    double clearance) {
+  const MapPoint pixel = ToPixel(view, NearestCopy(view, point));
+  for (const PixelRect& box : boxes) {
+    const PixelRect wide{box.left - clearance, box.top - clearance, box.right + clearance,
+                         box.bottom + clearance};
+    if (!(pixel.x > wide.left && pixel.x < wide.right && pixel.y > wide.top &&
+          pixel.y < wide.bottom)) {
+      continue;
+    }
+    // Out by the nearest side that leads into the view.
+    const double moves[4][2] = {{wide.right - pixel.x, 0},
+                                {wide.left - pixel.x, 0},
+                                {0, wide.bottom - pixel.y},
+                                {0, wide.top - pixel.y}};
+    const double* best = nullptr;
+    for (const auto& move : moves) {
+      const double x = pixel.x + move[0];
+      const double y = pixel.y + move[1];
+      if (x < 0 || x > view.width || y < 0 || y > view.height) continue;
+      if (!best || std::abs(move[0]) + std::abs(move[1]) < std::abs(best[0]) + std::abs(best[1])) {
+        best = move;
+      }
+    }
+    if (best) return Pan(view, best[0], best[1]);
+  }
+  return view;
+}
+
 }  // namespace
+
+QRect MapWindowPlace(const QRect& main_frame, QSize size, const QRect& available) {
+  size = size.boundedTo(available.size());
+  QPoint at;
+  if (main_frame.right() + 1 + size.width() <= available.right() + 1) {
+    at = {main_frame.right() + 1, main_frame.top()};
+  } else if (main_frame.left() - size.width() >= available.left()) {
+    at = {main_frame.left() - size.width(), main_frame.top()};
+  } else {
+    // No room beside it: over it, a little down and right so that both show.
+    at = main_frame.topLeft() + QPoint(40, 40);
+  }
+  at.setX(std::clamp(at.x(), available.left(), available.right() + 1 - size.width()));
+  at.setY(std::clamp(at.y(), available.top(), available.bottom() + 1 - size.height()));
+  return {at, size};
+}
 
 // --- The canvas ------------------------------------------------------------------
 
@@ -64,6 +137,7 @@ MapCanvas::MapCanvas(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setMinimumSize(200, 150);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  scene_.language = kLanguage;
 }
 
 void MapCanvas::SetScene(const MapScene& scene) {
@@ -71,6 +145,7 @@ void MapCanvas::SetScene(const MapScene& scene) {
   scene_ = scene;
   scene_.marked = marked;
   scene_.highlighted.reset();
+  scene_.selected.reset();
   image_current_ = false;
   update();
 }
@@ -78,7 +153,12 @@ void MapCanvas::SetScene(const MapScene& scene) {
 void MapCanvas::SetMarked(std::optional<MapPoint> marked) {
   scene_.marked = marked;
   if (marked) {
-    const MapView kept = KeepInSight(view_, *marked, kSightMargin);
+    MapView kept = KeepInSight(view_, *marked, kSightMargin);
+    // Not under the title or the scale bar either: the boxes of the last picture drawn.
+    if (image_current_ || !renderer_.OverlayBoxes().empty()) {
+      kept = KeepClearOf(kept, *marked, renderer_.OverlayBoxes(),
+                         kOverlayClearance * devicePixelRatioF());
+    }
     if (kept.centre.x != view_.centre.x || kept.centre.y != view_.centre.y) SetView(kept);
   }
   image_current_ = false;
@@ -105,24 +185,48 @@ MapPoint MapCanvas::ViewPixel(QPointF position) const {
   return {position.x() * ratio, position.y() * ratio};
 }
 
-std::optional<std::size_t> MapCanvas::PoiAt(QPoint position) const {
+std::optional<std::size_t> MapCanvas::PoiAt(QPoint position) {
   if (scene_.pois == nullptr) return std::nullopt;
+  Render();  // what is under the pointer is what was drawn
   const MapPoint pointer = ViewPixel(position);
   double nearest = kPointingRadius * devicePixelRatioF();
   nearest *= nearest;
   std::optional<std::size_t> found;
   const auto& places = scene_.pois->places;
-  for (std::size_t i = 0; i < places.size(); ++i) {
-    const MapPoint pixel = ToPixel(view_, {places[i].x, places[i].y});
+  for (const std::uint32_t i : renderer_.Pois().Dots()) {
+    const MapPoint pixel = ToPixel(view_, NearestCopy(view_, {places[i].x, places[i].y}));
     const double dx = pixel.x - pointer.x;
     const double dy = pixel.y - pointer.y;
-    // Written so that a place that is not a number is never near.
     if (dx * dx + dy * dy < nearest) {
       nearest = dx * dx + dy * dy;
       found = i;
     }
   }
   return found;
+}
+
+std::optional<PoiCluster> MapCanvas::ClusterAt(QPoint position) {
+  if (scene_.pois == nullptr) return std::nullopt;
+  Render();
+  const MapPoint pointer = ViewPixel(position);
+  for (const DrawnCluster& drawn : renderer_.Pois().DrawnClusters()) {
+    const double dx = drawn.cluster.x - pointer.x;
+    const double dy = drawn.cluster.y - pointer.y;
+    if (dx * dx + dy * dy <= drawn.radius * drawn.radius) return drawn.cluster;
+  }
+  return std::nullopt;
+}
+
+void MapCanvas::Point(QPoint position, QPoint global_position) {
+  const std::optional<std::size_t> poi = PoiAt(position);
+  if (!poi) {
+    if (const std::optional<PoiCluster> cluster = ClusterAt(position)) {
+      Highlight(std::nullopt, global_position);
+      emit ClusterPointedAt(*cluster, global_position);
+      return;
+    }
+  }
+  Highlight(poi, global_position);
 }
 
 void MapCanvas::Highlight(std::optional<std::size_t> index, QPoint global_position) {
@@ -151,12 +255,12 @@ void MapCanvas::RequestBasemap() {
   if (basemap_drawing_ || BasemapCurrent()) return;
   basemap_drawing_ = true;
   // Assigning joins the drawer before, which has finished: it reports last.
-  basemap_drawer_ = std::jthread([this, view = view_] {
+  basemap_drawer_ = std::jthread([this, view = view_, ratio = devicePixelRatioF()] {
     std::shared_ptr<cairo_surface_t> image(
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, view.width, view.height),
         cairo_surface_destroy);
     cairo_t* cairo = cairo_create(image.get());
-    DrawBasemap(cairo, view, BuiltInBasemap());
+    DrawBasemap(cairo, view, BuiltInBasemap(), ratio);
     cairo_destroy(cairo);
     cairo_surface_flush(image.get());
     QMetaObject::invokeMethod(
@@ -172,7 +276,7 @@ void MapCanvas::BasemapDrawn(std::shared_ptr<cairo_surface_t> image, const MapVi
   update();
 }
 
-void MapCanvas::paintEvent(QPaintEvent*) {
+void MapCanvas::Render() {
   const qreal ratio = devicePixelRatioF();
   const QSize pixels(std::max(1, qRound(width() * ratio)), std::max(1, qRound(height() * ratio)));
   if (image_.size() != pixels) {
@@ -181,21 +285,25 @@ void MapCanvas::paintEvent(QPaintEvent*) {
     image_.setDevicePixelRatio(ratio);
     image_current_ = false;
   }
-  if (!image_current_) {
-    view_ = Resized(view_, pixels.width(), pixels.height());
-    cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(image_.bits(), CAIRO_FORMAT_ARGB32, pixels.width(),
-                                            pixels.height(), int(image_.bytesPerLine()));
-    cairo_t* cairo = cairo_create(surface);
-    // Until the basemap for this view is drawn, the last one stands in for it.
-    scene_.basemap = nullptr;
-    scene_.basemap_picture = basemap_image_ ? &basemap_picture_ : nullptr;
-    renderer_.Draw(cairo, view_, scene_);
-    RequestBasemap();
-    cairo_destroy(cairo);
-    cairo_surface_destroy(surface);
-    image_current_ = true;
-  }
+  if (image_current_) return;
+  view_ = Resized(view_, pixels.width(), pixels.height());
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(image_.bits(), CAIRO_FORMAT_ARGB32, pixels.width(),
+                                          pixels.height(), int(image_.bytesPerLine()));
+  cairo_t* cairo = cairo_create(surface);
+  // Until the basemap for this view is drawn, the last one stands in for it.
+  scene_.basemap = nullptr;
+  scene_.basemap_picture = basemap_image_ ? &basemap_picture_ : nullptr;
+  scene_.scale = ratio;
+  renderer_.Draw(cairo, view_, scene_);
+  RequestBasemap();
+  cairo_destroy(cairo);
+  cairo_surface_destroy(surface);
+  image_current_ = true;
+}
+
+void MapCanvas::paintEvent(QPaintEvent*) {
+  Render();
   QPainter painter(this);
   painter.drawImage(QPoint(0, 0), image_);
 }
@@ -227,12 +335,14 @@ void MapCanvas::mousePressEvent(QMouseEvent* event) {
 }
 
 void MapCanvas::mouseMoveEvent(QMouseEvent* event) {
+  const MapPoint under = ToMetres(view_, ViewPixel(event->position()));
+  emit PointerMoved(MapPoint{WrappedX(under.x), under.y});
   if (!drag_from_ || !(event->buttons() & Qt::LeftButton)) {
-    Highlight(PoiAt(event->position().toPoint()), event->globalPosition().toPoint());
-    return;
+    return Point(event->position().toPoint(), event->globalPosition().toPoint());
   }
   const QPointF moved = event->position() - *drag_from_;
   if (!dragged_ && moved.manhattanLength() < kDragThreshold) return;
+  if (!dragged_) setCursor(Qt::ClosedHandCursor);
   dragged_ = true;
   const qreal ratio = devicePixelRatioF();
   SetView(Pan(drag_view_, moved.x() * ratio, moved.y() * ratio));
@@ -241,7 +351,16 @@ void MapCanvas::mouseMoveEvent(QMouseEvent* event) {
 void MapCanvas::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !drag_from_) return QWidget::mouseReleaseEvent(event);
   drag_from_.reset();
-  if (!dragged_) Highlight(PoiAt(event->position().toPoint()), event->globalPosition().toPoint());
+  unsetCursor();
+  if (dragged_) return;
+  // A click selects the POI under it, or clears the selection.
+  const std::optional<std::size_t> poi = PoiAt(event->position().toPoint());
+  if (scene_.selected != poi) {
+    scene_.selected = poi;
+    image_current_ = false;
+    update();
+  }
+  Point(event->position().toPoint(), event->globalPosition().toPoint());
 }
 
 void MapCanvas::keyPressEvent(QKeyEvent* event) {
@@ -267,9 +386,21 @@ void MapCanvas::keyPressEvent(QKeyEvent* event) {
   }
 }
 
+void MapCanvas::leaveEvent(QEvent* event) {
+  QWidget::leaveEvent(event);
+  if (drag_from_) return;  // a drag goes on outside the canvas
+  // A tooltip shown under the pointer takes it from the canvas, but it has not left.
+  if (rect().contains(mapFromGlobal(QCursor::pos()))) return;
+  Highlight(std::nullopt, {});
+  emit PointerMoved(std::nullopt);
+}
+
 // --- The window ----------------------------------------------------------------
 
+// A reading owns all it works on, so that it may outlive the window: one
+// stalled on a pipe is left to itself, never waited for on the window's thread.
 struct MapWindow::ReadJob {
+  std::stop_source stop;
   MapPoiSource source;
   std::shared_ptr<MapPois> pois = std::make_shared<MapPois>();
   MapReadResult result;
@@ -284,7 +415,7 @@ MapWindow::MapWindow(SettingsSource settings, QWidget* parent)
   // It must not keep the program alive once the main window has closed.
   setAttribute(Qt::WA_QuitOnClose, false);
   setFont(FormFont(8));
-  resize(900, 620);
+  resize(kFirstSize);
 
   canvas_ = new MapCanvas(this);
   fit_button_ = new QToolButton(this);
@@ -297,6 +428,9 @@ MapWindow::MapWindow(SettingsSource settings, QWidget* parent)
   info_->setMinimumWidth(100);
   status_ = new QLabel(this);
   status_->setObjectName("map_status");
+  pointer_ = new QLabel(this);
+  pointer_->setObjectName("map_pointer");
+  pointer_->setTextFormat(Qt::PlainText);
   progress_ = new QProgressBar(this);
   progress_->setObjectName("map_progress");
   progress_->setRange(0, 100);
@@ -306,6 +440,7 @@ MapWindow::MapWindow(SettingsSource settings, QWidget* parent)
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(fit_button_);
   bottom->addWidget(info_, 1);
+  bottom->addWidget(pointer_);
   bottom->addWidget(status_);
   bottom->addWidget(progress_);
   auto* layout = new QVBoxLayout(this);
@@ -323,13 +458,35 @@ MapWindow::MapWindow(SettingsSource settings, QWidget* parent)
   connect(reread_timer_, &QTimer::timeout, this, &MapWindow::StartReading);
   connect(progress_timer_, &QTimer::timeout, this, &MapWindow::ShowProgress);
   connect(canvas_, &MapCanvas::PoiPointedAt, this, &MapWindow::ShowPoi);
+  connect(canvas_, &MapCanvas::PointerMoved, this, &MapWindow::ShowPointer);
+  connect(canvas_, &MapCanvas::ClusterPointedAt, this, &MapWindow::ShowCluster);
 }
 
-MapWindow::~MapWindow() = default;
+MapWindow::~MapWindow() {
+  if (job_) job_->stop.request_stop();
+}
+
+void MapWindow::Place(const QWidget& main_window) {
+  if (restoreGeometry(Remembered().value(kGeometryKey).toByteArray())) return;
+  const QScreen* screen = main_window.screen();
+  const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  // The map's frame is as wide as the main window's, which is shown.
+  const QRect frame = main_window.frameGeometry();
+  const QRect inner = main_window.geometry();
+  const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                         frame.right() - inner.right(), frame.bottom() - inner.bottom());
+  const QRect place = MapWindowPlace(frame, size().grownBy(margins), available);
+  setGeometry(place.marginsRemoved(margins));
+}
 
 void MapWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (stale_) StartReading();
+}
+
+void MapWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  Remembered().setValue(kGeometryKey, saveGeometry());
 }
 
 void MapWindow::ChoicesChanged() {
@@ -350,15 +507,26 @@ void MapWindow::ShowRecord(const TPoiRecord& record, TNumberForm numbers) {
 void MapWindow::StartReading() {
   reread_timer_->stop();
   stale_ = false;
+  if (job_) job_->stop.request_stop();
   const TRunSettings settings = settings_();
   auto job = std::make_shared<ReadJob>();
   job->source = MapSourceOf(settings);
   job_ = job;
-  // Assigning stops the reading before and waits for it: at most a few
-  // thousand records, since it looks at its stop token that often.
   // The POIs are on the map as soon as their places are read; their drawing
   // order and, from a second reading, their names follow while they are shown.
-  reader_ = std::jthread([this, job](std::stop_token stop) {
+  // The reading is never joined: a newer one or the window's end stops it,
+  // and what it reports after that goes nowhere.
+  std::thread([job, window = QPointer<MapWindow>(this)] {
+    const std::stop_token stop = job->stop.get_token();
+    // Runs on the window's thread, and only while the window is there.
+    auto report = [&window](auto done) {
+      QMetaObject::invokeMethod(
+          qApp,
+          [window, done] {
+            if (window) done(*window);
+          },
+          Qt::QueuedConnection);
+    };
     MapReadHooks hooks;
     hooks.progress = [&job](std::uint64_t read, std::uint64_t total) {
       job->bytes_read = read;
@@ -371,23 +539,20 @@ void MapWindow::StartReading() {
       job->result = ReadMapPois(job->source, hooks, *job->pois);
     }
     if (stop.stop_requested()) return;
-    QMetaObject::invokeMethod(
-        this, [this, job] { ReadingDone(job); }, Qt::QueuedConnection);
+    report([job](MapWindow& map) { map.ReadingDone(job); });
     if (job->result.outcome != MapReadOutcome::read) return;
 
     auto order = std::make_shared<MapDrawingOrder>(DrawingOrderOf(*job->pois));
     if (stop.stop_requested()) return;
-    QMetaObject::invokeMethod(
-        this, [this, job, order] { OrderDone(job, order); }, Qt::QueuedConnection);
+    report([job, order](MapWindow& map) { map.OrderDone(job, order); });
 
     hooks.keep_details = true;
     hooks.progress = nullptr;
     auto details = std::make_shared<MapPois>();
     if (ReadMapPois(job->source, hooks, *details).outcome != MapReadOutcome::read) return;
     if (stop.stop_requested()) return;
-    QMetaObject::invokeMethod(
-        this, [this, job, details] { DetailsDone(job, details); }, Qt::QueuedConnection);
-  });
+    report([job, details](MapWindow& map) { map.DetailsDone(job, details); });
+  }).detach();
   progress_->setValue(0);
   progress_->show();
   status_->setText("Lese Datei...");
@@ -460,11 +625,33 @@ void MapWindow::ShowPoi(std::optional<std::size_t> index, QPoint global_position
   const MapPoint read_as = pois_->read_as[record];
   QString text = Decoded(pois_->Name(record));
   if (!pois_->Remark(record).empty()) text += " \u2013 " + Decoded(pois_->Remark(record));
-  text += "   Lat./E " +
-          QString::fromStdString(FormatFixed(read_as.x, kDegreePrecision, kDegreeDecimals)) +
-          "  Long./N " +
-          QString::fromStdString(FormatFixed(read_as.y, kDegreePrecision, kDegreeDecimals));
+  text += "   " + CoordinatesText(read_as, shown_source_.numbers);
   if (pois_->Dropped(*index)) text += "   (vom Filter gel\u00f6scht)";
   info_->setText(text);
   QToolTip::showText(global_position, text, canvas_);
+}
+
+void MapWindow::ShowCluster(const PoiCluster& cluster, QPoint global_position) {
+  QString text = QString::fromStdString(GroupedDigits(cluster.Count(), kLanguage)) + " POIs";
+  if (pois_ && pois_->HasDetails()) {
+    QStringList names;
+    for (int i = 0; i < std::min(cluster.known, 3); ++i) {
+      names << Decoded(pois_->Name(pois_->Record(cluster.first[i])));
+    }
+    text += ": " + names.join(", ");
+    if (cluster.Count() > names.size()) text += ", \u2026";
+  }
+  info_->setText(text);
+  QToolTip::showText(global_position, text, canvas_);
+}
+
+void MapWindow::ShowPointer(std::optional<MapPoint> metres) {
+  if (!metres) return pointer_->clear();
+  // As many decimals as a pixel is small: a pixel's degrees change the last one.
+  const MapPoint degrees = DegreesOfMetres(*metres);
+  const double degrees_per_pixel = canvas_->View().metres_per_pixel * 180 / kHalfWorld;
+  const int decimals = std::clamp(int(std::ceil(-std::log10(degrees_per_pixel))), 0, 6);
+  pointer_->setText(QString::fromStdString(DegreeLabel(degrees.y, decimals, false, kLanguage) +
+                                           "  " +
+                                           DegreeLabel(degrees.x, decimals, true, kLanguage)));
 }

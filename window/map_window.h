@@ -6,12 +6,14 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
 
+#include "map/layers/poi_clusters.h"
 #include "map/map_renderer.h"
 #include "record/poi_record.h"
 
@@ -19,6 +21,11 @@ class QLabel;
 class QProgressBar;
 class QTimer;
 class QToolButton;
+
+// Where the map window goes, given the main window's frame, the map's size
+// and the screen's available area: beside the main window, right or left,
+// where there is room, else over it; always inside the area, shrunk to it.
+QRect MapWindowPlace(const QRect& main_frame, QSize size, const QRect& available);
 
 // Where the map is drawn, and where it is zoomed, dragged and pointed at.
 class MapCanvas : public QWidget {
@@ -39,8 +46,12 @@ class MapCanvas : public QWidget {
   void Fit();
   // Whether the view is still the last fit, unmoved.
   bool Fitted() const { return fitted_; }
-  // The POI nearest a pixel of the widget within a few pixels, if any.
-  std::optional<std::size_t> PoiAt(QPoint position) const;
+  // The POI drawn as a dot nearest a pixel of the widget within a few pixels, if any.
+  std::optional<std::size_t> PoiAt(QPoint position);
+  // The cluster drawn under a pixel of the widget, if any.
+  std::optional<PoiCluster> ClusterAt(QPoint position);
+  // The POI clicked last, shown with a ring; nothing for none.
+  std::optional<std::size_t> Selected() const { return scene_.selected; }
 
   const MapRenderer& Renderer() const { return renderer_; }
   // Whether the basemap on show was drawn for the view on show, not moved or scaled from another.
@@ -49,6 +60,10 @@ class MapCanvas : public QWidget {
  signals:
   // The POI the pointer is on or was clicked, or none.
   void PoiPointedAt(std::optional<std::size_t> index, QPoint global_position);
+  // Where the pointer is, in Mercator metres, or nothing once it has left.
+  void PointerMoved(std::optional<MapPoint> metres);
+  // The pointer is on a cluster: its count and first places.
+  void ClusterPointedAt(PoiCluster cluster, QPoint global_position);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -58,10 +73,14 @@ class MapCanvas : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   // A widget position in the view's pixels, which are the device's.
   MapPoint ViewPixel(QPointF position) const;
+  // Draws the picture for the view on show, unless it is drawn already.
+  void Render();
+  void Point(QPoint position, QPoint global_position);
   void Highlight(std::optional<std::size_t> index, QPoint global_position);
   // The basemap is drawn beside the window's thread, for the latest view asked for.
   void RequestBasemap();
@@ -92,6 +111,9 @@ class MapWindow : public QWidget {
   MapWindow(SettingsSource settings, QWidget* parent = nullptr);
   ~MapWindow() override;
 
+  // Shows the map where it was last, or else where MapWindowPlace puts it beside main_window.
+  void Place(const QWidget& main_window);
+
   // The main window's choices changed: the file is read again shortly.
   void ChoicesChanged();
   // A pass ended: the file is read again, and a view pass's mark goes.
@@ -110,6 +132,7 @@ class MapWindow : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   struct ReadJob;
@@ -119,12 +142,15 @@ class MapWindow : public QWidget {
   void DetailsDone(std::shared_ptr<ReadJob> job, std::shared_ptr<MapPois> details);
   void ShowProgress();
   void ShowPoi(std::optional<std::size_t> index, QPoint global_position);
+  void ShowPointer(std::optional<MapPoint> metres);
+  void ShowCluster(const PoiCluster& cluster, QPoint global_position);
 
   SettingsSource settings_;
   MapCanvas* canvas_;
   QToolButton* fit_button_;
   QLabel* info_;
   QLabel* status_;
+  QLabel* pointer_;
   QProgressBar* progress_;
   QTimer* reread_timer_;
   QTimer* progress_timer_;
@@ -135,6 +161,4 @@ class MapWindow : public QWidget {
   MapPoiSource shown_source_;     // what pois_ was read from
   std::shared_ptr<ReadJob> job_;  // the reading under way, if any
   bool stale_ = true;             // the choices changed since the last reading began
-  // Last, so that it is stopped and joined before anything it reports to goes.
-  std::jthread reader_;
 };

@@ -3,9 +3,15 @@
 // pointing, and marking the record a view pass shows.
 #include "window/map_window.h"
 
+#include <sys/stat.h>
+
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -48,13 +54,22 @@ class MapWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QVERIFY(LoadFormFonts()); }
+  void initTestCase() {
+    QVERIFY(LoadFormFonts());
+    QStandardPaths::setTestModeEnabled(true);  // the remembered place goes to a test folder
+  }
   void init();
+  void theMapIsPlacedInsideTheScreen_data();
+  void theMapIsPlacedInsideTheScreen();
   void karteOpensTheMapBesideTheMainWindow();
+  void theMapRemembersItsPlace();
+  void leavingClearsThePointedPoiAndADragShowsAHand();
   void theMapFollowsTheChoices();
   void zoomDragKeysAndFit();
   void pointingAtAPoiShowsItsTexts();
   void theMarkFollowsAViewPass();
+  void theMarkIsKeptClearOfTheTitle();
+  void aStalledReaderNeverHoldsTheWindow();
 
  private:
   MapWindow* OpenMap(Window& window);
@@ -62,6 +77,7 @@ class MapWindowTest : public QObject {
 };
 
 void MapWindowTest::init() {
+  QSettings("poiconv", "poiconv-gui").clear();
   folder_ = std::make_unique<QTemporaryDir>();
   QVERIFY(folder_->isValid());
   WriteFile(folder_->filePath("cities.csv"), kThreeCities);
@@ -78,15 +94,55 @@ MapWindow* MapWindowTest::OpenMap(Window& window) {
   return map;
 }
 
+void MapWindowTest::theMapIsPlacedInsideTheScreen_data() {
+  QTest::addColumn<QRect>("screen");
+  QTest::addColumn<QRect>("main");
+  QTest::addColumn<QSize>("size");
+  QTest::addColumn<QRect>("placed");
+  const QRect wide(0, 0, 1920, 1040);
+  // Room on the right of a window at the left.
+  QTest::newRow("right") << wide << QRect(10, 50, 700, 500) << QSize(900, 620)
+                         << QRect(710, 50, 900, 620);
+  // A window at the right edge (the map once went 270 px off the screen): to its left.
+  QTest::newRow("left") << wide << QRect(1300, 50, 600, 500) << QSize(900, 620)
+                        << QRect(400, 50, 900, 620);
+  // No room either side: over it, inside the screen.
+  QTest::newRow("over") << QRect(0, 0, 1280, 1040) << QRect(300, 400, 800, 600) << QSize(900, 620)
+                        << QRect(340, 420, 900, 620);
+  // A map larger than the screen shrinks to it.
+  QTest::newRow("shrunk") << wide << QRect(0, 0, 800, 600) << QSize(2500, 1500) << wide;
+}
+
+void MapWindowTest::theMapIsPlacedInsideTheScreen() {
+  QFETCH(QRect, screen);
+  QFETCH(QRect, main);
+  QFETCH(QSize, size);
+  QFETCH(QRect, placed);
+  QCOMPARE(MapWindowPlace(main, size, screen), placed);
+}
+
 void MapWindowTest::karteOpensTheMapBesideTheMainWindow() {
   Window window;
   window.setText("input", folder_->filePath("cities.csv"));
+  window.form.move(0, 0);
   MapWindow* map = OpenMap(window);
   QVERIFY(map);
   QVERIFY(map->isVisible());
   QVERIFY(!map->isModal());
   QVERIFY(window.form.isEnabled());
-  QVERIFY(map->geometry().left() > window.form.geometry().right());
+  const QRect available = window.form.screen()->availableGeometry();
+  QVERIFY2(available.contains(map->frameGeometry()),
+           qPrintable(QString("%1,%2 %3x%4 in %5x%6")
+                          .arg(map->x())
+                          .arg(map->y())
+                          .arg(map->width())
+                          .arg(map->height())
+                          .arg(available.width())
+                          .arg(available.height()) +
+                      QString(" at %1,%2").arg(available.x()).arg(available.y())));
+  if (available.width() >= window.form.frameGeometry().width() + map->frameGeometry().width()) {
+    QVERIFY(map->geometry().left() > window.form.geometry().right());
+  }
   QCOMPARE(map->windowTitle(), QString("Karte - cities.csv"));
 
   QVERIFY(map->Pois());
@@ -104,6 +160,59 @@ void MapWindowTest::karteOpensTheMapBesideTheMainWindow() {
   // Closing the main window takes the map with it; nothing else of the main window changed.
   window.click({"BitBtn1"});
   QVERIFY(!map->isVisible());
+}
+
+void MapWindowTest::theMapRemembersItsPlace() {
+  QRect left_at;
+  {
+    Window window;
+    window.setText("input", folder_->filePath("cities.csv"));
+    MapWindow* map = OpenMap(window);
+    QVERIFY(map);
+    map->setGeometry(30, 40, 420, 300);
+    left_at = map->geometry();
+    window.click({"BitBtn1"});  // closing the main window hides the map
+  }
+  Window window;
+  window.setText("input", folder_->filePath("cities.csv"));
+  MapWindow* map = OpenMap(window);
+  QVERIFY(map);
+  QCOMPARE(map->geometry(), left_at);
+}
+
+void MapWindowTest::leavingClearsThePointedPoiAndADragShowsAHand() {
+  Window window;
+  window.setText("input", folder_->filePath("cities.csv"));
+  MapWindow* map = OpenMap(window);
+  QVERIFY(map);
+  MapCanvas* canvas = map->Canvas();
+  const std::size_t munich = PlaceOf(*map->Pois(), 1);
+  const MapPlace place = map->Pois()->places[munich];
+  const MapPoint pixel = ToPixel(canvas->View(), {place.x, place.y});
+  QTest::mouseMove(canvas, QPoint(qRound(pixel.x), qRound(pixel.y)));
+  QTRY_COMPARE(canvas->Scene().highlighted, std::optional<std::size_t>(munich));
+  // The pointer's place in the status line, with a decimal comma.
+  const QString pointer = map->findChild<QLabel*>("map_pointer")->text();
+  QVERIFY2(pointer.startsWith("48,1") && pointer.contains("\u00b0N  11,5") &&
+               pointer.endsWith("\u00b0O"),
+           qPrintable(pointer));
+
+  QTest::mouseMove(map->findChild<QToolButton*>("map_fit"));
+  QVERIFY(!canvas->Scene().highlighted);
+  QCOMPARE(map->findChild<QLabel*>("map_info")->text(), QString());
+  QCOMPARE(map->findChild<QLabel*>("map_pointer")->text(), QString());
+
+  // A drag shows a closed hand, and lets go of it at the end.
+  const QPoint from(200, 200);
+  QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+  QCOMPARE(canvas->cursor().shape(), Qt::ArrowCursor);
+  QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(40, 30)),
+                   canvas->mapToGlobal(QPointF(from + QPoint(40, 30))), Qt::NoButton,
+                   Qt::LeftButton, {});
+  QCoreApplication::sendEvent(canvas, &move);
+  QCOMPARE(canvas->cursor().shape(), Qt::ClosedHandCursor);
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, from + QPoint(40, 30));
+  QCOMPARE(canvas->cursor().shape(), Qt::ArrowCursor);
 }
 
 void MapWindowTest::theMapFollowsTheChoices() {
@@ -211,13 +320,30 @@ void MapWindowTest::pointingAtAPoiShowsItsTexts() {
   const QPoint near(qRound(pixel.x) + 3, qRound(pixel.y) - 2);
   QTest::mouseClick(canvas, Qt::LeftButton, {}, near);
   QCOMPARE(canvas->Scene().highlighted, std::optional<std::size_t>(munich));
+  QCOMPARE(canvas->Selected(), std::optional<std::size_t>(munich));  // a click selects
   // The 8-bit text decoded as the window decodes it.
   QCOMPARE(map->findChild<QLabel*>("map_info")->text(),
-           QString("M\u00fcnchen \u2013 Marienplatz   Lat./E 11.57545  Long./N 48.13739"));
+           QString("M\u00fcnchen \u2013 Marienplatz   L\u00e4nge 11,57545\u00b0O  Breite "
+                   "48,13739\u00b0N"));
 
   QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(2, canvas->height() - 2));
   QVERIFY(!canvas->Scene().highlighted);
+  QVERIFY(!canvas->Selected());
   QCOMPARE(map->findChild<QLabel*>("map_info")->text(), QString());
+
+  // 50 POIs at one point are one cluster: pointing at it gives the count and the first names.
+  QByteArray many;
+  for (int i = 0; i < 50; ++i) many += "Ort " + QByteArray::number(i) + ",,13.4,52.5,,,,\r\n";
+  WriteFile(folder_->filePath("many.csv"), many);
+  window.setText("input", folder_->filePath("many.csv"));
+  QTRY_VERIFY(!map->Reading() && map->Pois()->Count() == 50 && map->HasNames());
+  const MapPoint spot = ToPixel(canvas->View(), MetresOfDegrees(13.4, 52.5));
+  const QPointF on(qRound(spot.x), qRound(spot.y));
+  QMouseEvent pointing(QEvent::MouseMove, on, canvas->mapToGlobal(on), Qt::NoButton, Qt::NoButton,
+                       {});
+  QCoreApplication::sendEvent(canvas, &pointing);
+  QCOMPARE(map->findChild<QLabel*>("map_info")->text(),
+           QString("50 POIs: Ort 0, Ort 1, Ort 2, \u2026"));
 }
 
 void MapWindowTest::theMarkFollowsAViewPass() {
@@ -267,6 +393,52 @@ void MapWindowTest::theMarkFollowsAViewPass() {
   QVERIFY(!canvas->Scene().marked);
   QTRY_VERIFY(!map->Reading());
   QCOMPARE(map->Pois()->Count(), 3);
+}
+
+void MapWindowTest::theMarkIsKeptClearOfTheTitle() {
+  Window window;
+  window.setText("input", folder_->filePath("cities.csv"));
+  MapWindow* map = OpenMap(window);
+  QVERIFY(map);
+  MapCanvas* canvas = map->Canvas();
+  canvas->grab();  // drawn once, so that the title's box is known
+  QVERIFY(!canvas->Renderer().OverlayBoxes().empty());
+  const PixelRect title = canvas->Renderer().OverlayBoxes().front();
+  // A record right under the title's box, well inside the edges.
+  const MapPoint under =
+      ToMetres(canvas->View(), {(title.left + title.right) / 2, (title.top + title.bottom) / 2});
+  canvas->SetMarked(under);
+  const MapPoint pixel = ToPixel(canvas->View(), under);
+  QVERIFY2(pixel.x > title.right || pixel.y > title.bottom,
+           qPrintable(QString("%1, %2").arg(pixel.x).arg(pixel.y)));
+}
+
+// A FIFO with no writer stalls its reader in open(): choosing another input
+// and closing the map must not wait for it.
+void MapWindowTest::aStalledReaderNeverHoldsTheWindow() {
+  const QByteArray fifo = QFile::encodeName(folder_->filePath("stalled.csv"));
+  QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
+  auto window = std::make_unique<Window>();
+  window->setText("input", QFile::decodeName(fifo));
+  window->form.show();
+  window->form.findChild<QAction*>("Karte1")->trigger();
+  auto* map = window->form.findChild<MapWindow*>("map_form");
+  QVERIFY(map);
+  QTest::qWait(100);
+  QVERIFY(map->Reading());
+
+  QElapsedTimer clock;
+  clock.start();
+  window->setText("input", folder_->filePath("cities.csv"));
+  QTRY_VERIFY_WITH_TIMEOUT(!map->Reading() && map->Pois() && map->Pois()->Count() == 3, 5000);
+  QVERIFY(clock.elapsed() < 2000);
+
+  // Again stalled, then the whole window goes: at once.
+  window->setText("input", QFile::decodeName(fifo));
+  QTRY_VERIFY(map->Reading());
+  clock.restart();
+  window.reset();
+  QVERIFY(clock.elapsed() < 1000);
 }
 
 QTEST_MAIN(MapWindowTest)
