@@ -23,6 +23,7 @@ enum OptionCode {
   kOutputDir,
   kMap,
   kMapSize,
+  kMapScale,
   kSummary,
   kBadRecords,
   kRejects,
@@ -43,6 +44,7 @@ constexpr option kOptions[] = {
     {"output-dir", required_argument, nullptr, kOutputDir},
     {"map", required_argument, nullptr, kMap},
     {"map-size", required_argument, nullptr, kMapSize},
+    {"map-scale", required_argument, nullptr, kMapScale},
     {"summary", required_argument, nullptr, kSummary},
     {"bad-records", required_argument, nullptr, kBadRecords},
     {"rejects", required_argument, nullptr, kRejects},
@@ -148,6 +150,9 @@ OptionError ApplyOption(int code, const char* value, CommandLine& line) {
     case kMapSize:
       line.map_size = value;
       return std::nullopt;
+    case kMapScale:
+      line.map_scale = value;
+      return std::nullopt;
     case kSummary:
       return Choose(kSummaryForms, value, line.summary);
     case kBadRecords:
@@ -192,6 +197,8 @@ OptionError FileCountError(const CommandLine& line) {
     if (given != 1) return "--map takes one file: INPUT";
   } else if (line.map_size) {
     return "--map-size needs --map PICTURE";
+  } else if (line.map_scale) {
+    return "--map-scale needs --map PICTURE";
   } else if (line.output_dir) {
     if (line.settings.Mode == TRunMode::rmView) return "--view and --output-dir exclude each other";
     if (!line.to) return "--output-dir needs --to KIND: the kind of the outputs";

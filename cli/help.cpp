@@ -27,7 +27,10 @@ Converts a file of points of interest between the kinds below, or draws them on 
                           extension, several files at a time
       --map PICTURE       draw INPUT's POIs on a world map into PICTURE: .png, .svg or .pdf;
                           --from, --in-numbers, --in-encoding, --separator and --region apply
-      --map-size WxH      the picture's size in pixels (points for SVG and PDF); default 1600x1000
+      --map-size SIZE     WxH, the picture's size in pixels (points for SVG and PDF), or a paper:
+                          A5 to A0 or letter, -landscape for across (a PNG at 150 pixels an
+                          inch); default 1600x1000 for a PNG, A4-landscape for SVG and PDF
+      --map-scale N       lettering, dots and lines N times their size; default 1
       --bad-records WHAT  write (default), skip or stop: a record whose X or Y does not parse
                           or is not a number is told, then written with 0, left out and
                           counted as rejected, or ends the run with the output left as it was

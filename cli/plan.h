@@ -16,6 +16,7 @@ struct MapPicture {
   PictureKind kind = PictureKind::png;
   int width = 0;
   int height = 0;
+  double scale = 1;  // lettering, dots and lines: --map-scale, times 150/72 for a PNG on paper
 };
 
 struct Plan {
