@@ -88,6 +88,11 @@ class PoiCollector {
   }
 
   void Add(const TPoiRecord& record) {
+    if (record.X == 0 && record.Y == 0) ++pois_.at_origin_count;
+    if (source_.numbers == TNumberForm::nfLongLat &&
+        (std::fabs(record.X) > 180 || std::fabs(record.Y) > 90)) {
+      ++pois_.past_degrees_count;
+    }
     MapPoint place = MetresOfRecord(record.X, record.Y, source_.numbers);
     // One rule for both poles: at or beyond about 85.05 degrees (the north
     // pole is finite in double, the south one infinite) is beyond the map.

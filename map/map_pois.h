@@ -52,6 +52,11 @@ struct MapPois {
   // Records nearer a pole than the map reaches (beyond about 85.05 degrees):
   // their place is kept not a number, so they are neither drawn nor fitted.
   std::int64_t beyond_limit_count = 0;
+  // Signs of coordinates gone wrong: records at exactly 0, 0 (often a point
+  // without coordinates), and degrees past 180 or 90 (often Mercator metres
+  // read as degrees).
+  std::int64_t at_origin_count = 0;
+  std::int64_t past_degrees_count = 0;
   // Of every placed record, east to west the shortest way: across 180
   // degrees, when that is shorter, with right beyond kHalfWorld.
   MapBox box;

@@ -3,9 +3,13 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -19,6 +23,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "formats/file_kinds.h"
 #include "map/map_text.h"
 #include "record/number_text.h"
 #include "record/windows1252.h"
@@ -56,10 +61,23 @@ QString FailureText(const MapReadResult& result, const std::string& path) {
   return shown;
 }
 
-// "12 POIs"; when the filter drops every one because it tests metres against
-// its box in degrees, the status says so.
+QString Count(std::int64_t count) {
+  return QString::fromStdString(GroupedDigits(count, kLanguage));
+}
+
+// "12 POIs", and what looks wrong in them: points at 0, 0, metres read as
+// degrees, POIs beyond the map's limit; when the filter drops every one
+// because it tests metres against its box in degrees, the status says so.
 QString StatusText(const MapPois& pois, const MapPoiSource& source) {
-  const QString count = QString::number(pois.Count()) + " POIs";
+  QString count = Count(pois.Count()) + " POIs";
+  if (pois.at_origin_count > 0) count += ", " + Count(pois.at_origin_count) + " bei 0,0";
+  if (pois.past_degrees_count > 0) {
+    count += ", " + Count(pois.past_degrees_count) +
+             " mit Grad \u00fcber 180/90 (Mercator-Meter als Grad gelesen?)";
+  }
+  if (pois.beyond_limit_count > 0) {
+    count += ", " + Count(pois.beyond_limit_count) + " jenseits des Kartenrands";
+  }
   const bool on_metres =
       source.region == TRegion::rgGermany && source.filtered_numbers == TNumberForm::nfMercator;
   if (!on_metres || pois.Count() == 0 || pois.dropped_count < pois.Count()) return count;
@@ -422,6 +440,11 @@ MapWindow::MapWindow(SettingsSource settings, QWidget* parent)
   fit_button_->setObjectName("map_fit");
   fit_button_->setText("Einpassen");
   fit_button_->setToolTip("Alle POIs zeigen (Pos1)");
+  open_button_ = new QToolButton(this);
+  open_button_->setObjectName("map_open");
+  open_button_->setText("\u00d6ffnen...");
+  open_button_->setToolTip("Eine Datei auf der Karte zeigen (auch GPX, KML, GeoJSON)");
+  setAcceptDrops(true);
   info_ = new QLabel(this);
   info_->setObjectName("map_info");
   info_->setTextFormat(Qt::PlainText);
@@ -439,6 +462,7 @@ MapWindow::MapWindow(SettingsSource settings, QWidget* parent)
 
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(fit_button_);
+  bottom->addWidget(open_button_);
   bottom->addWidget(info_, 1);
   bottom->addWidget(pointer_);
   bottom->addWidget(status_);
@@ -455,6 +479,7 @@ MapWindow::MapWindow(SettingsSource settings, QWidget* parent)
   progress_timer_->setInterval(kProgressInterval);
 
   connect(fit_button_, &QToolButton::clicked, canvas_, &MapCanvas::Fit);
+  connect(open_button_, &QToolButton::clicked, this, &MapWindow::ChooseFile);
   connect(reread_timer_, &QTimer::timeout, this, &MapWindow::StartReading);
   connect(progress_timer_, &QTimer::timeout, this, &MapWindow::ShowProgress);
   connect(canvas_, &MapCanvas::PoiPointedAt, this, &MapWindow::ShowPoi);
@@ -489,6 +514,51 @@ void MapWindow::hideEvent(QHideEvent* event) {
   Remembered().setValue(kGeometryKey, saveGeometry());
 }
 
+void MapWindow::OpenFile(const QString& path) {
+  own_file_ = path;
+  input_at_open_ = settings_().InputPath;
+  stale_ = true;
+  if (isVisible()) StartReading();
+}
+
+void MapWindow::ChooseFile() {
+  const QString path = QFileDialog::getOpenFileName(
+      this, "Datei \u00f6ffnen", QString(),
+      "POI-Dateien (*.csv *.dat *.asc *.gpx *.kml *.kmz *.geojson *.geojsonl *.json);;Alle "
+      "Dateien (*)");
+  if (!path.isEmpty()) OpenFile(path);
+}
+
+void MapWindow::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.size() == 1 && urls[0].isLocalFile()) event->acceptProposedAction();
+}
+
+void MapWindow::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.size() != 1 || !urls[0].isLocalFile()) return;
+  event->acceptProposedAction();
+  OpenFile(urls[0].toLocalFile());
+}
+
+MapPoiSource MapWindow::SourceToRead() {
+  const TRunSettings settings = settings_();
+  // Another input in the main window: the map follows it again.
+  if (!own_file_.isEmpty() && settings.InputPath != input_at_open_) own_file_.clear();
+  MapPoiSource source = MapSourceOf(settings);
+  if (!own_file_.isEmpty()) source.path = QFile::encodeName(own_file_).toStdString();
+  // An exchange kind is named by its extension, as on the command line; the
+  // main window's kind choices know only the device kinds.
+  const std::optional<TFileKind> named = KindFromName(source.path, false);
+  if (named && !KindInfo(*named).device) {
+    source.kind = *named;
+    source.numbers = TNumberForm::nfLongLat;
+  } else if (!own_file_.isEmpty() && named) {
+    source.kind = *named;
+  }
+  return source;
+}
+
 void MapWindow::ChoicesChanged() {
   stale_ = true;
   if (isVisible()) reread_timer_->start();
@@ -501,16 +571,17 @@ void MapWindow::PassEnded() {
 }
 
 void MapWindow::ShowRecord(const TPoiRecord& record, TNumberForm numbers) {
-  if (isVisible()) canvas_->SetMarked(MetresOfRecord(record.X, record.Y, numbers));
+  // A file of the map's own is not the one the pass steps through.
+  if (isVisible() && own_file_.isEmpty())
+    canvas_->SetMarked(MetresOfRecord(record.X, record.Y, numbers));
 }
 
 void MapWindow::StartReading() {
   reread_timer_->stop();
   stale_ = false;
   if (job_) job_->stop.request_stop();
-  const TRunSettings settings = settings_();
   auto job = std::make_shared<ReadJob>();
-  job->source = MapSourceOf(settings);
+  job->source = SourceToRead();
   job_ = job;
   // The POIs are on the map as soon as their places are read; their drawing
   // order and, from a second reading, their names follow while they are shown.

@@ -114,6 +114,10 @@ class MapWindow : public QWidget {
   // Shows the map where it was last, or else where MapWindowPlace puts it beside main_window.
   void Place(const QWidget& main_window);
 
+  // Shows a file of the map's own (any kind poiconv reads, the kind taken
+  // from its name) until the main window's input changes.
+  void OpenFile(const QString& path);
+
   // The main window's choices changed: the file is read again shortly.
   void ChoicesChanged();
   // A pass ended: the file is read again, and a view pass's mark goes.
@@ -133,10 +137,15 @@ class MapWindow : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   struct ReadJob;
   void StartReading();
+  // What to read: the main window's input as its choices say, or the map's own file.
+  MapPoiSource SourceToRead();
+  void ChooseFile();
   void ReadingDone(std::shared_ptr<ReadJob> job);
   void OrderDone(std::shared_ptr<ReadJob> job, std::shared_ptr<MapDrawingOrder> order);
   void DetailsDone(std::shared_ptr<ReadJob> job, std::shared_ptr<MapPois> details);
@@ -148,6 +157,7 @@ class MapWindow : public QWidget {
   SettingsSource settings_;
   MapCanvas* canvas_;
   QToolButton* fit_button_;
+  QToolButton* open_button_;
   QLabel* info_;
   QLabel* status_;
   QLabel* pointer_;
@@ -161,4 +171,6 @@ class MapWindow : public QWidget {
   MapPoiSource shown_source_;     // what pois_ was read from
   std::shared_ptr<ReadJob> job_;  // the reading under way, if any
   bool stale_ = true;             // the choices changed since the last reading began
+  QString own_file_;              // opened in the map; empty: the main window's input
+  std::string input_at_open_;     // the main window's input when own_file_ was opened
 };

@@ -119,6 +119,20 @@ TEST_F(MapPoisTest, PolesAreBeyondTheMapAndWhatIsNoPlaceHasNone) {
   EXPECT_DOUBLE_EQ(pois_.box.top, MetresOfDegrees(0, 85.05).y);
 }
 
+TEST_F(MapPoisTest, PointsAtNoughtAndMetresReadAsDegreesAreCounted) {
+  ASSERT_EQ(ReadCsv(kBerlin + "Zero,,0,0,,,,\r\n" + "Zero too,,0.0,0.00,,,,\r\n" +
+                    "Metres,,1490566,6887001,,,,\r\n" + "Lat,,10,95,,,,\r\n")
+                .outcome,
+            MapReadOutcome::read);
+  EXPECT_EQ(pois_.at_origin_count, 2);
+  EXPECT_EQ(pois_.past_degrees_count, 2);
+  // Read as metres, the same numbers are no sign of anything.
+  MapPoiSource metres;
+  metres.numbers = TNumberForm::nfMercator;
+  ASSERT_EQ(ReadCsv("Metres,,1490566,6887001,,,,\r\n", metres).outcome, MapReadOutcome::read);
+  EXPECT_EQ(pois_.past_degrees_count, 0);
+}
+
 TEST_F(MapPoisTest, TheBoxTakesTheShortWayAcross180Degrees) {
   const struct {
     std::string rows;

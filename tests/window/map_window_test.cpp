@@ -70,6 +70,7 @@ class MapWindowTest : public QObject {
   void theMarkFollowsAViewPass();
   void theMarkIsKeptClearOfTheTitle();
   void aStalledReaderNeverHoldsTheWindow();
+  void theMapReadsExchangeKindsAndFilesOfItsOwn();
 
  private:
   MapWindow* OpenMap(Window& window);
@@ -439,6 +440,31 @@ void MapWindowTest::aStalledReaderNeverHoldsTheWindow() {
   clock.restart();
   window.reset();
   QVERIFY(clock.elapsed() < 1000);
+}
+
+void MapWindowTest::theMapReadsExchangeKindsAndFilesOfItsOwn() {
+  // The main window knows only the device kinds; the map takes a GPX by its name.
+  const QString gpx = QStringLiteral(POICONV_SAMPLES) + "/cities.gpx";
+  Window window;
+  window.setText("input", gpx);
+  MapWindow* map = OpenMap(window);
+  QVERIFY(map);
+  QVERIFY(map->Pois());
+  QCOMPARE(map->Pois()->Count(), 5);
+  QCOMPARE(map->windowTitle(), QString("Karte - cities.gpx"));
+
+  // A file of its own, dropped or opened: a GeoJSON, with a point at 0, 0 and one in metres.
+  WriteFile(folder_->filePath("own.geojson"),
+            R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"name":"A"},"geometry":{"type":"Point","coordinates":[13.4,52.5]}},
+{"type":"Feature","properties":{"name":"B"},"geometry":{"type":"Point","coordinates":[0,0]}}]})");
+  map->OpenFile(folder_->filePath("own.geojson"));
+  QTRY_VERIFY(!map->Reading() && map->Pois() && map->Pois()->Count() == 2);
+  QCOMPARE(map->findChild<QLabel*>("map_status")->text(), QString("2 POIs, 1 bei 0,0"));
+  // Until the main window's input changes: then the map follows it again.
+  window.setText("input", folder_->filePath("cities.csv"));
+  QTRY_VERIFY(!map->Reading() && map->Pois() && map->Pois()->Count() == 3);
+  QCOMPARE(map->windowTitle(), QString("Karte - cities.csv"));
 }
 
 QTEST_MAIN(MapWindowTest)
