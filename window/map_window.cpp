@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,6 +25,7 @@
 #include <cmath>
 
 #include "formats/file_kinds.h"
+#include "map/map_picture.h"
 #include "map/map_text.h"
 #include "record/number_text.h"
 #include "record/windows1252.h"
@@ -247,6 +249,18 @@ void MapCanvas::Point(QPoint position, QPoint global_position) {
   Highlight(poi, global_position);
 }
 
+void MapCanvas::SelectAndShow(std::size_t place) {
+  if (scene_.pois == nullptr || place >= scene_.pois->places.size()) return;
+  const MapPlace at = scene_.pois->places[place];
+  if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;
+  constexpr double kStreetScale = 10;  // metres a pixel
+  MapView view = view_;
+  view.centre = {at.x, at.y};
+  view.metres_per_pixel = std::min(view.metres_per_pixel, kStreetScale * devicePixelRatioF());
+  scene_.selected = place;
+  SetView(Clamped(view));
+}
+
 void MapCanvas::Highlight(std::optional<std::size_t> index, QPoint global_position) {
   if (scene_.highlighted != index) {
     scene_.highlighted = index;
@@ -445,6 +459,15 @@ MapWindow::MapWindow(SettingsSource settings, QWidget* parent)
   open_button_->setText("\u00d6ffnen...");
   open_button_->setToolTip("Eine Datei auf der Karte zeigen (auch GPX, KML, GeoJSON)");
   setAcceptDrops(true);
+  export_button_ = new QToolButton(this);
+  export_button_->setObjectName("map_export");
+  export_button_->setText("Exportieren...");
+  export_button_->setToolTip("Den Ausschnitt als PNG oder PDF speichern");
+  search_ = new QLineEdit(this);
+  search_->setObjectName("map_search");
+  search_->setPlaceholderText("Name suchen");
+  search_->setClearButtonEnabled(true);
+  search_->setMaximumWidth(160);
   info_ = new QLabel(this);
   info_->setObjectName("map_info");
   info_->setTextFormat(Qt::PlainText);
@@ -463,6 +486,8 @@ MapWindow::MapWindow(SettingsSource settings, QWidget* parent)
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(fit_button_);
   bottom->addWidget(open_button_);
+  bottom->addWidget(export_button_);
+  bottom->addWidget(search_);
   bottom->addWidget(info_, 1);
   bottom->addWidget(pointer_);
   bottom->addWidget(status_);
@@ -480,6 +505,11 @@ MapWindow::MapWindow(SettingsSource settings, QWidget* parent)
 
   connect(fit_button_, &QToolButton::clicked, canvas_, &MapCanvas::Fit);
   connect(open_button_, &QToolButton::clicked, this, &MapWindow::ChooseFile);
+  connect(export_button_, &QToolButton::clicked, this, &MapWindow::ChooseExport);
+  connect(search_, &QLineEdit::returnPressed, this, [this] {
+    if (!Find(search_->text()))
+      status_->setText("Kein Name enth\u00e4lt \u201e" + search_->text() + "\u201c");
+  });
   connect(reread_timer_, &QTimer::timeout, this, &MapWindow::StartReading);
   connect(progress_timer_, &QTimer::timeout, this, &MapWindow::ShowProgress);
   connect(canvas_, &MapCanvas::PoiPointedAt, this, &MapWindow::ShowPoi);
@@ -539,6 +569,50 @@ void MapWindow::dropEvent(QDropEvent* event) {
   if (urls.size() != 1 || !urls[0].isLocalFile()) return;
   event->acceptProposedAction();
   OpenFile(urls[0].toLocalFile());
+}
+
+bool MapWindow::Find(const QString& text) {
+  if (!pois_ || !pois_->HasDetails() || text.isEmpty()) return false;
+  const std::size_t count = pois_->places.size();
+  // Where each record's place is, to go on from the selected one in the file's order.
+  std::vector<std::uint32_t> place_of(count);
+  for (std::size_t place = 0; place < count; ++place) {
+    place_of[pois_->Record(place)] = static_cast<std::uint32_t>(place);
+  }
+  const std::optional<std::size_t> selected = canvas_->Selected();
+  const std::size_t start = selected ? pois_->Record(*selected) + 1 : 0;
+  for (std::size_t step = 0; step < count; ++step) {
+    const std::size_t record = (start + step) % count;
+    if (!Decoded(pois_->Name(record)).contains(text, Qt::CaseInsensitive)) continue;
+    const std::size_t place = place_of[record];
+    if (!std::isfinite(pois_->places[place].x)) continue;
+    canvas_->SelectAndShow(place);
+    ShowPoi(place, canvas_->mapToGlobal(canvas_->rect().center()));
+    return true;
+  }
+  return false;
+}
+
+void MapWindow::ChooseExport() {
+  const QString path = QFileDialog::getSaveFileName(this, "Ausschnitt exportieren", QString(),
+                                                    "PNG (*.png);;PDF (*.pdf)");
+  if (!path.isEmpty()) ExportView(path);
+}
+
+bool MapWindow::ExportView(const QString& path) {
+  const std::string name = QFile::encodeName(path).toStdString();
+  const std::optional<PictureKind> kind = PictureKindOfName(name);
+  MapScene scene = canvas_->Scene();
+  scene.basemap = &BuiltInBasemap();
+  scene.basemap_picture = nullptr;
+  scene.highlighted.reset();
+  std::string error = "nur .png, .svg oder .pdf";
+  if (kind && WriteMapPicture(name, *kind, canvas_->View(), scene, error)) {
+    status_->setText("Gespeichert: " + QFileInfo(path).fileName());
+    return true;
+  }
+  status_->setText(path + " kann nicht geschrieben werden (" + QString::fromStdString(error) + ")");
+  return false;
 }
 
 MapPoiSource MapWindow::SourceToRead() {

@@ -18,6 +18,7 @@
 #include "record/poi_record.h"
 
 class QLabel;
+class QLineEdit;
 class QProgressBar;
 class QTimer;
 class QToolButton;
@@ -52,6 +53,8 @@ class MapCanvas : public QWidget {
   std::optional<PoiCluster> ClusterAt(QPoint position);
   // The POI clicked last, shown with a ring; nothing for none.
   std::optional<std::size_t> Selected() const { return scene_.selected; }
+  // Selects the POI at place and brings it to the middle, close enough to see its street.
+  void SelectAndShow(std::size_t place);
 
   const MapRenderer& Renderer() const { return renderer_; }
   // Whether the basemap on show was drawn for the view on show, not moved or scaled from another.
@@ -117,6 +120,12 @@ class MapWindow : public QWidget {
   // Shows a file of the map's own (any kind poiconv reads, the kind taken
   // from its name) until the main window's input changes.
   void OpenFile(const QString& path);
+  // Selects the next POI after the one selected whose name holds text (any
+  // letter case) and shows it; false when none has.
+  bool Find(const QString& text);
+  // Writes the view on show as a PNG or PDF (by the name's extension); false
+  // and a message in the status line when it cannot.
+  bool ExportView(const QString& path);
 
   // The main window's choices changed: the file is read again shortly.
   void ChoicesChanged();
@@ -146,6 +155,7 @@ class MapWindow : public QWidget {
   // What to read: the main window's input as its choices say, or the map's own file.
   MapPoiSource SourceToRead();
   void ChooseFile();
+  void ChooseExport();
   void ReadingDone(std::shared_ptr<ReadJob> job);
   void OrderDone(std::shared_ptr<ReadJob> job, std::shared_ptr<MapDrawingOrder> order);
   void DetailsDone(std::shared_ptr<ReadJob> job, std::shared_ptr<MapPois> details);
@@ -158,6 +168,8 @@ class MapWindow : public QWidget {
   MapCanvas* canvas_;
   QToolButton* fit_button_;
   QToolButton* open_button_;
+  QToolButton* export_button_;
+  QLineEdit* search_;
   QLabel* info_;
   QLabel* status_;
   QLabel* pointer_;

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -71,6 +72,7 @@ class MapWindowTest : public QObject {
   void theMarkIsKeptClearOfTheTitle();
   void aStalledReaderNeverHoldsTheWindow();
   void theMapReadsExchangeKindsAndFilesOfItsOwn();
+  void searchShowsTheNextPoiByNameAndTheViewExports();
 
  private:
   MapWindow* OpenMap(Window& window);
@@ -465,6 +467,41 @@ void MapWindowTest::theMapReadsExchangeKindsAndFilesOfItsOwn() {
   window.setText("input", folder_->filePath("cities.csv"));
   QTRY_VERIFY(!map->Reading() && map->Pois() && map->Pois()->Count() == 3);
   QCOMPARE(map->windowTitle(), QString("Karte - cities.csv"));
+}
+
+void MapWindowTest::searchShowsTheNextPoiByNameAndTheViewExports() {
+  Window window;
+  window.setText("input", folder_->filePath("cities.csv"));
+  MapWindow* map = OpenMap(window);
+  QVERIFY(map);
+  MapCanvas* canvas = map->Canvas();
+  auto* search = map->findChild<QLineEdit*>("map_search");
+  search->setText("m\u00fcn");  // any letter case, the 8-bit name decoded
+  QTest::keyClick(search, Qt::Key_Return);
+  const std::size_t munich = PlaceOf(*map->Pois(), 1);
+  QCOMPARE(canvas->Selected(), std::optional<std::size_t>(munich));
+  QVERIFY(
+      Near(canvas->View().centre, {map->Pois()->places[munich].x, map->Pois()->places[munich].y}));
+  QVERIFY(canvas->View().metres_per_pixel <= 10 * canvas->devicePixelRatioF());
+  QVERIFY(map->findChild<QLabel*>("map_info")->text().startsWith("M\u00fcnchen"));
+  // "i" is in Berlin and Paris: the next after Munich in the file, then round again.
+  QVERIFY(map->Find("I"));
+  QCOMPARE(canvas->Selected(), std::optional<std::size_t>(PlaceOf(*map->Pois(), 2)));
+  QVERIFY(map->Find("I"));
+  QCOMPARE(canvas->Selected(), std::optional<std::size_t>(PlaceOf(*map->Pois(), 0)));
+  QVERIFY(!map->Find("Hamburg"));
+
+  // The view on show as a PNG and a PDF; another name is refused and said.
+  QVERIFY(map->ExportView(folder_->filePath("view.png")));
+  QVERIFY(map->ExportView(folder_->filePath("view.pdf")));
+  QFile png(folder_->filePath("view.png"));
+  QVERIFY(png.open(QIODevice::ReadOnly));
+  QCOMPARE(png.read(4), QByteArray("\x89PNG"));
+  QFile pdf(folder_->filePath("view.pdf"));
+  QVERIFY(pdf.open(QIODevice::ReadOnly));
+  QCOMPARE(pdf.read(5), QByteArray("%PDF-"));
+  QVERIFY(!map->ExportView(folder_->filePath("view.gif")));
+  QVERIFY(map->findChild<QLabel*>("map_status")->text().contains("view.gif"));
 }
 
 QTEST_MAIN(MapWindowTest)
