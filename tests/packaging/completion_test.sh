@@ -83,7 +83,7 @@ kinds=(asc csv dat geojson geojsonseq gpx kml)
 # Every long option; those of --help among them (the program may not have all
 # of them yet).
 expect 'poiconv --' --from --to --in-numbers --out-numbers --region --separator --view \
-    --in-encoding --out-encoding --output-dir --map --map-size --summary --bad-records --rejects --kmz-limit --quiet --help --version
+    --in-encoding --out-encoding --output-dir --map --map-size --map-scale --summary --bad-records --rejects --kmz-limit --quiet --help --version
 complete_line 'poiconv --'
 for option in "${help_options[@]}"; do
     if [[ " ${COMPREPLY[*]} " != *" $option "* ]]; then
@@ -112,7 +112,9 @@ expect 'poiconv --bad-records ' skip stop write
 expect 'poiconv --summary json --from csv ' a.csv b.CSV folder
 expect 'poiconv --output-dir ' folder
 expect 'poiconv --map ' map.pdf map.png map.svg folder
-expect 'poiconv --map-size ' # a size: nothing to offer
+expect 'poiconv --map-size ' A0 A1 A2 A3 A3-landscape A4 A4-landscape A5 letter # the papers
+expect 'poiconv --map-size A4' A4 A4-landscape
+expect 'poiconv --map-scale ' # a number: nothing to offer
 expect 'poiconv --to g' geojson geojsonseq gpx
 expect 'poiconv --unknown=' # an option poiconv does not know: no guess
 
