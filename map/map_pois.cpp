@@ -279,3 +279,42 @@ MapReadResult ReadMapPois(const MapPoiSource& source, const MapReadHooks& hooks,
   if (hooks.progress) hooks.progress(input.Bytes().Position(), input.Bytes().Size());
   return {};
 }
+
+namespace {
+
+// Stops at the record wanted, and keeps it.
+class RecordPicking final : public RecordVisitor {
+ public:
+  RecordPicking(std::size_t index, const std::function<bool()>& cancelled)
+      : index_(index), cancelled_(cancelled) {}
+
+  void Take(TPoiRecord& record, const ReadReport&) override {
+    if (count_ == index_) picked_ = record;
+    ++count_;
+  }
+
+  bool ReadOn(const ByteReader&) override {
+    if (picked_) return false;
+    return count_ % kRecordsBetweenProgress != 0 || !cancelled_ || !cancelled_();
+  }
+
+  std::optional<TPoiRecord> picked_;
+
+ private:
+  std::size_t index_;
+  const std::function<bool()>& cancelled_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
+std::optional<TPoiRecord> ReadMapRecord(const MapPoiSource& source, std::size_t index,
+                                        const std::function<bool()>& cancelled) {
+  const RecordChoices choices{TNumberForm::nfLongLat, source.separator};
+  RecordInput input([](std::int64_t, const std::string&) {}, &choices);
+  if (input.Open(source.path, source.kind, source.encoding)) return std::nullopt;
+  RecordPicking picking(index, cancelled);
+  TPoiRecord record;
+  if (input.ReadAll(record, picking)) return std::nullopt;
+  return std::move(picking.picked_);
+}

@@ -101,6 +101,12 @@ struct MapReadResult {
 // yields one record even from an empty file, as in a pass.
 MapReadResult ReadMapPois(const MapPoiSource& source, const MapReadHooks& hooks, MapPois& pois);
 
+// Reads source again as far as its record number index (counted from 0, in
+// the file's order) and gives it whole, for the record panel; nothing when the
+// file has changed, fails or was cancelled (cancelled is asked now and then).
+std::optional<TPoiRecord> ReadMapRecord(const MapPoiSource& source, std::size_t index,
+                                        const std::function<bool()>& cancelled);
+
 // The places in the order of a Z curve over the world, so that the places of
 // any view lie mostly together: drawing a view then runs through long
 // stretches of places that are all in it or all out of it.

@@ -162,6 +162,7 @@ void MapCanvas::SelectAndShow(std::size_t place) {
   view.metres_per_pixel = std::min(view.metres_per_pixel, kStreetScale * devicePixelRatioF());
   scene_.selected = place;
   SetView(Clamped(view));
+  emit PoiSelected(place);
 }
 
 void MapCanvas::Highlight(std::optional<std::size_t> index, QPoint global_position) {
@@ -295,6 +296,7 @@ void MapCanvas::mouseReleaseEvent(QMouseEvent* event) {
     image_current_ = false;
     update();
   }
+  if (poi) emit PoiSelected(*poi);
   Point(event->position().toPoint(), event->globalPosition().toPoint());
 }
 

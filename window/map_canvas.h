@@ -53,6 +53,8 @@ class MapCanvas : public QWidget {
   void PoiPointedAt(std::optional<std::size_t> index, QPoint global_position);
   // Where the pointer is, in Mercator metres, or nothing once it has left.
   void PointerMoved(std::optional<MapPoint> metres);
+  // A POI was selected, by a click or a search.
+  void PoiSelected(std::size_t place);
   // The pointer is on a cluster: its count and first places.
   void ClusterPointedAt(PoiCluster cluster, QPoint global_position);
 

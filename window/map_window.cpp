@@ -190,10 +190,12 @@ MapWindow::MapWindow(SettingsSource settings, QWidget* parent)
   connect(canvas_, &MapCanvas::PoiPointedAt, this, &MapWindow::ShowPoi);
   connect(canvas_, &MapCanvas::PointerMoved, this, &MapWindow::ShowPointer);
   connect(canvas_, &MapCanvas::ClusterPointedAt, this, &MapWindow::ShowCluster);
+  connect(canvas_, &MapCanvas::PoiSelected, this, &MapWindow::PickRecord);
 }
 
 MapWindow::~MapWindow() {
   if (job_) job_->stop.request_stop();
+  if (picking_) picking_->request_stop();
 }
 
 void MapWindow::Place(const QWidget& main_window) {
@@ -266,6 +268,26 @@ bool MapWindow::Find(const QString& text) {
     return true;
   }
   return false;
+}
+
+void MapWindow::PickRecord(std::size_t place) {
+  if (!pois_ || place >= pois_->places.size()) return;
+  if (picking_) picking_->request_stop();
+  picking_ = std::make_shared<std::stop_source>();
+  // Like the reading, never joined: a stalled file holds nothing but itself.
+  std::thread([stop = picking_, source = shown_source_, record = pois_->Record(place),
+               window = QPointer<MapWindow>(this)] {
+    const std::stop_token token = stop->get_token();
+    std::optional<TPoiRecord> picked =
+        ReadMapRecord(source, record, [&token] { return token.stop_requested(); });
+    if (!picked || token.stop_requested()) return;
+    QMetaObject::invokeMethod(
+        qApp,
+        [window, stop, picked = std::move(*picked)] {
+          if (window && !stop->stop_requested()) emit window->RecordPicked(picked);
+        },
+        Qt::QueuedConnection);
+  }).detach();
 }
 
 void MapWindow::ChooseExport() {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 #include "record/poi_record.h"
 #include "window/map_canvas.h"
@@ -63,6 +64,11 @@ class MapWindow : public QWidget {
   bool HasNames() const { return pois_ && pois_->HasDetails(); }
   MapCanvas* Canvas() const { return canvas_; }
 
+ signals:
+  // The whole record of a POI selected on the map, read again from its file,
+  // for the main window's record panel.
+  void RecordPicked(const TPoiRecord& record);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -76,6 +82,8 @@ class MapWindow : public QWidget {
   MapPoiSource SourceToRead();
   void ChooseFile();
   void ChooseExport();
+  // Reads the selected POI's record again beside the window's thread, for RecordPicked.
+  void PickRecord(std::size_t place);
   void ReadingDone(std::shared_ptr<ReadJob> job);
   void OrderDone(std::shared_ptr<ReadJob> job, std::shared_ptr<MapDrawingOrder> order);
   void DetailsDone(std::shared_ptr<ReadJob> job, std::shared_ptr<MapPois> details);
@@ -100,9 +108,10 @@ class MapWindow : public QWidget {
   // Shared with the reading that made them, which puts them in drawing order
   // while the window already shows them.
   std::shared_ptr<MapPois> pois_;
-  MapPoiSource shown_source_;     // what pois_ was read from
-  std::shared_ptr<ReadJob> job_;  // the reading under way, if any
-  bool stale_ = true;             // the choices changed since the last reading began
-  QString own_file_;              // opened in the map; empty: the main window's input
-  std::string input_at_open_;     // the main window's input when own_file_ was opened
+  MapPoiSource shown_source_;                  // what pois_ was read from
+  std::shared_ptr<ReadJob> job_;               // the reading under way, if any
+  std::shared_ptr<std::stop_source> picking_;  // the record being read again, if any
+  bool stale_ = true;                          // the choices changed since the last reading began
+  QString own_file_;                           // opened in the map; empty: the main window's input
+  std::string input_at_open_;                  // the main window's input when own_file_ was opened
 };

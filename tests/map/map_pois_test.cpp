@@ -133,6 +133,19 @@ TEST_F(MapPoisTest, PointsAtNoughtAndMetresReadAsDegreesAreCounted) {
   EXPECT_EQ(pois_.past_degrees_count, 0);
 }
 
+TEST_F(MapPoisTest, ARecordIsReadAgainWholeByItsNumber) {
+  MapPoiSource source;
+  source.path = Write("pois.csv", kBerlin + kMunich + kParis);
+  const std::optional<TPoiRecord> munich = ReadMapRecord(source, 1, nullptr);
+  ASSERT_TRUE(munich);
+  EXPECT_EQ(std::string(munich->Name), "M\xFCnchen");
+  EXPECT_EQ(std::string(munich->PostCode), "80331");
+  EXPECT_DOUBLE_EQ(munich->Y, 48.137393);
+  EXPECT_FALSE(ReadMapRecord(source, 3, nullptr));  // the file has only three
+  source.path = Path("gone.csv");
+  EXPECT_FALSE(ReadMapRecord(source, 0, nullptr));
+}
+
 TEST_F(MapPoisTest, TheBoxTakesTheShortWayAcross180Degrees) {
   const struct {
     std::string rows;

@@ -324,6 +324,8 @@ void MapWindowTest::pointingAtAPoiShowsItsTexts() {
   QTest::mouseClick(canvas, Qt::LeftButton, {}, near);
   QCOMPARE(canvas->Scene().highlighted, std::optional<std::size_t>(munich));
   QCOMPARE(canvas->Selected(), std::optional<std::size_t>(munich));  // a click selects
+  // and shows the whole record in the main window's panel, read again from the file.
+  QTRY_COMPARE(window.part<QLineEdit>("Edit2")->text(), QString("M\u00fcnchen"));
   // The 8-bit text decoded as the window decodes it.
   QCOMPARE(map->findChild<QLabel*>("map_info")->text(),
            QString("M\u00fcnchen \u2013 Marienplatz   L\u00e4nge 11,57545\u00b0O  Breite "
