@@ -45,14 +45,18 @@ void MapRenderer::Draw(cairo_t* cairo, const MapView& view, const MapScene& scen
     label.x /= scale;
     label.y /= scale;
   }
-  DrawGraticuleLabels(cairo, labels, boxes, scaled);
+  const std::vector<PixelRect> written = DrawGraticuleLabels(cairo, labels, boxes, scaled);
   cairo_restore(cairo);
+  auto unscaled = [scale](const PixelRect& box) {
+    return PixelRect{box.left * scale, box.top * scale, box.right * scale, box.bottom * scale};
+  };
   overlay_boxes_.clear();
-  for (const PixelRect& box : boxes) {
-    overlay_boxes_.push_back(
-        {box.left * scale, box.top * scale, box.right * scale, box.bottom * scale});
-  }
+  for (const PixelRect& box : boxes) overlay_boxes_.push_back(unscaled(box));
   // The names last, around everything else.
-  if (scene.pois != nullptr) pois_.DrawNames(cairo, view, *scene.pois, overlay_boxes_);
+  if (scene.pois != nullptr) {
+    std::vector<PixelRect> taken = overlay_boxes_;
+    for (const PixelRect& box : written) taken.push_back(unscaled(box));
+    pois_.DrawNames(cairo, view, *scene.pois, taken);
+  }
   cairo_restore(cairo);
 }

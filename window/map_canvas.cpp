@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kFitMargin = 24;         // pixels around the POIs when fitted
+constexpr int kFitMargin = 32;         // pixels around the POIs when fitted: clear of the labels
 constexpr int kSightMargin = 48;       // how far inside the edges a marked record is kept
 constexpr double kPointingRadius = 8;  // how near the pointer a POI counts as pointed at
 constexpr double kKeyZoom = 2;
@@ -76,7 +76,7 @@ void MapCanvas::SetScene(const MapScene& scene) {
 void MapCanvas::SetMarked(std::optional<MapPoint> marked) {
   scene_.marked = marked;
   if (marked) {
-    MapView kept = KeepInSight(view_, *marked, kSightMargin);
+    MapView kept = KeepInSight(view_, *marked, qRound(kSightMargin * devicePixelRatioF()));
     // Not under the title or the scale bar either: the boxes of the last picture drawn.
     if (image_current_ || !renderer_.OverlayBoxes().empty()) {
       kept = KeepClearOf(kept, *marked, renderer_.OverlayBoxes(),
@@ -99,7 +99,8 @@ void MapCanvas::Fit() {
   const qreal ratio = devicePixelRatioF();
   const int width = std::max(1, qRound(this->width() * ratio));
   const int height = std::max(1, qRound(this->height() * ratio));
-  SetView(::Fit(scene_.pois ? scene_.pois->box : MapBox{}, width, height, kFitMargin));
+  SetView(
+      ::Fit(scene_.pois ? scene_.pois->box : MapBox{}, width, height, qRound(kFitMargin * ratio)));
   fitted_ = true;
 }
 

@@ -95,10 +95,13 @@ std::vector<GraticuleLabel> DrawGraticuleLines(cairo_t* cairo, const MapView& vi
   return labels;
 }
 
-void DrawGraticuleLabels(cairo_t* cairo, const std::vector<GraticuleLabel>& labels,
-                         const std::vector<PixelRect>& boxes, const MapView& view) {
+std::vector<PixelRect> DrawGraticuleLabels(cairo_t* cairo,
+                                           const std::vector<GraticuleLabel>& labels,
+                                           const std::vector<PixelRect>& boxes,
+                                           const MapView& view) {
   UseFont(cairo, kFontSize - 1, false);
   std::vector<PixelRect> taken = boxes;
+  std::vector<PixelRect> written;
   for (const GraticuleLabel& label : labels) {
     const double width = TextWidth(cairo, label.text);
     PixelRect rect;
@@ -114,6 +117,8 @@ void DrawGraticuleLabels(cairo_t* cairo, const std::vector<GraticuleLabel>& labe
       continue;
     }
     taken.push_back({rect.left - 6, rect.top, rect.right + 6, rect.bottom});
+    written.push_back(rect);
     HaloText(cairo, label.text, rect.left, rect.bottom - 2);
   }
+  return written;
 }

@@ -22,6 +22,9 @@ struct GraticuleLabel {
 std::vector<GraticuleLabel> DrawGraticuleLines(cairo_t* cairo, const MapView& view,
                                                MapLanguage language, double scale = 1);
 
-// Writes each label at its line's end unless it would cover a box or the label before it.
-void DrawGraticuleLabels(cairo_t* cairo, const std::vector<GraticuleLabel>& labels,
-                         const std::vector<PixelRect>& boxes, const MapView& view);
+// Writes each label at its line's end unless it would cover a box or the label
+// before it; returns where the labels went.
+std::vector<PixelRect> DrawGraticuleLabels(cairo_t* cairo,
+                                           const std::vector<GraticuleLabel>& labels,
+                                           const std::vector<PixelRect>& boxes,
+                                           const MapView& view);

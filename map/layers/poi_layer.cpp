@@ -317,20 +317,26 @@ void PoiLayer::DrawDensity(cairo_t* cairo, const MapView& view) {
   cairo_paint(cairo);
 }
 
-void DrawHighlight(cairo_t* cairo, const MapView& view, const MapPois& pois, std::size_t place,
-                   double scale) {
+namespace {
+
+// A ring round the POI at place, where it is drawn.
+void RingRound(cairo_t* cairo, const MapView& view, const MapPois& pois, std::size_t place,
+               double radius, std::uint32_t colour, double width) {
   if (place >= pois.places.size()) return;
   const MapPlace at = pois.places[place];
-  DrawRing(cairo, ToPixel(view, NearestCopy(view, {at.x, at.y})), 7 * scale, kHighlightColour,
-           2 * scale);
+  DrawRing(cairo, ToPixel(view, NearestCopy(view, {at.x, at.y})), radius, colour, width);
+}
+
+}  // namespace
+
+void DrawHighlight(cairo_t* cairo, const MapView& view, const MapPois& pois, std::size_t place,
+                   double scale) {
+  RingRound(cairo, view, pois, place, 7 * scale, kHighlightColour, 2 * scale);
 }
 
 void DrawSelection(cairo_t* cairo, const MapView& view, const MapPois& pois, std::size_t place,
                    double scale) {
-  if (place >= pois.places.size()) return;
-  const MapPlace at = pois.places[place];
-  DrawRing(cairo, ToPixel(view, NearestCopy(view, {at.x, at.y})), 9 * scale, kSelectionColour,
-           3 * scale);
+  RingRound(cairo, view, pois, place, 9 * scale, kSelectionColour, 3 * scale);
 }
 
 void DrawMark(cairo_t* cairo, const MapView& view, MapPoint marked, double scale) {

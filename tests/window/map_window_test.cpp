@@ -45,6 +45,12 @@ std::size_t PlaceOf(const MapPois& pois, std::size_t record) {
   return pois.places.size();
 }
 
+// Where record's place is in the map's view.
+MapPoint PixelOfRecord(MapWindow& map, std::size_t record) {
+  const MapPlace place = map.Pois()->places[PlaceOf(*map.Pois(), record)];
+  return ToPixel(map.Canvas()->View(), {place.x, place.y});
+}
+
 bool Near(const MapPoint& a, const MapPoint& b) {
   return std::abs(a.x - b.x) < 1e-3 && std::abs(a.y - b.y) < 1e-3;
 }
@@ -75,7 +81,8 @@ class MapWindowTest : public QObject {
   void searchShowsTheNextPoiByNameAndTheViewExports();
 
  private:
-  MapWindow* OpenMap(Window& window);
+  // Opens the map of input from the main window's menu, once it has settled.
+  MapWindow* OpenMap(Window& window, const QString& input);
   std::unique_ptr<QTemporaryDir> folder_;
 };
 
@@ -86,7 +93,8 @@ void MapWindowTest::init() {
   WriteFile(folder_->filePath("cities.csv"), kThreeCities);
 }
 
-MapWindow* MapWindowTest::OpenMap(Window& window) {
+MapWindow* MapWindowTest::OpenMap(Window& window, const QString& input) {
+  window.setText("input", input);
   window.form.show();
   window.form.findChild<QAction*>("Karte1")->trigger();
   auto* map = window.form.findChild<MapWindow*>("map_form");
@@ -126,9 +134,8 @@ void MapWindowTest::theMapIsPlacedInsideTheScreen() {
 
 void MapWindowTest::karteOpensTheMapBesideTheMainWindow() {
   Window window;
-  window.setText("input", folder_->filePath("cities.csv"));
   window.form.move(0, 0);
-  MapWindow* map = OpenMap(window);
+  MapWindow* map = OpenMap(window, folder_->filePath("cities.csv"));
   QVERIFY(map);
   QVERIFY(map->isVisible());
   QVERIFY(!map->isModal());
@@ -169,29 +176,25 @@ void MapWindowTest::theMapRemembersItsPlace() {
   QRect left_at;
   {
     Window window;
-    window.setText("input", folder_->filePath("cities.csv"));
-    MapWindow* map = OpenMap(window);
+    MapWindow* map = OpenMap(window, folder_->filePath("cities.csv"));
     QVERIFY(map);
     map->setGeometry(30, 40, 420, 300);
     left_at = map->geometry();
     window.click({"BitBtn1"});  // closing the main window hides the map
   }
   Window window;
-  window.setText("input", folder_->filePath("cities.csv"));
-  MapWindow* map = OpenMap(window);
+  MapWindow* map = OpenMap(window, folder_->filePath("cities.csv"));
   QVERIFY(map);
   QCOMPARE(map->geometry(), left_at);
 }
 
 void MapWindowTest::leavingClearsThePointedPoiAndADragShowsAHand() {
   Window window;
-  window.setText("input", folder_->filePath("cities.csv"));
-  MapWindow* map = OpenMap(window);
+  MapWindow* map = OpenMap(window, folder_->filePath("cities.csv"));
   QVERIFY(map);
   MapCanvas* canvas = map->Canvas();
   const std::size_t munich = PlaceOf(*map->Pois(), 1);
-  const MapPlace place = map->Pois()->places[munich];
-  const MapPoint pixel = ToPixel(canvas->View(), {place.x, place.y});
+  const MapPoint pixel = PixelOfRecord(*map, 1);
   QTest::mouseMove(canvas, QPoint(qRound(pixel.x), qRound(pixel.y)));
   QTRY_COMPARE(canvas->Scene().highlighted, std::optional<std::size_t>(munich));
   // The pointer's place in the status line, with a decimal comma.
@@ -220,8 +223,7 @@ void MapWindowTest::leavingClearsThePointedPoiAndADragShowsAHand() {
 
 void MapWindowTest::theMapFollowsTheChoices() {
   Window window;
-  window.setText("input", folder_->filePath("cities.csv"));
-  MapWindow* map = OpenMap(window);
+  MapWindow* map = OpenMap(window, folder_->filePath("cities.csv"));
   QVERIFY(map);
   auto berlin = [map] { return map->Pois()->places[PlaceOf(*map->Pois(), 0)]; };
   QCOMPARE(berlin().x, float(MetresOfDegrees(13.404954, 52.520007).x));
@@ -265,8 +267,7 @@ void MapWindowTest::theMapFollowsTheChoices() {
 
 void MapWindowTest::zoomDragKeysAndFit() {
   Window window;
-  window.setText("input", folder_->filePath("cities.csv"));
-  MapWindow* map = OpenMap(window);
+  MapWindow* map = OpenMap(window, folder_->filePath("cities.csv"));
   QVERIFY(map);
   MapCanvas* canvas = map->Canvas();
   const MapView fitted = canvas->View();
@@ -313,13 +314,11 @@ void MapWindowTest::zoomDragKeysAndFit() {
 
 void MapWindowTest::pointingAtAPoiShowsItsTexts() {
   Window window;
-  window.setText("input", folder_->filePath("cities.csv"));
-  MapWindow* map = OpenMap(window);
+  MapWindow* map = OpenMap(window, folder_->filePath("cities.csv"));
   QVERIFY(map);
   MapCanvas* canvas = map->Canvas();
   const std::size_t munich = PlaceOf(*map->Pois(), 1);
-  const MapPlace place = map->Pois()->places[munich];
-  const MapPoint pixel = ToPixel(canvas->View(), {place.x, place.y});
+  const MapPoint pixel = PixelOfRecord(*map, 1);
   const QPoint near(qRound(pixel.x) + 3, qRound(pixel.y) - 2);
   QTest::mouseClick(canvas, Qt::LeftButton, {}, near);
   QCOMPARE(canvas->Scene().highlighted, std::optional<std::size_t>(munich));
@@ -353,8 +352,7 @@ void MapWindowTest::pointingAtAPoiShowsItsTexts() {
 
 void MapWindowTest::theMarkFollowsAViewPass() {
   Window window;
-  window.setText("input", folder_->filePath("cities.csv"));
-  MapWindow* map = OpenMap(window);
+  MapWindow* map = OpenMap(window, folder_->filePath("cities.csv"));
   QVERIFY(map);
   MapCanvas* canvas = map->Canvas();
   // Close in on Paris, so that Berlin and Munich are far out of sight.
@@ -402,8 +400,7 @@ void MapWindowTest::theMarkFollowsAViewPass() {
 
 void MapWindowTest::theMarkIsKeptClearOfTheTitle() {
   Window window;
-  window.setText("input", folder_->filePath("cities.csv"));
-  MapWindow* map = OpenMap(window);
+  MapWindow* map = OpenMap(window, folder_->filePath("cities.csv"));
   QVERIFY(map);
   MapCanvas* canvas = map->Canvas();
   canvas->grab();  // drawn once, so that the title's box is known
@@ -450,8 +447,7 @@ void MapWindowTest::theMapReadsExchangeKindsAndFilesOfItsOwn() {
   // The main window knows only the device kinds; the map takes a GPX by its name.
   const QString gpx = QStringLiteral(POICONV_SAMPLES) + "/cities.gpx";
   Window window;
-  window.setText("input", gpx);
-  MapWindow* map = OpenMap(window);
+  MapWindow* map = OpenMap(window, gpx);
   QVERIFY(map);
   QVERIFY(map->Pois());
   QCOMPARE(map->Pois()->Count(), 5);
@@ -473,8 +469,7 @@ void MapWindowTest::theMapReadsExchangeKindsAndFilesOfItsOwn() {
 
 void MapWindowTest::searchShowsTheNextPoiByNameAndTheViewExports() {
   Window window;
-  window.setText("input", folder_->filePath("cities.csv"));
-  MapWindow* map = OpenMap(window);
+  MapWindow* map = OpenMap(window, folder_->filePath("cities.csv"));
   QVERIFY(map);
   MapCanvas* canvas = map->Canvas();
   auto* search = map->findChild<QLineEdit*>("map_search");
