@@ -2,7 +2,8 @@
 // and its POIs drawn, and until the map has settled (the POIs in drawing
 // order and named, the basemap drawn for the view on show), how long the window's event
 // loop ever waits meanwhile, and how
-// long one redraw of the map takes at many zooms and places, at 1280 x 800.
+// long one redraw of the map takes at many zooms and places, at 1280 x 800,
+// the frames of a drag at three scales, and gathering every POI into clusters.
 // A redraw shows the basemap drawn last, moved and scaled, while the basemap
 // for the new view is drawn beside the window's thread.
 //
@@ -20,6 +21,7 @@
 #include <ctime>
 #include <vector>
 
+#include "map/layers/poi_clusters.h"
 #include "window/about.h"
 #include "window/form_font.h"
 #include "window/main.h"
@@ -122,12 +124,48 @@ int main(int argc, char* argv[]) {
     canvas->repaint();
     redraws.push_back(one.nsecsElapsed() / 1e6);
   }
+  // A drag: 100 moves of 8 pixels, over the world, over Germany (clusters)
+  // and over a city (dots and names), as the frames the drag shows.
+  std::vector<double> drags;
+  // The window thread's own time too: what a loaded machine does not inflate.
+  std::vector<double> drag_cpu;
+  const MapPoint germany = MetresOfDegrees(10.4, 51.2);
+  for (const double metres_per_pixel : {0.0, 1000.0, 20.0}) {
+    MapView view = canvas->View();
+    if (metres_per_pixel > 0) {
+      view.centre = germany;
+      view.metres_per_pixel = metres_per_pixel;
+    }
+    for (int step = 0; step < 100; ++step) {
+      canvas->SetView(Pan(view, 8.0 * step, 3.0 * step));
+      QElapsedTimer one;
+      const qint64 busy = ThreadTime();
+      one.start();
+      canvas->repaint();
+      drags.push_back(one.nsecsElapsed() / 1e6);
+      drag_cpu.push_back((ThreadTime() - busy) / 1e6);
+    }
+  }
+  // The clusters of every POI at Germany's scale, alone.
+  std::vector<double> gathers;
+  MapView country = canvas->View();
+  country.centre = germany;
+  country.metres_per_pixel = 1000;
+  PoiClustering clustering;
+  for (int i = 0; i < 10; ++i) {
+    QElapsedTimer one;
+    one.start();
+    clustering.Gather(country, *map->Pois(), 56);
+    gathers.push_back(one.nsecsElapsed() / 1e6);
+  }
   std::printf(
       "read_and_drawn_s=%.3f settled_s=%.3f longest_wait_ms=%.1f longest_busy_ms=%.1f "
-      "redraw_median_ms=%.1f redraw_p90_ms=%.1f redraw_max_ms=%.1f views=%zu pois=%lld "
-      "size=%dx%d\n",
+      "redraw_median_ms=%.1f redraw_p90_ms=%.1f redraw_max_ms=%.1f views=%zu "
+      "drag_median_ms=%.1f drag_p90_ms=%.1f drag_cpu_median_ms=%.1f cluster_median_ms=%.1f "
+      "pois=%lld size=%dx%d\n",
       read_and_drawn, settled, longest_gap / 1e6, longest_busy / 1e6, Percentile(redraws, 0.5),
-      Percentile(redraws, 0.9), Percentile(redraws, 1.0), redraws.size(),
+      Percentile(redraws, 0.9), Percentile(redraws, 1.0), redraws.size(), Percentile(drags, 0.5),
+      Percentile(drags, 0.9), Percentile(drag_cpu, 0.5), Percentile(gathers, 0.5),
       static_cast<long long>(map->Pois()->Count()), canvas->View().width, canvas->View().height);
   return 0;
 }

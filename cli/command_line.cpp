@@ -26,6 +26,7 @@ enum OptionCode {
   kOutputDir,
   kMap,
   kMapSize,
+  kMapScale,
   kSummary,
   kBadRecords,
   kRejects,
@@ -63,6 +64,7 @@ constexpr option kOptions[] = {
     {"output-dir", required_argument, nullptr, kOutputDir},
     {"map", required_argument, nullptr, kMap},
     {"map-size", required_argument, nullptr, kMapSize},
+    {"map-scale", required_argument, nullptr, kMapScale},
     {"summary", required_argument, nullptr, kSummary},
     {"bad-records", required_argument, nullptr, kBadRecords},
     {"rejects", required_argument, nullptr, kRejects},
@@ -255,6 +257,9 @@ OptionError ApplyOption(int code, const char* value, CommandLine& line) {
     case kBasemapAttribution:
       line.basemap_attribution = value;
       return std::nullopt;
+    case kMapScale:
+      line.map_scale = value;
+      return std::nullopt;
     case kSummary:
       return Choose(kSummaryForms, value, line.summary);
     case kBadRecords:
@@ -346,10 +351,11 @@ OptionError FileCountError(const CommandLine& line) {
     if (!line.settings.InputCrs.empty()) {
       return "--in-crs does not apply to --map: convert with --in-crs first, then draw the result";
     }
-  } else if (line.map_size || line.basemap || line.basemap_attribution) {
-    return std::string(line.map_size  ? "--map-size"
-                       : line.basemap ? "--basemap"
-                                      : "--basemap-attribution") +
+  } else if (line.map_size || line.map_scale || line.basemap || line.basemap_attribution) {
+    return std::string(line.map_size    ? "--map-size"
+                       : line.map_scale ? "--map-scale"
+                       : line.basemap   ? "--basemap"
+                                        : "--basemap-attribution") +
            " needs --map PICTURE";
   } else if (line.output) {
     if (line.settings.Mode == TRunMode::rmView) return "--view and --output exclude each other";

@@ -29,6 +29,7 @@ struct CommandLine {
   std::optional<std::string> map_size;  // as given
   std::optional<std::string> basemap;   // builtin, osm, a URL template or an MBTiles file
   std::optional<std::string> basemap_attribution;
+  std::optional<std::string> map_scale;     // as given
   std::optional<std::uint64_t> kmz_limit;   // bytes a KMZ's document may unzip to
   std::vector<std::string> output_options;  // given options that only a conversion uses
 };

@@ -44,7 +44,10 @@ Converts a file of points of interest between the kinds below, or draws them on 
       --out-crs CRS       write OUTPUT's coordinates in CRS, to the millimetre
       --map PICTURE       draw INPUT's POIs on a world map into PICTURE: .png, .svg or .pdf;
                           --from, --in-numbers, --in-encoding, --separator and --region apply
-      --map-size WxH      the picture's size in pixels (points for SVG and PDF); default 1600x1000
+      --map-size SIZE     WxH, the picture's size in pixels (points for SVG and PDF), or a paper:
+                          A5 to A0 or letter, -landscape for across (a PNG at 150 pixels an
+                          inch); default 1600x1000 for a PNG, A4-landscape for SVG and PDF
+      --map-scale N       lettering, dots and lines N times their size; default 1
       --basemap SOURCE    builtin (default), osm (OpenStreetMap's tiles), a tile URL with
                           {z}, {x} and {y}, or a FILE.mbtiles: raster tiles over the map,
                           fetched and cached in $XDG_CACHE_HOME/poiconv/tiles

@@ -1,7 +1,10 @@
 #include "cli/plan.h"
 
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "filters/area_file.h"
@@ -16,6 +19,42 @@ namespace {
 constexpr int kDefaultMapWidth = 1600;
 constexpr int kDefaultMapHeight = 1000;
 constexpr int kLargestMapSide = 16384;
+// A PNG on paper has 150 pixels an inch; SVG and PDF count points, 72 an inch.
+constexpr double kPaperPixelsPerPoint = 150.0 / 72;
+
+struct Paper {
+  const char* name;
+  int short_side, long_side;  // points
+};
+constexpr Paper kPapers[] = {{"A5", 420, 595},    {"A4", 595, 842},   {"A3", 842, 1191},
+                             {"A2", 1191, 1684},  {"A1", 1684, 2384}, {"A0", 2384, 3370},
+                             {"letter", 612, 792}};
+
+// "A4" (portrait) or "A4-landscape", in any letter case: its sides in points.
+std::optional<std::pair<int, int>> PaperOf(const std::string& text) {
+  constexpr std::string_view kLandscape = "-landscape";
+  std::string_view name = text;
+  const bool landscape =
+      name.size() > kLandscape.size() &&
+      EqualIgnoringAsciiCase(name.substr(name.size() - kLandscape.size()), kLandscape);
+  if (landscape) name.remove_suffix(kLandscape.size());
+  for (const Paper& paper : kPapers) {
+    if (!EqualIgnoringAsciiCase(name, paper.name)) continue;
+    if (landscape) return std::pair{paper.long_side, paper.short_side};
+    return std::pair{paper.short_side, paper.long_side};
+  }
+  return std::nullopt;
+}
+
+// "1.5" into 1.5: from 0.25 to 16.
+std::optional<double> MapScaleOf(const std::optional<std::string>& given) {
+  if (!given) return 1.0;
+  double value = 0;
+  const char* end = given->data() + given->size();
+  const auto [at, error] = std::from_chars(given->data(), end, value);
+  if (error != std::errc() || at != end || !(value >= 0.25 && value <= 16)) return std::nullopt;
+  return value;
+}
 
 // The kind a name gives when no option names it. A wrong name is told and the
 // planning goes on, so that every wrong name of a call is told.
@@ -269,13 +308,33 @@ std::variant<MapPicture, UsageError> MapPictureOf(const CommandLine& line) {
     return UsageError{
         {"--map " + path + ": the name names no picture kind; use .png, .svg or .pdf"}};
   }
-  const auto size = MapSizeOf(line.map_size);
-  if (!size) {
-    return UsageError{{"--map-size " + *line.map_size +
-                       ": give WIDTHxHEIGHT in pixels, each 1 to " +
-                       std::to_string(kLargestMapSide)}};
+  const std::optional<double> scale = MapScaleOf(line.map_scale);
+  if (!scale)
+    return UsageError{{"--map-scale " + *line.map_scale + ": give a number from 0.25 to 16"}};
+  // A document is a page: A4 across unless told otherwise.
+  const bool document = *kind != PictureKind::png;
+  std::optional<std::pair<int, int>> paper = line.map_size ? PaperOf(*line.map_size)
+                                             : document    ? PaperOf("A4-landscape")
+                                                           : std::nullopt;
+  MapPicture picture{path, *kind, 0, 0, *scale, std::nullopt};
+  if (paper) {
+    const std::pair<int, int> sheet = paper.value_or(std::pair{0, 0});
+    const double pixels = document ? 1 : kPaperPixelsPerPoint;
+    picture.width = int(std::lround(sheet.first * pixels));
+    picture.height = int(std::lround(sheet.second * pixels));
+    picture.scale = *scale * pixels;
+  } else {
+    const auto size = MapSizeOf(line.map_size);
+    if (!size) {
+      return UsageError{{"--map-size " + *line.map_size +
+                         ": give WIDTHxHEIGHT in pixels, each 1 to " +
+                         std::to_string(kLargestMapSide) +
+                         ", or a paper: A5 to A0 or letter, "
+                         "-landscape for across"}};
+    }
+    picture.width = size->first;
+    picture.height = size->second;
   }
-  MapPicture picture{path, *kind, size->first, size->second, std::nullopt};
   if (line.basemap) {
     std::string error;
     picture.tiles = TileSourceOfWord(*line.basemap, line.basemap_attribution.value_or(""), error);

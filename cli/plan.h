@@ -17,6 +17,7 @@ struct MapPicture {
   PictureKind kind = PictureKind::png;
   int width = 0;
   int height = 0;
+  double scale = 1;  // lettering, dots and lines: --map-scale, times 150/72 for a PNG on paper
   std::optional<TileSource> tiles;  // over the built-in map, when --basemap names a source
 };
 

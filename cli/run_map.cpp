@@ -14,9 +14,14 @@
 
 namespace {
 
+// A larger file is drawn without its names: they would only show zoomed in.
+constexpr std::uintmax_t kMostBytesWithNames = 16 << 20;
+
 // Reads the POIs, telling what the reading meets as a pass would.
-MapReadResult ReadPois(const MapPoiSource& source, ConsoleHost& host, MapPois& pois) {
+MapReadResult ReadPois(const MapPoiSource& source, ConsoleHost& host, MapPois& pois,
+                       bool with_names) {
   MapReadHooks hooks;
+  hooks.keep_details = with_names;
   hooks.progress = [&host](std::uint64_t read, std::uint64_t total) {
     host.SetProgress(0, read, total);
   };
@@ -71,7 +76,11 @@ PassOutcome DrawMap(const MapPicture& picture, const TRunSettings& settings, Con
     }
   }
   MapPois pois;
-  const MapReadResult result = ReadPois(source, host, pois);
+  // Names for the labels, from a file small enough that they cost little memory.
+  std::error_code error_code;
+  const std::uintmax_t file_size = std::filesystem::file_size(source.path, error_code);
+  const bool with_names = !error_code && file_size <= kMostBytesWithNames;
+  const MapReadResult result = ReadPois(source, host, pois, with_names);
   counters.RecordCount = pois.Count();
   counters.DeletedCount = pois.dropped_count;
   if (result.outcome != MapReadOutcome::read) {
@@ -85,8 +94,10 @@ PassOutcome DrawMap(const MapPicture& picture, const TRunSettings& settings, Con
   scene.pois = &pois;
   scene.title = NameAsUtf8(std::filesystem::path(source.path).filename().string());
   scene.region_box = settings.Region == TRegion::rgGermany;
-  constexpr int kMargin = 40;
-  const MapView view = Fit(pois.box, picture.width, picture.height, kMargin);
+  scene.scale = picture.scale;
+  scene.tile_scale = picture.scale;
+  const int margin = static_cast<int>(40 * picture.scale);
+  const MapView view = Fit(pois.box, picture.width, picture.height, margin);
   if (tiles) {
     LoadTiles(*tiles, view);
     scene.tiles = tiles.get();

@@ -1,6 +1,7 @@
 #include "map/map_pois.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -14,6 +15,51 @@
 namespace {
 
 constexpr std::int64_t kRecordsBetweenProgress = 16384;
+
+// Where the places lie east and west, per degree of longitude, to find the
+// shortest span that holds them all: the one that leaves out the widest gap,
+// which may be anywhere, not only at 180 degrees.
+class LongitudeSpread {
+ public:
+  LongitudeSpread() {
+    west_.fill(std::numeric_limits<double>::infinity());
+    east_.fill(-std::numeric_limits<double>::infinity());
+  }
+
+  void Add(double x) {
+    const double share = (x + kHalfWorld) / kWorldWidth;
+    const auto bin = static_cast<std::size_t>(std::clamp(share * kBins, 0.0, kBins - 1.0));
+    west_[bin] = std::min(west_[bin], x);
+    east_[bin] = std::max(east_[bin], x);
+  }
+
+  // box with its left and right set to the shortest span.
+  void SetSpan(MapBox& box) const {
+    std::vector<std::size_t> used;
+    for (std::size_t bin = 0; bin < kBins; ++bin) {
+      if (west_[bin] <= east_[bin]) used.push_back(bin);
+    }
+    if (used.size() < 2) return;
+    // The gap across 180 degrees first: the usual span, kept when no gap is wider.
+    double widest = west_[used.front()] + kWorldWidth - east_[used.back()];
+    std::size_t after = 0;  // the gap's west side is bin used[after - 1]
+    for (std::size_t i = 1; i < used.size(); ++i) {
+      const double gap = west_[used[i]] - east_[used[i - 1]];
+      if (gap > widest) {
+        widest = gap;
+        after = i;
+      }
+    }
+    if (after == 0) return;
+    box.left = west_[used[after]];
+    box.right = east_[used[after - 1]] + kWorldWidth;
+  }
+
+ private:
+  static constexpr std::size_t kBins = 360;
+  std::array<double, kBins> west_;
+  std::array<double, kBins> east_;
+};
 
 // Stores each record read, in the ways the map needs it.
 class PoiCollector {
@@ -42,16 +88,31 @@ class PoiCollector {
   }
 
   void Add(const TPoiRecord& record) {
-    const MapPoint place = MetresOfRecord(record.X, record.Y, source_.numbers);
-    if (std::isfinite(place.x) && std::isfinite(place.y)) {
-      pois_.box.Add(place);
-    } else {
+    if (record.X == 0 && record.Y == 0) ++pois_.at_origin_count;
+    if (source_.numbers == TNumberForm::nfLongLat &&
+        (std::fabs(record.X) > 180 || std::fabs(record.Y) > 90)) {
+      ++pois_.past_degrees_count;
+    }
+    MapPoint place = MetresOfRecord(record.X, record.Y, source_.numbers);
+    // One rule for both poles: at or beyond about 85.05 degrees (the north
+    // pole is finite in double, the south one infinite) is beyond the map.
+    if (!std::isfinite(place.x) || std::isnan(place.y)) {
       ++pois_.unplaced_count;
+    } else if (!(std::fabs(place.y) <= kHalfWorld)) {
+      // Beyond the map's edge a place would pull any fit towards the pole.
+      ++pois_.beyond_limit_count;
+      place = {NAN, NAN};
+    } else {
+      pois_.box.Add(place);
+      spread_.Add(place.x);
     }
     pois_.places.push_back({static_cast<float>(place.x), static_cast<float>(place.y)});
     if (source_.region != TRegion::rgAll) AddFilterResult(record);
     if (keep_details_) AddDetails(record);
   }
+
+  // Once every record is in: the box across 180 degrees when that is shorter.
+  void Finish() { spread_.SetSpan(pois_.box); }
 
  private:
   void AddFilterResult(const TPoiRecord& record) {
@@ -75,6 +136,7 @@ class PoiCollector {
   bool keep_details_;
   MapPois& pois_;
   TPoiRecord scratch_;
+  LongitudeSpread spread_;
 };
 
 }  // namespace
@@ -216,6 +278,46 @@ MapReadResult ReadMapPois(const MapPoiSource& source, const MapReadHooks& hooks,
     return {MapReadOutcome::failed, std::move(*failure)};
   }
   if (reading.Cancelled()) return {MapReadOutcome::cancelled, {}};
+  collector.Finish();
   if (hooks.progress) hooks.progress(input.Bytes().Position(), input.Bytes().Size());
   return {};
+}
+
+namespace {
+
+// Stops at the record wanted, and keeps it.
+class RecordPicking final : public RecordVisitor {
+ public:
+  RecordPicking(std::size_t index, const std::function<bool()>& cancelled)
+      : index_(index), cancelled_(cancelled) {}
+
+  void Take(TPoiRecord& record, const ReadReport&) override {
+    if (count_ == index_) picked_ = record;
+    ++count_;
+  }
+
+  bool ReadOn(const ReadProgress&) override {
+    if (picked_) return false;
+    return count_ % kRecordsBetweenProgress != 0 || !cancelled_ || !cancelled_();
+  }
+
+  std::optional<TPoiRecord> picked_;
+
+ private:
+  std::size_t index_;
+  const std::function<bool()>& cancelled_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
+std::optional<TPoiRecord> ReadMapRecord(const MapPoiSource& source, std::size_t index,
+                                        const std::function<bool()>& cancelled) {
+  const RecordChoices choices{TNumberForm::nfLongLat, source.separator};
+  RecordInput input([](std::int64_t, const std::string&) {}, &choices);
+  if (input.Open(source.path, source.kind, source.encoding)) return std::nullopt;
+  RecordPicking picking(index, cancelled);
+  TPoiRecord record;
+  if (input.ReadAll(record, picking)) return std::nullopt;
+  return std::move(picking.picked_);
 }

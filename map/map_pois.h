@@ -51,7 +51,17 @@ struct MapPois {
   std::vector<std::uint32_t> records;
   std::int64_t dropped_count = 0;
   std::int64_t unplaced_count = 0;  // records whose place is not a finite point
-  MapBox box;                       // of every placed record
+  // Records nearer a pole than the map reaches (beyond about 85.05 degrees):
+  // their place is kept not a number, so they are neither drawn nor fitted.
+  std::int64_t beyond_limit_count = 0;
+  // Signs of coordinates gone wrong: records at exactly 0, 0 (often a point
+  // without coordinates), and degrees past 180 or 90 (often Mercator metres
+  // read as degrees).
+  std::int64_t at_origin_count = 0;
+  std::int64_t past_degrees_count = 0;
+  // Of every placed record, east to west the shortest way: across 180
+  // degrees, when that is shorter, with right beyond kHalfWorld.
+  MapBox box;
 
   // Kept only when asked for (the window's hover): per record, in the file's
   // order, its name and remark (8-bit bytes) and its X and Y as read.
@@ -92,6 +102,12 @@ struct MapReadResult {
 // Reads every record of source into pois, which it replaces. A device kind
 // yields one record even from an empty file, as in a pass.
 MapReadResult ReadMapPois(const MapPoiSource& source, const MapReadHooks& hooks, MapPois& pois);
+
+// Reads source again as far as its record number index (counted from 0, in
+// the file's order) and gives it whole, for the record panel; nothing when the
+// file has changed, fails or was cancelled (cancelled is asked now and then).
+std::optional<TPoiRecord> ReadMapRecord(const MapPoiSource& source, std::size_t index,
+                                        const std::function<bool()>& cancelled);
 
 // The places in the order of a Z curve over the world, so that the places of
 // any view lie mostly together: drawing a view then runs through long

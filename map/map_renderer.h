@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "map/basemap.h"
+#include "map/layers/drawing.h"
 #include "map/layers/poi_layer.h"
 #include "map/map_pois.h"
+#include "map/map_text.h"
 #include "map/map_view.h"
 #include "map/tiles/tile_loader.h"
 #include "record/region.h"
@@ -37,9 +39,14 @@ struct MapScene {
   bool region_box = false;         // the Germany box, dropped POIs in grey, both counts
   std::optional<MapPoint> marked;  // the record a view pass shows
   std::optional<std::size_t> highlighted;  // a POI the pointer points at
+  std::optional<std::size_t> selected;     // a POI clicked
+  MapLanguage language = MapLanguage::english;  // of the lettering
+  // The size of everything drawn but the map itself: lettering, dots, lines,
+  // boxes; the device pixel ratio in the window, --map-scale in pictures.
+  double scale = 1;
 };
 
-// Up to this many POIs in view are dots; more are a density layer.
+// Far out (kDensityMetresPerPixel), more POIs than this in view are a density layer.
 inline constexpr std::int64_t kMostDots = 4000;
 
 // The colours a test or a reader of the pictures may look for, as 0xRRGGBB.
@@ -53,7 +60,7 @@ inline constexpr std::uint32_t kRegionBoxColour = 0x1f4e99;
 const std::vector<std::uint32_t>& DensityColours();
 
 // The sea, the land and the borders for view, the bottom layer of every map.
-void DrawBasemap(cairo_t* cairo, const MapView& view, const Basemap& basemap);
+void DrawBasemap(cairo_t* cairo, const MapView& view, const Basemap& basemap, double scale = 1);
 
 class MapRenderer {
  public:
@@ -70,7 +77,11 @@ class MapRenderer {
   // How the last Draw showed the POIs.
   std::int64_t VisibleCount() const { return pois_.VisibleCount(); }
   bool DrewDensity() const { return pois_.DrewDensity(); }
+  const PoiLayer& Pois() const { return pois_; }
+  // The boxes the last Draw put over the map (title, scale bar, legend), in pixels.
+  const std::vector<PixelRect>& OverlayBoxes() const { return overlay_boxes_; }
 
  private:
   PoiLayer pois_;
+  std::vector<PixelRect> overlay_boxes_;
 };

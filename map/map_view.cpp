@@ -28,6 +28,27 @@ MapPoint DegreesOfMetres(MapPoint metres) {
               (360 / std::numbers::pi)};
 }
 
+double WrappedX(double x) {
+  if (x >= -kHalfWorld && x < kHalfWorld) return x;
+  const double wrapped = x - kWorldWidth * std::floor((x + kHalfWorld) / kWorldWidth);
+  return wrapped < kHalfWorld ? wrapped : -kHalfWorld;
+}
+
+MapPoint NearestCopy(const MapView& view, MapPoint point) {
+  if (!std::isfinite(point.x)) return point;
+  return {point.x - kWorldWidth * std::round((point.x - view.centre.x) / kWorldWidth), point.y};
+}
+
+std::vector<double> WorldCopies(const MapView& view) {
+  const MapBox visible = VisibleBox(view);
+  std::vector<double> shifts;
+  const double first = std::floor((visible.left + kHalfWorld) / kWorldWidth);
+  const double last = std::floor((visible.right + kHalfWorld) / kWorldWidth);
+  if (!std::isfinite(first) || !std::isfinite(last) || last - first > 4) return {0};
+  for (double copy = first; copy <= last; ++copy) shifts.push_back(copy * kWorldWidth);
+  return shifts;
+}
+
 MapBox VisibleBox(const MapView& view) {
   const MapPoint top_left = ToMetres(view, {0, 0});
   const MapPoint bottom_right = ToMetres(view, {double(view.width), double(view.height)});
@@ -44,9 +65,8 @@ MapView Clamped(MapView view) {
   }
   view.metres_per_pixel =
       std::min(view.metres_per_pixel, CoarsestMetresPerPixel(view.width, view.height));
-  view.centre.x = std::clamp(view.centre.x, -kHalfWorld, kHalfWorld);
+  view.centre.x = std::isfinite(view.centre.x) ? WrappedX(view.centre.x) : 0;
   view.centre.y = std::clamp(view.centre.y, -kHalfWorld, kHalfWorld);
-  if (std::isnan(view.centre.x)) view.centre.x = 0;
   if (std::isnan(view.centre.y)) view.centre.y = 0;
   return view;
 }
@@ -97,7 +117,7 @@ MapView Resized(const MapView& view, int width, int height) {
 
 MapView KeepInSight(const MapView& view, MapPoint point, int margin) {
   if (!std::isfinite(point.x) || !std::isfinite(point.y)) return view;
-  const MapPoint pixel = ToPixel(view, point);
+  const MapPoint pixel = ToPixel(view, NearestCopy(view, point));
   const double inset_x = std::min<double>(margin, view.width / 2.0);
   const double inset_y = std::min<double>(margin, view.height / 2.0);
   const double right = std::clamp(pixel.x, inset_x, view.width - inset_x) - pixel.x;

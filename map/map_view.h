@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 #include "record/mercator.h"
 
@@ -50,6 +51,12 @@ MapPoint DegreesOfMetres(MapPoint metres);
 inline constexpr double kHalfWorld = std::numbers::pi * EarthRadius;
 inline constexpr MapBox kWorldBox{-kHalfWorld, -kHalfWorld, kHalfWorld, kHalfWorld};
 
+// The world repeats east and west: x and x + kWorldWidth are the same place.
+inline constexpr double kWorldWidth = 2 * kHalfWorld;
+
+// x brought into [-kHalfWorld, kHalfWorld).
+double WrappedX(double x);
+
 // The closest a view may zoom in.
 inline constexpr double kFinestMetresPerPixel = 0.05;
 
@@ -72,6 +79,14 @@ inline MapPoint ToMetres(const MapView& view, MapPoint pixel) {
           view.centre.y - (pixel.y - view.height / 2.0) * view.metres_per_pixel};
 }
 
+// The copy of point (x moved by whole worlds) nearest the view's middle: where
+// a single mark or ring is drawn.
+MapPoint NearestCopy(const MapView& view, MapPoint point);
+
+// The shifts in x, whole worlds, of the copies of the world the view shows:
+// {0} unless the view reaches across 180 degrees.
+std::vector<double> WorldCopies(const MapView& view);
+
 // The Mercator box the image covers.
 MapBox VisibleBox(const MapView& view);
 
@@ -79,7 +94,8 @@ MapBox VisibleBox(const MapView& view);
 double CoarsestMetresPerPixel(int width, int height);
 
 // The view with its scale kept between the finest and the coarsest and its
-// centre inside the world.
+// centre inside the world: north and south it stops at the edge, east and
+// west it comes round again.
 MapView Clamped(MapView view);
 
 // Zooms by factor (above 1 zooms in) so that the point under pixel stays under it.
@@ -90,12 +106,13 @@ MapView Pan(const MapView& view, double right, double down);
 
 // The view that shows box whole in an image of width x height, with at least
 // margin pixels on every side; a box narrower than a kilometre is widened to
-// one around its middle, and an empty box gives the whole world.
+// one around its middle, and an empty box gives the whole world. The box may
+// reach east beyond 180 degrees (see MapPois::box).
 MapView Fit(const MapBox& box, int width, int height, int margin);
 
 // Keeps the centre and scale for an image of another size.
 MapView Resized(const MapView& view, int width, int height);
 
-// The view moved as little as possible to show point at least margin pixels
-// inside its edges; the same view when it already does.
+// The view moved as little as possible to show point (its nearest copy) at
+// least margin pixels inside its edges; the same view when it already does.
 MapView KeepInSight(const MapView& view, MapPoint point, int margin);

@@ -6,6 +6,9 @@
 //   xvfb-run -s "-screen 0 800x600x24" $snapshot samples/cities.csv docs/window.png
 //   xvfb-run -s "-screen 0 800x600x24" $snapshot start.png
 //   xvfb-run -s "-screen 0 1570x660x24" $snapshot --map INPUT.csv RECORD docs/map-window.png
+// or the map window alone over INPUT, its middle at LONGITUDE, LATITUDE and
+// METRES a pixel of the screen (0: fitted), once all is drawn:
+//   xvfb-run -s "-screen 0 1400x900x24" $snapshot --map-view INPUT.csv LON LAT METRES map.png
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -70,14 +73,52 @@ int SnapshotWithMap(QApplication& application, TForm1& form, const QString& inpu
   return saved ? 0 : 1;
 }
 
+// The map window alone, at a view, once its POIs, names and basemap are there.
+int SnapshotOfMap(QApplication& application, TForm1& form, const QStringList& arguments) {
+  form.findChild<QWidget*>("input")->setProperty("text", arguments[2]);
+  form.findChild<QAbstractButton*>("RadioButton1")->click();  // CSV in, degrees
+  form.findChild<QAbstractButton*>("RadioButton2")->click();
+  form.findChild<QAction*>("Karte1")->trigger();
+  auto* map = form.findChild<MapWindow*>("map_form");
+  map->resize(1280, 800);
+  const double metres = arguments[5].toDouble();
+  bool saved = false;
+  bool placed = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (map->Reading() || !map->InDrawingOrder() || !map->HasNames()) return;
+    MapCanvas* canvas = map->Canvas();
+    if (!placed) {
+      placed = true;
+      if (metres > 0) {
+        MapView view = canvas->View();
+        view.centre = MetresOfDegrees(arguments[3].toDouble(), arguments[4].toDouble());
+        view.metres_per_pixel = metres / canvas->devicePixelRatioF();
+        canvas->SetView(view);
+      }
+      return;
+    }
+    canvas->grab();  // draws, and asks for the basemap of this view
+    if (!canvas->BasemapCurrent()) return;
+    poll.stop();
+    saved = map->grab().save(arguments[6]);
+    application.quit();
+  });
+  poll.start(50);
+  application.exec();
+  return saved ? 0 : 1;
+}
+
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   const QStringList arguments = application.arguments();
   const bool with_map = arguments.size() == 5 && arguments[1] == "--map";
-  if (arguments.size() != 2 && arguments.size() != 3 && !with_map) {
+  const bool map_alone = arguments.size() == 7 && arguments[1] == "--map-view";
+  if (arguments.size() != 2 && arguments.size() != 3 && !with_map && !map_alone) {
     qWarning(
         "usage: window_snapshot [INPUT.csv] PICTURE.png\n"
-        "       window_snapshot --map INPUT.csv RECORD PICTURE.png");
+        "       window_snapshot --map INPUT.csv RECORD PICTURE.png\n"
+        "       window_snapshot --map-view INPUT.csv LONGITUDE LATITUDE METRES PICTURE.png");
     return 2;
   }
   LoadFormFonts();
@@ -86,6 +127,7 @@ int main(int argc, char* argv[]) {
   form.SetArguments({});
   form.show();
   bool saved = false;
+  if (map_alone) return SnapshotOfMap(application, form, arguments);
   if (with_map) {
     return SnapshotWithMap(application, form, arguments[2], arguments[3].toInt(), arguments[4]);
   }

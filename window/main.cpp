@@ -425,7 +425,11 @@ void TForm1::Karte1Click() {
           RadioButton15, RadioButton16, RadioButton17, RadioButton7, RadioButton8}) {
       connect(choice, &QRadioButton::toggled, map_window_, &MapWindow::ChoicesChanged);
     }
-    map_window_->move(frameGeometry().topRight() + QPoint(1, 0));
+    // A POI selected on the map shows in the record panel, unless a pass is showing its own.
+    connect(map_window_, &MapWindow::RecordPicked, this, [this](const TPoiRecord& record) {
+      if (!pass_running_) PaintRecord(record);
+    });
+    map_window_->Place(*this);
   }
   map_window_->show();
   map_window_->raise();

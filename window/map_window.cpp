@@ -1,19 +1,27 @@
 #include "window/map_window.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
+#include <QScreen>
+#include <QSettings>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
-#include <QWheelEvent>
 #include <atomic>
 #include <cmath>
 
+#include "formats/file_kinds.h"
+#include "map/map_picture.h"
+#include "map/map_text.h"
 #include "record/number_text.h"
 #include "record/windows1252.h"
 #include "run/pass.h"
@@ -22,14 +30,13 @@
 
 namespace {
 
-constexpr int kFitMargin = 24;         // pixels around the POIs when fitted
-constexpr int kSightMargin = 48;       // how far inside the edges a marked record is kept
-constexpr double kPointingRadius = 8;  // how near the pointer a POI counts as pointed at
-constexpr double kKeyZoom = 2;
-constexpr double kKeyStep = 100;  // pixels an arrow key moves the map
-constexpr int kDragThreshold = 3;
 constexpr int kRereadDelay = 200;  // ms of quiet after a choice before the file is read again
 constexpr int kProgressInterval = 50;
+constexpr QSize kFirstSize(900, 620);
+
+// Where the map window's place is remembered.
+QSettings Remembered() { return QSettings("poiconv", "poiconv-gui"); }
+constexpr const char* kGeometryKey = "map/geometry";
 
 QString Decoded(std::string_view bytes) {
   return QString::fromStdString(Windows1252ToUtf8(std::string(bytes)));
@@ -43,10 +50,23 @@ QString FailureText(const MapReadResult& result, const std::string& path) {
   return shown;
 }
 
-// "12 POIs"; when the filter drops every one because it tests metres against
-// its box in degrees, the status says so.
+QString Count(std::int64_t count) {
+  return QString::fromStdString(GroupedDigits(count, kWindowLanguage));
+}
+
+// "12 POIs", and what looks wrong in them: points at 0, 0, metres read as
+// degrees, POIs beyond the map's limit; when the filter drops every one
+// because it tests metres against its box in degrees, the status says so.
 QString StatusText(const MapPois& pois, const MapPoiSource& source) {
-  const QString count = QString::number(pois.Count()) + " POIs";
+  QString count = Count(pois.Count()) + " POIs";
+  if (pois.at_origin_count > 0) count += ", " + Count(pois.at_origin_count) + " bei 0,0";
+  if (pois.past_degrees_count > 0) {
+    count += ", " + Count(pois.past_degrees_count) +
+             " mit Grad \u00fcber 180/90 (Mercator-Meter als Grad gelesen?)";
+  }
+  if (pois.beyond_limit_count > 0) {
+    count += ", " + Count(pois.beyond_limit_count) + " jenseits des Kartenrands";
+  }
   const bool on_metres =
       source.region == TRegion::rgGermany && source.filtered_numbers == TNumberForm::nfMercator;
   if (!on_metres || pois.Count() == 0 || pois.dropped_count < pois.Count()) return count;
@@ -55,233 +75,40 @@ QString StatusText(const MapPois& pois, const MapPoiSource& source) {
          "Mercator-Koordinaten";
 }
 
-}  // namespace
-
-// --- The canvas ------------------------------------------------------------------
-
-MapCanvas::MapCanvas(QWidget* parent) : QWidget(parent) {
-  setObjectName("map_canvas");
-  setFocusPolicy(Qt::StrongFocus);
-  setMouseTracking(true);
-  setMinimumSize(200, 150);
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void MapCanvas::SetScene(const MapScene& scene) {
-  const std::optional<MapPoint> marked = scene_.marked;
-  scene_ = scene;
-  scene_.marked = marked;
-  scene_.highlighted.reset();
-  image_current_ = false;
-  update();
-}
-
-void MapCanvas::SetMarked(std::optional<MapPoint> marked) {
-  scene_.marked = marked;
-  if (marked) {
-    const MapView kept = KeepInSight(view_, *marked, kSightMargin);
-    if (kept.centre.x != view_.centre.x || kept.centre.y != view_.centre.y) SetView(kept);
+// A record's X and Y as read, named for what they are.
+QString CoordinatesText(MapPoint read_as, TNumberForm numbers) {
+  if (numbers == TNumberForm::nfMercator) {
+    return "X " + QString::fromStdString(DecimalText(read_as.x, 2, kWindowLanguage)) + " m  Y " +
+           QString::fromStdString(DecimalText(read_as.y, 2, kWindowLanguage)) + " m";
   }
-  image_current_ = false;
-  update();
-}
-
-void MapCanvas::SetTiles(TileLoader* tiles) {
-  scene_.tiles = tiles;
-  TilesArrived();
-}
-
-void MapCanvas::TilesArrived() {
-  image_current_ = false;
-  update();
-}
-
-void MapCanvas::SetView(const MapView& view) {
-  view_ = view;
-  fitted_ = false;
-  image_current_ = false;
-  update();
-}
-
-void MapCanvas::Fit() {
-  const qreal ratio = devicePixelRatioF();
-  const int width = std::max(1, qRound(this->width() * ratio));
-  const int height = std::max(1, qRound(this->height() * ratio));
-  SetView(::Fit(scene_.pois ? scene_.pois->box : MapBox{}, width, height, kFitMargin));
-  fitted_ = true;
-}
-
-MapPoint MapCanvas::ViewPixel(QPointF position) const {
-  const qreal ratio = devicePixelRatioF();
-  return {position.x() * ratio, position.y() * ratio};
-}
-
-std::optional<std::size_t> MapCanvas::PoiAt(QPoint position) const {
-  if (scene_.pois == nullptr) return std::nullopt;
-  const MapPoint pointer = ViewPixel(position);
-  double nearest = kPointingRadius * devicePixelRatioF();
-  nearest *= nearest;
-  std::optional<std::size_t> found;
-  const auto& places = scene_.pois->places;
-  for (std::size_t i = 0; i < places.size(); ++i) {
-    const MapPoint pixel = ToPixel(view_, {places[i].x, places[i].y});
-    const double dx = pixel.x - pointer.x;
-    const double dy = pixel.y - pointer.y;
-    // Written so that a place that is not a number is never near.
-    if (dx * dx + dy * dy < nearest) {
-      nearest = dx * dx + dy * dy;
-      found = i;
-    }
-  }
-  return found;
-}
-
-void MapCanvas::Highlight(std::optional<std::size_t> index, QPoint global_position) {
-  if (scene_.highlighted != index) {
-    scene_.highlighted = index;
-    image_current_ = false;
-    update();
-  }
-  emit PoiPointedAt(index, global_position);
-}
-
-namespace {
-
-bool SameView(const MapView& a, const MapView& b) {
-  return a.centre.x == b.centre.x && a.centre.y == b.centre.y &&
-         a.metres_per_pixel == b.metres_per_pixel && a.width == b.width && a.height == b.height;
+  return "L\u00e4nge " +
+         QString::fromStdString(DegreeLabel(read_as.x, kDegreeDecimals, true, kWindowLanguage)) +
+         "  Breite " +
+         QString::fromStdString(DegreeLabel(read_as.y, kDegreeDecimals, false, kWindowLanguage));
 }
 
 }  // namespace
 
-bool MapCanvas::BasemapCurrent() const {
-  return basemap_image_ && SameView(basemap_picture_.view, view_);
-}
-
-void MapCanvas::RequestBasemap() {
-  if (basemap_drawing_ || BasemapCurrent()) return;
-  basemap_drawing_ = true;
-  // Assigning joins the drawer before, which has finished: it reports last.
-  basemap_drawer_ = std::jthread([this, view = view_] {
-    std::shared_ptr<cairo_surface_t> image(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, view.width, view.height),
-        cairo_surface_destroy);
-    cairo_t* cairo = cairo_create(image.get());
-    DrawBasemap(cairo, view, BuiltInBasemap());
-    cairo_destroy(cairo);
-    cairo_surface_flush(image.get());
-    QMetaObject::invokeMethod(
-        this, [this, image, view] { BasemapDrawn(image, view); }, Qt::QueuedConnection);
-  });
-}
-
-void MapCanvas::BasemapDrawn(std::shared_ptr<cairo_surface_t> image, const MapView& view) {
-  basemap_drawing_ = false;
-  basemap_image_ = std::move(image);
-  basemap_picture_ = {basemap_image_.get(), view};
-  image_current_ = false;
-  update();
-}
-
-void MapCanvas::paintEvent(QPaintEvent*) {
-  const qreal ratio = devicePixelRatioF();
-  const QSize pixels(std::max(1, qRound(width() * ratio)), std::max(1, qRound(height() * ratio)));
-  if (image_.size() != pixels) {
-    // Cairo's ARGB32 and this are the same bytes on every platform Qt and Cairo share.
-    image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    image_.setDevicePixelRatio(ratio);
-    image_current_ = false;
+QRect MapWindowPlace(const QRect& main_frame, QSize size, const QRect& available) {
+  size = size.boundedTo(available.size());
+  QPoint at;
+  if (main_frame.right() + 1 + size.width() <= available.right() + 1) {
+    at = {main_frame.right() + 1, main_frame.top()};
+  } else if (main_frame.left() - size.width() >= available.left()) {
+    at = {main_frame.left() - size.width(), main_frame.top()};
+  } else {
+    // No room beside it: over it, a little down and right so that both show.
+    at = main_frame.topLeft() + QPoint(40, 40);
   }
-  if (!image_current_) {
-    view_ = Resized(view_, pixels.width(), pixels.height());
-    cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(image_.bits(), CAIRO_FORMAT_ARGB32, pixels.width(),
-                                            pixels.height(), int(image_.bytesPerLine()));
-    cairo_t* cairo = cairo_create(surface);
-    // Until the basemap for this view is drawn, the last one stands in for it.
-    scene_.basemap = nullptr;
-    scene_.basemap_picture = basemap_image_ ? &basemap_picture_ : nullptr;
-    scene_.tile_scale = ratio;
-    renderer_.Draw(cairo, view_, scene_);
-    RequestBasemap();
-    cairo_destroy(cairo);
-    cairo_surface_destroy(surface);
-    image_current_ = true;
-  }
-  QPainter painter(this);
-  painter.drawImage(QPoint(0, 0), image_);
+  at.setX(std::clamp(at.x(), available.left(), available.right() + 1 - size.width()));
+  at.setY(std::clamp(at.y(), available.top(), available.bottom() + 1 - size.height()));
+  return {at, size};
 }
 
-void MapCanvas::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  // After the paint that this size brings, so that neither waits for the other.
-  QTimer::singleShot(0, this, [this] {
-    const qreal ratio = devicePixelRatioF();
-    renderer_.Reserve(qRound(width() * ratio), qRound(height() * ratio));
-  });
-  if (fitted_) return Fit();
-  const qreal ratio = devicePixelRatioF();
-  SetView(Resized(view_, qRound(width() * ratio), qRound(height() * ratio)));
-}
-
-void MapCanvas::wheelEvent(QWheelEvent* event) {
-  // One notch (120) zooms by a fifth.
-  const double factor = std::pow(1.2, event->angleDelta().y() / 120.0);
-  SetView(ZoomAbout(view_, ViewPixel(event->position()), factor));
-  event->accept();
-}
-
-void MapCanvas::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-  drag_from_ = event->position();
-  drag_view_ = view_;
-  dragged_ = false;
-}
-
-void MapCanvas::mouseMoveEvent(QMouseEvent* event) {
-  if (!drag_from_ || !(event->buttons() & Qt::LeftButton)) {
-    Highlight(PoiAt(event->position().toPoint()), event->globalPosition().toPoint());
-    return;
-  }
-  const QPointF moved = event->position() - *drag_from_;
-  if (!dragged_ && moved.manhattanLength() < kDragThreshold) return;
-  dragged_ = true;
-  const qreal ratio = devicePixelRatioF();
-  SetView(Pan(drag_view_, moved.x() * ratio, moved.y() * ratio));
-}
-
-void MapCanvas::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !drag_from_) return QWidget::mouseReleaseEvent(event);
-  drag_from_.reset();
-  if (!dragged_) Highlight(PoiAt(event->position().toPoint()), event->globalPosition().toPoint());
-}
-
-void MapCanvas::keyPressEvent(QKeyEvent* event) {
-  const MapPoint middle{view_.width / 2.0, view_.height / 2.0};
-  switch (event->key()) {
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-      return SetView(ZoomAbout(view_, middle, kKeyZoom));
-    case Qt::Key_Minus:
-      return SetView(ZoomAbout(view_, middle, 1 / kKeyZoom));
-    case Qt::Key_Left:
-      return SetView(Pan(view_, kKeyStep, 0));
-    case Qt::Key_Right:
-      return SetView(Pan(view_, -kKeyStep, 0));
-    case Qt::Key_Up:
-      return SetView(Pan(view_, 0, kKeyStep));
-    case Qt::Key_Down:
-      return SetView(Pan(view_, 0, -kKeyStep));
-    case Qt::Key_Home:
-      return Fit();
-    default:
-      QWidget::keyPressEvent(event);
-  }
-}
-
-// --- The window ----------------------------------------------------------------
-
+// A reading owns all it works on, so that it may outlive the window: one
+// stalled on a pipe is left to itself, never waited for on the window's thread.
 struct MapWindow::ReadJob {
+  std::stop_source stop;
   MapPoiSource source;
   std::shared_ptr<MapPois> pois = std::make_shared<MapPois>();
   MapReadResult result;
@@ -296,19 +123,36 @@ MapWindow::MapWindow(SettingsSource settings, QWidget* parent)
   // It must not keep the program alive once the main window has closed.
   setAttribute(Qt::WA_QuitOnClose, false);
   setFont(FormFont(8));
-  resize(900, 620);
+  resize(kFirstSize);
 
   canvas_ = new MapCanvas(this);
   fit_button_ = new QToolButton(this);
   fit_button_->setObjectName("map_fit");
   fit_button_->setText("Einpassen");
   fit_button_->setToolTip("Alle POIs zeigen (Pos1)");
+  open_button_ = new QToolButton(this);
+  open_button_->setObjectName("map_open");
+  open_button_->setText("\u00d6ffnen...");
+  open_button_->setToolTip("Eine Datei auf der Karte zeigen (auch GPX, KML, GeoJSON)");
+  setAcceptDrops(true);
+  export_button_ = new QToolButton(this);
+  export_button_->setObjectName("map_export");
+  export_button_->setText("Exportieren...");
+  export_button_->setToolTip("Den Ausschnitt als PNG oder PDF speichern");
+  search_ = new QLineEdit(this);
+  search_->setObjectName("map_search");
+  search_->setPlaceholderText("Name suchen");
+  search_->setClearButtonEnabled(true);
+  search_->setMaximumWidth(160);
   info_ = new QLabel(this);
   info_->setObjectName("map_info");
   info_->setTextFormat(Qt::PlainText);
   info_->setMinimumWidth(100);
   status_ = new QLabel(this);
   status_->setObjectName("map_status");
+  pointer_ = new QLabel(this);
+  pointer_->setObjectName("map_pointer");
+  pointer_->setTextFormat(Qt::PlainText);
   progress_ = new QProgressBar(this);
   progress_->setObjectName("map_progress");
   progress_->setRange(0, 100);
@@ -320,7 +164,11 @@ MapWindow::MapWindow(SettingsSource settings, QWidget* parent)
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(fit_button_);
   bottom->addWidget(basemap_);
+  bottom->addWidget(open_button_);
+  bottom->addWidget(export_button_);
+  bottom->addWidget(search_);
   bottom->addWidget(info_, 1);
+  bottom->addWidget(pointer_);
   bottom->addWidget(status_);
   bottom->addWidget(progress_);
   auto* layout = new QVBoxLayout(this);
@@ -335,19 +183,158 @@ MapWindow::MapWindow(SettingsSource settings, QWidget* parent)
   progress_timer_->setInterval(kProgressInterval);
 
   connect(fit_button_, &QToolButton::clicked, canvas_, &MapCanvas::Fit);
+  connect(open_button_, &QToolButton::clicked, this, &MapWindow::ChooseFile);
+  connect(export_button_, &QToolButton::clicked, this, &MapWindow::ChooseExport);
+  connect(search_, &QLineEdit::returnPressed, this, [this] {
+    if (!Find(search_->text()))
+      status_->setText("Kein Name enth\u00e4lt \u201e" + search_->text() + "\u201c");
+  });
   connect(reread_timer_, &QTimer::timeout, this, &MapWindow::StartReading);
   connect(progress_timer_, &QTimer::timeout, this, &MapWindow::ShowProgress);
   connect(canvas_, &MapCanvas::PoiPointedAt, this, &MapWindow::ShowPoi);
   connect(basemap_, &BasemapChoice::LoaderChanged, canvas_, &MapCanvas::SetTiles);
   connect(basemap_, &BasemapChoice::TilesArrived, canvas_, &MapCanvas::TilesArrived);
   connect(basemap_, &BasemapChoice::Problem, status_, &QLabel::setText);
+  connect(canvas_, &MapCanvas::PointerMoved, this, &MapWindow::ShowPointer);
+  connect(canvas_, &MapCanvas::ClusterPointedAt, this, &MapWindow::ShowCluster);
+  connect(canvas_, &MapCanvas::PoiSelected, this, &MapWindow::PickRecord);
 }
 
-MapWindow::~MapWindow() = default;
+MapWindow::~MapWindow() {
+  if (job_) job_->stop.request_stop();
+  if (picking_) picking_->request_stop();
+}
+
+void MapWindow::Place(const QWidget& main_window) {
+  if (restoreGeometry(Remembered().value(kGeometryKey).toByteArray())) return;
+  const QScreen* screen = main_window.screen();
+  const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  // The map's frame is as wide as the main window's, which is shown.
+  const QRect frame = main_window.frameGeometry();
+  const QRect inner = main_window.geometry();
+  const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                         frame.right() - inner.right(), frame.bottom() - inner.bottom());
+  const QRect place = MapWindowPlace(frame, size().grownBy(margins), available);
+  setGeometry(place.marginsRemoved(margins));
+}
 
 void MapWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (stale_) StartReading();
+}
+
+void MapWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  Remembered().setValue(kGeometryKey, saveGeometry());
+}
+
+void MapWindow::OpenFile(const QString& path) {
+  own_file_ = path;
+  input_at_open_ = settings_().InputPath;
+  stale_ = true;
+  if (isVisible()) StartReading();
+}
+
+void MapWindow::ChooseFile() {
+  const QString path = QFileDialog::getOpenFileName(
+      this, "Datei \u00f6ffnen", QString(),
+      "POI-Dateien (*.csv *.dat *.asc *.gpx *.kml *.kmz *.geojson *.geojsonl *.json);;Alle "
+      "Dateien (*)");
+  if (!path.isEmpty()) OpenFile(path);
+}
+
+void MapWindow::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.size() == 1 && urls[0].isLocalFile()) event->acceptProposedAction();
+}
+
+void MapWindow::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.size() != 1 || !urls[0].isLocalFile()) return;
+  event->acceptProposedAction();
+  OpenFile(urls[0].toLocalFile());
+}
+
+bool MapWindow::Find(const QString& text) {
+  if (!pois_ || !pois_->HasDetails() || text.isEmpty()) return false;
+  const std::size_t count = pois_->places.size();
+  // Where each record's place is, to go on from the selected one in the file's order.
+  std::vector<std::uint32_t> place_of(count);
+  for (std::size_t place = 0; place < count; ++place) {
+    place_of[pois_->Record(place)] = static_cast<std::uint32_t>(place);
+  }
+  const std::optional<std::size_t> selected = canvas_->Selected();
+  const std::size_t start = selected ? pois_->Record(*selected) + 1 : 0;
+  for (std::size_t step = 0; step < count; ++step) {
+    const std::size_t record = (start + step) % count;
+    if (!Decoded(pois_->Name(record)).contains(text, Qt::CaseInsensitive)) continue;
+    const std::size_t place = place_of[record];
+    if (!std::isfinite(pois_->places[place].x)) continue;
+    canvas_->SelectAndShow(place);
+    ShowPoi(place, canvas_->mapToGlobal(canvas_->rect().center()));
+    return true;
+  }
+  return false;
+}
+
+void MapWindow::PickRecord(std::size_t place) {
+  if (!pois_ || place >= pois_->places.size()) return;
+  if (picking_) picking_->request_stop();
+  picking_ = std::make_shared<std::stop_source>();
+  // Like the reading, never joined: a stalled file holds nothing but itself.
+  std::thread([stop = picking_, source = shown_source_, record = pois_->Record(place),
+               window = QPointer<MapWindow>(this)] {
+    const std::stop_token token = stop->get_token();
+    std::optional<TPoiRecord> picked =
+        ReadMapRecord(source, record, [&token] { return token.stop_requested(); });
+    if (!picked || token.stop_requested()) return;
+    QMetaObject::invokeMethod(
+        qApp,
+        [window, stop, picked = std::move(*picked)] {
+          if (window && !stop->stop_requested()) emit window->RecordPicked(picked);
+        },
+        Qt::QueuedConnection);
+  }).detach();
+}
+
+void MapWindow::ChooseExport() {
+  const QString path = QFileDialog::getSaveFileName(this, "Ausschnitt exportieren", QString(),
+                                                    "PNG (*.png);;PDF (*.pdf)");
+  if (!path.isEmpty()) ExportView(path);
+}
+
+bool MapWindow::ExportView(const QString& path) {
+  const std::string name = QFile::encodeName(path).toStdString();
+  const std::optional<PictureKind> kind = PictureKindOfName(name);
+  MapScene scene = canvas_->Scene();
+  scene.basemap = &BuiltInBasemap();
+  scene.basemap_picture = nullptr;
+  scene.highlighted.reset();
+  std::string error = "nur .png, .svg oder .pdf";
+  if (kind && WriteMapPicture(name, *kind, canvas_->View(), scene, error)) {
+    status_->setText("Gespeichert: " + QFileInfo(path).fileName());
+    return true;
+  }
+  status_->setText(path + " kann nicht geschrieben werden (" + QString::fromStdString(error) + ")");
+  return false;
+}
+
+MapPoiSource MapWindow::SourceToRead() {
+  const TRunSettings settings = settings_();
+  // Another input in the main window: the map follows it again.
+  if (!own_file_.isEmpty() && settings.InputPath != input_at_open_) own_file_.clear();
+  MapPoiSource source = MapSourceOf(settings);
+  if (!own_file_.isEmpty()) source.path = QFile::encodeName(own_file_).toStdString();
+  // An exchange kind is named by its extension, as on the command line; the
+  // main window's kind choices know only the device kinds.
+  const std::optional<TFileKind> named = KindFromName(source.path, false);
+  if (named && !KindInfo(*named).device) {
+    source.kind = *named;
+    source.numbers = TNumberForm::nfLongLat;
+  } else if (!own_file_.isEmpty() && named) {
+    source.kind = *named;
+  }
+  return source;
 }
 
 void MapWindow::ChoicesChanged() {
@@ -362,21 +349,33 @@ void MapWindow::PassEnded() {
 }
 
 void MapWindow::ShowRecord(const TPoiRecord& record, TNumberForm numbers) {
-  if (isVisible()) canvas_->SetMarked(MetresOfRecord(record.X, record.Y, numbers));
+  // A file of the map's own is not the one the pass steps through.
+  if (isVisible() && own_file_.isEmpty())
+    canvas_->SetMarked(MetresOfRecord(record.X, record.Y, numbers));
 }
 
 void MapWindow::StartReading() {
   reread_timer_->stop();
   stale_ = false;
-  const TRunSettings settings = settings_();
+  if (job_) job_->stop.request_stop();
   auto job = std::make_shared<ReadJob>();
-  job->source = MapSourceOf(settings);
+  job->source = SourceToRead();
   job_ = job;
-  // Assigning stops the reading before and waits for it: at most a few
-  // thousand records, since it looks at its stop token that often.
   // The POIs are on the map as soon as their places are read; their drawing
   // order and, from a second reading, their names follow while they are shown.
-  reader_ = std::jthread([this, job](std::stop_token stop) {
+  // The reading is never joined: a newer one or the window's end stops it,
+  // and what it reports after that goes nowhere.
+  std::thread([job, window = QPointer<MapWindow>(this)] {
+    const std::stop_token stop = job->stop.get_token();
+    // Runs on the window's thread, and only while the window is there.
+    auto report = [&window](auto done) {
+      QMetaObject::invokeMethod(
+          qApp,
+          [window, done] {
+            if (window) done(*window);
+          },
+          Qt::QueuedConnection);
+    };
     MapReadHooks hooks;
     hooks.progress = [&job](std::uint64_t read, std::uint64_t total) {
       job->bytes_read = read;
@@ -389,23 +388,20 @@ void MapWindow::StartReading() {
       job->result = ReadMapPois(job->source, hooks, *job->pois);
     }
     if (stop.stop_requested()) return;
-    QMetaObject::invokeMethod(
-        this, [this, job] { ReadingDone(job); }, Qt::QueuedConnection);
+    report([job](MapWindow& map) { map.ReadingDone(job); });
     if (job->result.outcome != MapReadOutcome::read) return;
 
     auto order = std::make_shared<MapDrawingOrder>(DrawingOrderOf(*job->pois));
     if (stop.stop_requested()) return;
-    QMetaObject::invokeMethod(
-        this, [this, job, order] { OrderDone(job, order); }, Qt::QueuedConnection);
+    report([job, order](MapWindow& map) { map.OrderDone(job, order); });
 
     hooks.keep_details = true;
     hooks.progress = nullptr;
     auto details = std::make_shared<MapPois>();
     if (ReadMapPois(job->source, hooks, *details).outcome != MapReadOutcome::read) return;
     if (stop.stop_requested()) return;
-    QMetaObject::invokeMethod(
-        this, [this, job, details] { DetailsDone(job, details); }, Qt::QueuedConnection);
-  });
+    report([job, details](MapWindow& map) { map.DetailsDone(job, details); });
+  }).detach();
   progress_->setValue(0);
   progress_->show();
   status_->setText("Lese Datei...");
@@ -478,11 +474,33 @@ void MapWindow::ShowPoi(std::optional<std::size_t> index, QPoint global_position
   const MapPoint read_as = pois_->read_as[record];
   QString text = Decoded(pois_->Name(record));
   if (!pois_->Remark(record).empty()) text += " \u2013 " + Decoded(pois_->Remark(record));
-  text += "   Lat./E " +
-          QString::fromStdString(FormatFixed(read_as.x, kDegreePrecision, kDegreeDecimals)) +
-          "  Long./N " +
-          QString::fromStdString(FormatFixed(read_as.y, kDegreePrecision, kDegreeDecimals));
+  text += "   " + CoordinatesText(read_as, shown_source_.numbers);
   if (pois_->Dropped(*index)) text += "   (vom Filter gel\u00f6scht)";
   info_->setText(text);
   QToolTip::showText(global_position, text, canvas_);
+}
+
+void MapWindow::ShowCluster(const PoiCluster& cluster, QPoint global_position) {
+  QString text = QString::fromStdString(GroupedDigits(cluster.Count(), kWindowLanguage)) + " POIs";
+  if (pois_ && pois_->HasDetails()) {
+    QStringList names;
+    for (int i = 0; i < std::min(cluster.known, 3); ++i) {
+      names << Decoded(pois_->Name(pois_->Record(cluster.first[i])));
+    }
+    text += ": " + names.join(", ");
+    if (cluster.Count() > names.size()) text += ", \u2026";
+  }
+  info_->setText(text);
+  QToolTip::showText(global_position, text, canvas_);
+}
+
+void MapWindow::ShowPointer(std::optional<MapPoint> metres) {
+  if (!metres) return pointer_->clear();
+  // As many decimals as a pixel is small: a pixel's degrees change the last one.
+  const MapPoint degrees = DegreesOfMetres(*metres);
+  const double degrees_per_pixel = canvas_->View().metres_per_pixel * 180 / kHalfWorld;
+  const int decimals = std::clamp(int(std::ceil(-std::log10(degrees_per_pixel))), 0, 6);
+  pointer_->setText(
+      QString::fromStdString(DegreeLabel(degrees.y, decimals, false, kWindowLanguage) + "  " +
+                             DegreeLabel(degrees.x, decimals, true, kWindowLanguage)));
 }

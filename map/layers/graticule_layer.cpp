@@ -58,22 +58,27 @@ void HaloText(cairo_t* cairo, const std::string& text, double x, double y) {
 
 }  // namespace
 
-std::vector<GraticuleLabel> DrawGraticuleLines(cairo_t* cairo, const MapView& view) {
-  const GraticuleStep step = ChooseStep(view, 90);
+std::vector<GraticuleLabel> DrawGraticuleLines(cairo_t* cairo, const MapView& view,
+                                               MapLanguage language, double scale) {
+  const GraticuleStep step = ChooseStep(view, 90 * scale);
   const MapBox visible = VisibleBox(view);
   const MapPoint south_west =
       DegreesOfMetres({visible.left, std::max(visible.bottom, -kHalfWorld)});
   const MapPoint north_east = DegreesOfMetres({visible.right, std::min(visible.top, kHalfWorld)});
   std::vector<GraticuleLabel> labels;
   cairo_new_path(cairo);
-  const double first_longitude = std::ceil(std::max(south_west.x, -180.0) / step.degrees);
-  const double last_longitude = std::floor(std::min(north_east.x, 180.0) / step.degrees);
+  // The view may reach across 180 degrees: its lines go on into the next
+  // copy of the world, labelled as the longitudes they are there.
+  const double first_longitude = std::ceil(std::max(south_west.x, -540.0) / step.degrees);
+  const double last_longitude = std::floor(std::min(north_east.x, 540.0) / step.degrees);
   for (double i = first_longitude; i <= last_longitude; ++i) {
     const double longitude = i * step.degrees;
     const double x = ToPixel(view, MetresOfDegrees(longitude, 0)).x;
     cairo_move_to(cairo, x, 0);
     cairo_line_to(cairo, x, view.height);
-    labels.push_back({DegreeLabel(longitude, step.decimals, true), x, double(view.height), true});
+    const double wrapped = longitude - 360 * std::round(longitude / 360);
+    labels.push_back(
+        {DegreeLabel(wrapped, step.decimals, true, language), x, double(view.height), true});
   }
   const double first_latitude = std::ceil(std::max(south_west.y, -85.0) / step.degrees);
   const double last_latitude = std::floor(std::min(north_east.y, 85.0) / step.degrees);
@@ -82,18 +87,21 @@ std::vector<GraticuleLabel> DrawGraticuleLines(cairo_t* cairo, const MapView& vi
     const double y = ToPixel(view, MetresOfDegrees(0, latitude)).y;
     cairo_move_to(cairo, 0, y);
     cairo_line_to(cairo, view.width, y);
-    labels.push_back({DegreeLabel(latitude, step.decimals, false), 0, y, false});
+    labels.push_back({DegreeLabel(latitude, step.decimals, false, language), 0, y, false});
   }
   SetColour(cairo, kGraticuleColour, 0.7);
-  cairo_set_line_width(cairo, 0.8);
+  cairo_set_line_width(cairo, 0.8 * scale);
   cairo_stroke(cairo);
   return labels;
 }
 
-void DrawGraticuleLabels(cairo_t* cairo, const std::vector<GraticuleLabel>& labels,
-                         const std::vector<PixelRect>& boxes, const MapView& view) {
+std::vector<PixelRect> DrawGraticuleLabels(cairo_t* cairo,
+                                           const std::vector<GraticuleLabel>& labels,
+                                           const std::vector<PixelRect>& boxes,
+                                           const MapView& view) {
   UseFont(cairo, kFontSize - 1, false);
   std::vector<PixelRect> taken = boxes;
+  std::vector<PixelRect> written;
   for (const GraticuleLabel& label : labels) {
     const double width = TextWidth(cairo, label.text);
     PixelRect rect;
@@ -109,6 +117,8 @@ void DrawGraticuleLabels(cairo_t* cairo, const std::vector<GraticuleLabel>& labe
       continue;
     }
     taken.push_back({rect.left - 6, rect.top, rect.right + 6, rect.bottom});
+    written.push_back(rect);
     HaloText(cairo, label.text, rect.left, rect.bottom - 2);
   }
+  return written;
 }

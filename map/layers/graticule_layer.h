@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "map/layers/drawing.h"
+#include "map/map_text.h"
 #include "map/map_view.h"
 
 struct GraticuleLabel {
@@ -18,8 +19,12 @@ struct GraticuleLabel {
 
 // Draws the lines and returns their labels, which are written last, around
 // the boxes drawn over the map.
-std::vector<GraticuleLabel> DrawGraticuleLines(cairo_t* cairo, const MapView& view);
+std::vector<GraticuleLabel> DrawGraticuleLines(cairo_t* cairo, const MapView& view,
+                                               MapLanguage language, double scale = 1);
 
-// Writes each label at its line's end unless it would cover a box or the label before it.
-void DrawGraticuleLabels(cairo_t* cairo, const std::vector<GraticuleLabel>& labels,
-                         const std::vector<PixelRect>& boxes, const MapView& view);
+// Writes each label at its line's end unless it would cover a box or the label
+// before it; returns where the labels went.
+std::vector<PixelRect> DrawGraticuleLabels(cairo_t* cairo,
+                                           const std::vector<GraticuleLabel>& labels,
+                                           const std::vector<PixelRect>& boxes,
+                                           const MapView& view);

@@ -36,8 +36,14 @@ std::vector<std::string> CountLines(const MapScene& scene, std::int64_t visible)
   std::vector<std::string> lines;
   if (scene.pois == nullptr) return lines;
   const MapPois& pois = *scene.pois;
-  lines.push_back(PoiCountLine(pois.Count(), pois.unplaced_count, visible));
-  if (scene.region_box) lines.push_back(RegionCountLine(pois.Count(), pois.dropped_count));
+  lines.push_back(PoiCountLine(pois.Count(), pois.unplaced_count, visible, scene.language,
+                               pois.beyond_limit_count));
+  if (pois.beyond_limit_count > 0) {
+    lines.push_back(BeyondLimitLine(pois.beyond_limit_count, scene.language));
+  }
+  if (scene.region_box) {
+    lines.push_back(RegionCountLine(pois.Count(), pois.dropped_count, scene.language));
+  }
   return lines;
 }
 
@@ -70,30 +76,36 @@ void DrawRegionBox(cairo_t* cairo, const MapView& view) {
 
 PixelRect DrawTitle(cairo_t* cairo, const MapScene& scene, std::int64_t visible) {
   const std::vector<std::string> lines = CountLines(scene, visible);
+  // The box is measured from the fonts' own heights, so that every line's
+  // descenders stay inside it whatever the size.
+  cairo_font_extents_t title_font;
+  cairo_font_extents_t line_font;
   UseFont(cairo, kTitleSize, true);
+  cairo_font_extents(cairo, &title_font);
   double width = TextWidth(cairo, scene.title);
   UseFont(cairo, kFontSize, false);
+  cairo_font_extents(cairo, &line_font);
   for (const std::string& line : lines) width = std::max(width, TextWidth(cairo, line));
-  const double line_height = kFontSize + 5;
-  const PixelRect rect{kPad, kPad, kPad * 3 + width,
-                       kPad * 2 + kTitleSize + 4 + line_height * lines.size()};
+  const double line_height = line_font.ascent + line_font.descent + 2;
+  const double height = title_font.ascent + title_font.descent + line_height * lines.size();
+  const PixelRect rect{kPad, kPad, kPad * 3 + width, kPad * 3 + height};
   DrawPanel(cairo, rect);
   SetColour(cairo, kTextColour);
   UseFont(cairo, kTitleSize, true);
-  double y = kPad * 2 + kTitleSize - 2;
+  double y = kPad * 2 + title_font.ascent;
   cairo_move_to(cairo, kPad * 2, y);
   cairo_show_text(cairo, scene.title.c_str());
+  y += title_font.descent;
   UseFont(cairo, kFontSize, false);
-  y += 4;
   for (const std::string& line : lines) {
     y += line_height;
-    cairo_move_to(cairo, kPad * 2, y);
+    cairo_move_to(cairo, kPad * 2, y - line_font.descent - 1);
     cairo_show_text(cairo, line.c_str());
   }
   return rect;
 }
 
-PixelRect DrawScaleBar(cairo_t* cairo, const MapView& view) {
+PixelRect DrawScaleBar(cairo_t* cairo, const MapView& view, MapLanguage language) {
   constexpr double kLongest = 140;
   const double latitude = DegreesOfMetres(view.centre).y;
   const double ground_per_pixel =
@@ -116,12 +128,13 @@ PixelRect DrawScaleBar(cairo_t* cairo, const MapView& view) {
   cairo_stroke(cairo);
   UseFont(cairo, kFontSize - 1, false);
   cairo_move_to(cairo, left, bottom - 10);
-  cairo_show_text(cairo, DistanceLabel(length).c_str());
+  cairo_show_text(cairo, DistanceLabel(length, language).c_str());
   return rect;
 }
 
 PixelRect DrawDensityLegend(cairo_t* cairo, const MapView& view, std::uint32_t most_kept,
-                            std::uint32_t most_dropped) {
+                            std::uint32_t most_dropped, MapLanguage language) {
+  const LegendWords& words = LegendWordsOf(language);
   constexpr double kRampWidth = 160;
   constexpr double kRampHeight = 10;
   const bool both = most_dropped > 0;
@@ -134,7 +147,7 @@ PixelRect DrawDensityLegend(cairo_t* cairo, const MapView& view, std::uint32_t m
   const double left = rect.left + kPad;
   double y = rect.top + kPad + kFontSize;
   cairo_move_to(cairo, left, y);
-  cairo_show_text(cairo, "POIs per pixel");
+  cairo_show_text(cairo, words.title);
   auto ramp = [&](std::uint32_t most, std::uint32_t (*colour_at)(double), const char* what) {
     y += 6;
     DrawRamp(cairo, left, y, kRampWidth, kRampHeight, colour_at);
@@ -143,12 +156,12 @@ PixelRect DrawDensityLegend(cairo_t* cairo, const MapView& view, std::uint32_t m
     SetColour(cairo, kTextColour);
     cairo_move_to(cairo, left, y);
     cairo_show_text(cairo, (std::string("1 ") + what).c_str());
-    const std::string top = GroupedDigits(most);
+    const std::string top = GroupedDigits(most, language);
     cairo_move_to(cairo, left + kRampWidth - TextWidth(cairo, top), y);
     cairo_show_text(cairo, top.c_str());
     y += 2;
   };
-  if (most_kept > 0) ramp(most_kept, ViridisAt, both ? "kept" : "");
-  if (both) ramp(most_dropped, DroppedGreyAt, "dropped");
+  if (most_kept > 0) ramp(most_kept, ViridisAt, both ? words.kept : "");
+  if (both) ramp(most_dropped, DroppedGreyAt, words.dropped);
   return rect;
 }

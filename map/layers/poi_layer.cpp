@@ -3,17 +3,26 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "map/layers/drawing.h"
+#include "map/layers/label_placer.h"
 #include "map/map_renderer.h"
+#include "record/windows1252.h"
 
 namespace {
 
 constexpr std::uint32_t kMarkColour = 0xe6007e;
 constexpr std::uint32_t kHighlightColour = 0x0b3d91;
+constexpr std::uint32_t kSelectionColour = 0x00a0e0;
 constexpr double kDotRadius = 4;
+constexpr double kClusterCell = 56;  // pixels: the least width of a cluster's cell
+constexpr double kNameSize = 11;     // the names' lettering
+constexpr double kClusterTextSize = 10;
 
 // viridis (matplotlib's, CC0): every 16th of its 256 colours, the rest in between.
 constexpr std::array<std::uint32_t, 17> kViridisStops = {
@@ -43,6 +52,42 @@ void DrawRing(cairo_t* cairo, MapPoint centre, double radius, std::uint32_t colo
   SetColour(cairo, colour);
   cairo_set_line_width(cairo, width);
   cairo_stroke(cairo);
+}
+
+}  // namespace
+
+namespace {
+
+// Each count becomes the most in the square of radius pixels around it, so
+// that a single busy pixel (5,000 POIs at one point) shows as a blob and not a
+// speck. Two passes, along the rows and then down the columns.
+void WidenToBlobs(std::vector<std::uint32_t>& counts, int width, int height, int radius,
+                  std::vector<std::uint32_t>& scratch) {
+  if (radius < 1) radius = 1;
+  scratch.assign(counts.size(), 0);
+  for (int row = 0; row < height; ++row) {
+    const std::uint32_t* in = counts.data() + std::size_t(row) * width;
+    std::uint32_t* out = scratch.data() + std::size_t(row) * width;
+    for (int column = 0; column < width; ++column) {
+      if (in[column] == 0) continue;
+      const int first = std::max(0, column - radius);
+      const int last = std::min(width - 1, column + radius);
+      for (int at = first; at <= last; ++at) out[at] = std::max(out[at], in[column]);
+    }
+  }
+  std::fill(counts.begin(), counts.end(), 0);
+  for (int row = 0; row < height; ++row) {
+    const std::uint32_t* in = scratch.data() + std::size_t(row) * width;
+    const int first = std::max(0, row - radius);
+    const int last = std::min(height - 1, row + radius);
+    for (int column = 0; column < width; ++column) {
+      if (in[column] == 0) continue;
+      for (int at = first; at <= last; ++at) {
+        std::uint32_t& out = counts[std::size_t(at) * width + column];
+        out = std::max(out, in[column]);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -81,18 +126,26 @@ void PoiLayer::Reserve(int width, int height) {
   DensityImage(width, height);
 }
 
-void PoiLayer::Draw(cairo_t* cairo, const MapView& view, const MapPois* pois) {
+void PoiLayer::Draw(cairo_t* cairo, const MapView& view, const MapPois* pois, double scale) {
   visible_ = 0;
   density_drawn_ = false;
   most_kept_ = most_dropped_ = 0;
+  scale_ = scale;
+  dots_.clear();
+  drawn_clusters_.clear();
   if (pois == nullptr) return;
-  CountVisible(view, *pois);
-  density_drawn_ = visible_ > kMostDots;
-  if (density_drawn_) {
-    DrawDensity(cairo, view);
+  if (view.metres_per_pixel >= kDensityMetresPerPixel * scale) {
+    CountVisible(view, *pois);
+    if (visible_ > kMostDots) {
+      density_drawn_ = true;
+      return DrawDensity(cairo, view);
+    }
+    clustering_.GatherSome(view, *pois, few_visible_, kClusterCell * scale);
   } else {
-    DrawDots(cairo, view, *pois);
+    clustering_.Gather(view, *pois, kClusterCell * scale);
+    visible_ = clustering_.Visible();
   }
+  DrawClusters(cairo, view, *pois);
 }
 
 cairo_surface_t* PoiLayer::DensityImage(int width, int height) {
@@ -119,36 +172,63 @@ void PoiLayer::CountVisible(const MapView& view, const MapPois& pois) {
   const double height = view.height;
   const std::size_t count = pois.places.size();
   std::int64_t visible = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double x = (pois.places[i].x - left) * per_metre;
-    const double y = (top - pois.places[i].y) * per_metre;
+  // Counts the POI at x, y (pixels) if it is in view; true if it is.
+  auto count_at = [&](std::size_t i, double x, double y) {
     // One branch, not four: in most views it goes the same way for nearly
     // every POI. A place that is not a number fails it too.
     const bool inside = (x >= 0) & (x < width) & (y >= 0) & (y < height);
-    if (!inside) continue;
+    if (!inside) return false;
     const std::size_t cell = static_cast<std::size_t>(y) * view.width + static_cast<std::size_t>(x);
     if (filtered && pois.dropped[i] != 0) {
       ++dropped_counts_[cell];
     } else {
       ++kept_counts_[cell];
     }
-    if (++visible <= kMostDots) few_visible_.push_back(static_cast<std::uint32_t>(i));
+    return true;
+  };
+  const std::vector<double> copies = WorldCopies(view);
+  if (copies.size() == 1 && copies[0] == 0) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const double x = (pois.places[i].x - left) * per_metre;
+      const double y = (top - pois.places[i].y) * per_metre;
+      if (!count_at(i, x, y)) continue;
+      if (++visible <= kMostDots) few_visible_.push_back(static_cast<std::uint32_t>(i));
+    }
+  } else {
+    // Across 180 degrees: each copy of the world in view has its POIs, but
+    // each POI counts once.
+    for (std::size_t i = 0; i < count; ++i) {
+      const double y = (top - pois.places[i].y) * per_metre;
+      bool seen = false;
+      for (const double shift : copies) {
+        seen |= count_at(i, (pois.places[i].x + shift - left) * per_metre, y);
+      }
+      if (seen && ++visible <= kMostDots) few_visible_.push_back(static_cast<std::uint32_t>(i));
+    }
   }
   visible_ = visible;
 }
 
 // A dot, drawn once: copying it is many times faster than drawing a circle per POI.
 cairo_surface_t* PoiLayer::DotImage(bool dropped) {
+  if (dot_scale_ != scale_) {
+    for (cairo_surface_t*& old : dot_images_) {
+      if (old != nullptr) cairo_surface_destroy(old);
+      old = nullptr;
+    }
+    dot_scale_ = scale_;
+  }
   cairo_surface_t*& image = dot_images_[dropped ? 1 : 0];
   if (image != nullptr) return image;
+  const double radius = kDotRadius * scale_;
   // Odd, so that its middle is the middle of a pixel.
-  const int size = static_cast<int>(2 * std::ceil(kDotRadius + 1)) + 1;
+  const int size = static_cast<int>(2 * std::ceil(radius + scale_)) + 1;
   image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
   cairo_t* cairo = cairo_create(image);
-  cairo_arc(cairo, size / 2.0, size / 2.0, kDotRadius + 0.75, 0, 2 * std::numbers::pi);
+  cairo_arc(cairo, size / 2.0, size / 2.0, radius + 0.75 * scale_, 0, 2 * std::numbers::pi);
   SetColour(cairo, 0xffffff);
   cairo_fill(cairo);
-  cairo_arc(cairo, size / 2.0, size / 2.0, kDotRadius - 0.25, 0, 2 * std::numbers::pi);
+  cairo_arc(cairo, size / 2.0, size / 2.0, radius - 0.25 * scale_, 0, 2 * std::numbers::pi);
   SetColour(cairo, dropped ? kDroppedColour : kDotColour);
   cairo_fill(cairo);
   cairo_destroy(cairo);
@@ -165,12 +245,13 @@ void PoiLayer::DrawDots(cairo_t* cairo, const MapView& view, const MapPois& pois
     cairo_new_path(cairo);
     cairo_surface_t* dot = pixels ? DotImage(dropped) : nullptr;
     const int size = pixels ? cairo_image_surface_get_width(dot) : 0;
-    for (const std::uint32_t i : few_visible_) {
+    for (const std::uint32_t i : dots_) {
       if (pois.Dropped(i) != dropped) continue;
-      const MapPoint centre = ToPixel(view, {pois.places[i].x, pois.places[i].y});
+      const MapPoint centre =
+          ToPixel(view, NearestCopy(view, {pois.places[i].x, pois.places[i].y}));
       if (!pixels) {
         cairo_new_sub_path(cairo);
-        cairo_arc(cairo, centre.x, centre.y, kDotRadius, 0, 2 * std::numbers::pi);
+        cairo_arc(cairo, centre.x, centre.y, kDotRadius * scale_, 0, 2 * std::numbers::pi);
         continue;
       }
       // The dot's middle on the middle of the POI's pixel, whole pixels only.
@@ -182,7 +263,7 @@ void PoiLayer::DrawDots(cairo_t* cairo, const MapView& view, const MapPois& pois
     }
     if (pixels) continue;
     SetColour(cairo, 0xffffff);
-    cairo_set_line_width(cairo, 1.5);
+    cairo_set_line_width(cairo, 1.5 * scale_);
     cairo_stroke_preserve(cairo);
     SetColour(cairo, dropped ? kDroppedColour : kDotColour);
     cairo_fill(cairo);
@@ -210,6 +291,12 @@ void PoiLayer::DrawDensity(cairo_t* cairo, const MapView& view) {
   unsigned char* data = cairo_image_surface_get_data(density_image_);
   const int stride = cairo_image_surface_get_stride(density_image_);
   const bool filtered = !dropped_counts_.empty() && dropped_counts_.size() == kept_counts_.size();
+  WidenToBlobs(kept_counts_, view.width, view.height, static_cast<int>(std::lround(scale_)),
+               blob_rows_);
+  if (filtered) {
+    WidenToBlobs(dropped_counts_, view.width, view.height, static_cast<int>(std::lround(scale_)),
+                 blob_rows_);
+  }
   for (int row = 0; row < view.height; ++row) {
     auto* out = reinterpret_cast<std::uint32_t*>(data + std::size_t(row) * stride);
     const std::size_t first = std::size_t(row) * view.width;
@@ -230,23 +317,130 @@ void PoiLayer::DrawDensity(cairo_t* cairo, const MapView& view) {
   cairo_paint(cairo);
 }
 
-void DrawHighlight(cairo_t* cairo, const MapView& view, const MapPois& pois, std::size_t place) {
+namespace {
+
+// A ring round the POI at place, where it is drawn.
+void RingRound(cairo_t* cairo, const MapView& view, const MapPois& pois, std::size_t place,
+               double radius, std::uint32_t colour, double width) {
   if (place >= pois.places.size()) return;
   const MapPlace at = pois.places[place];
-  DrawRing(cairo, ToPixel(view, {at.x, at.y}), 7, kHighlightColour, 2);
+  DrawRing(cairo, ToPixel(view, NearestCopy(view, {at.x, at.y})), radius, colour, width);
 }
 
-void DrawMark(cairo_t* cairo, const MapView& view, MapPoint marked) {
-  const MapPoint centre = ToPixel(view, marked);
+}  // namespace
+
+void DrawHighlight(cairo_t* cairo, const MapView& view, const MapPois& pois, std::size_t place,
+                   double scale) {
+  RingRound(cairo, view, pois, place, 7 * scale, kHighlightColour, 2 * scale);
+}
+
+void DrawSelection(cairo_t* cairo, const MapView& view, const MapPois& pois, std::size_t place,
+                   double scale) {
+  RingRound(cairo, view, pois, place, 9 * scale, kSelectionColour, 3 * scale);
+}
+
+void DrawMark(cairo_t* cairo, const MapView& view, MapPoint marked, double scale) {
+  const MapPoint centre = ToPixel(view, NearestCopy(view, marked));
   if (!std::isfinite(centre.x) || !std::isfinite(centre.y)) return;
-  constexpr double kRadius = 10;
-  DrawRing(cairo, centre, kRadius, kMarkColour, 2.5);
+  const double radius = 10 * scale;
+  DrawRing(cairo, centre, radius, kMarkColour, 2.5 * scale);
   cairo_new_path(cairo);
   for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-    cairo_move_to(cairo, centre.x + dx * (kRadius + 2), centre.y + dy * (kRadius + 2));
-    cairo_line_to(cairo, centre.x + dx * (kRadius + 9), centre.y + dy * (kRadius + 9));
+    cairo_move_to(cairo, centre.x + dx * (radius + 2 * scale),
+                  centre.y + dy * (radius + 2 * scale));
+    cairo_line_to(cairo, centre.x + dx * (radius + 9 * scale),
+                  centre.y + dy * (radius + 9 * scale));
   }
   SetColour(cairo, kMarkColour);
-  cairo_set_line_width(cairo, 2.5);
+  cairo_set_line_width(cairo, 2.5 * scale);
   cairo_stroke(cairo);
+}
+
+namespace {
+
+// A cluster's POIs are dots when they are few and no two of them overlap.
+bool AsDots(const PoiCluster& cluster, const MapView& view, const MapPois& pois, double apart) {
+  if (cluster.Count() > kClusterSample) return false;
+  for (int i = 0; i < cluster.known; ++i) {
+    const MapPlace a = pois.places[cluster.first[i]];
+    for (int j = 0; j < i; ++j) {
+      const MapPlace b = pois.places[cluster.first[j]];
+      const double dx = (double(a.x) - double(b.x)) / view.metres_per_pixel;
+      const double dy = (double(a.y) - double(b.y)) / view.metres_per_pixel;
+      if (dx * dx + dy * dy < apart * apart) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void PoiLayer::DrawClusters(cairo_t* cairo, const MapView& view, const MapPois& pois) {
+  const double apart = 2 * (kDotRadius + 1) * scale_;
+  for (const PoiCluster& cluster : clustering_.Clusters()) {
+    if (AsDots(cluster, view, pois, apart)) {
+      dots_.insert(dots_.end(), cluster.first.begin(), cluster.first.begin() + cluster.known);
+    } else {
+      // Larger with more, by the count's digits.
+      const double radius = (9 + 3.5 * std::log10(double(cluster.Count()))) * scale_;
+      drawn_clusters_.push_back({cluster, radius});
+    }
+  }
+  DrawDots(cairo, view, pois);
+  UseFont(cairo, kClusterTextSize * scale_, true);
+  for (const DrawnCluster& drawn : drawn_clusters_) {
+    const PoiCluster& cluster = drawn.cluster;
+    cairo_new_path(cairo);
+    cairo_arc(cairo, cluster.x, cluster.y, drawn.radius, 0, 2 * std::numbers::pi);
+    SetColour(cairo, cluster.kept > 0 ? kDotColour : kDroppedColour);
+    cairo_fill_preserve(cairo);
+    SetColour(cairo, 0xffffff);
+    cairo_set_line_width(cairo, 1.5 * scale_);
+    cairo_stroke(cairo);
+    const std::string count = std::to_string(cluster.Count());
+    cairo_text_extents_t extents;
+    cairo_text_extents(cairo, count.c_str(), &extents);
+    cairo_move_to(cairo, cluster.x - extents.x_bearing - extents.width / 2,
+                  cluster.y - extents.y_bearing - extents.height / 2);
+    cairo_show_text(cairo, count.c_str());
+  }
+}
+
+void PoiLayer::DrawNames(cairo_t* cairo, const MapView& view, const MapPois& pois,
+                         const std::vector<PixelRect>& taken) {
+  if (!pois.HasDetails() || dots_.empty() || dots_.size() > kMostNames) return;
+  LabelPlacer placer(view.width, view.height);
+  for (const PixelRect& box : taken) placer.Take(box);
+  const double dot = (kDotRadius + 1) * scale_;
+  std::vector<MapPoint> centres;
+  for (const std::uint32_t i : dots_) {
+    const MapPoint centre = ToPixel(view, NearestCopy(view, {pois.places[i].x, pois.places[i].y}));
+    centres.push_back(centre);
+    placer.Take({centre.x - dot, centre.y - dot, centre.x + dot, centre.y + dot});
+  }
+  for (const DrawnCluster& drawn : drawn_clusters_) {
+    const double r = drawn.radius;
+    placer.Take(
+        {drawn.cluster.x - r, drawn.cluster.y - r, drawn.cluster.x + r, drawn.cluster.y + r});
+  }
+  UseFont(cairo, kNameSize * scale_, false);
+  cairo_font_extents_t font;
+  cairo_font_extents(cairo, &font);
+  for (std::size_t n = 0; n < dots_.size(); ++n) {
+    const std::string name = Windows1252ToUtf8(std::string(pois.Name(pois.Record(dots_[n]))));
+    if (name.empty()) continue;
+    const double text_width = TextWidth(cairo, name);
+    const std::optional<PixelRect> box = placer.Place(centres[n].x, centres[n].y, text_width,
+                                                      font.ascent + font.descent, dot + 2 * scale_);
+    if (!box) continue;
+    cairo_new_path(cairo);
+    cairo_move_to(cairo, box->left, box->top + font.ascent);
+    cairo_text_path(cairo, name.c_str());
+    cairo_set_line_width(cairo, 3 * scale_);
+    cairo_set_line_join(cairo, CAIRO_LINE_JOIN_ROUND);
+    SetColour(cairo, 0xffffff, 0.85);
+    cairo_stroke_preserve(cairo);
+    SetColour(cairo, kTextColour);
+    cairo_fill(cairo);
+  }
 }

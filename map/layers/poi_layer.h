@@ -1,6 +1,8 @@
-// The POIs: a dot for each while few are in view, else the counts per pixel
-// coloured on a logarithmic scale; the one the pointer points at, and the
-// record a view pass shows.
+// The POIs: clusters with their counts on a grid fixed to the world, which
+// split as one zooms in, and dots where a cluster's few POIs no longer
+// overlap; far out, with many in view, the counts per pixel coloured on a
+// logarithmic scale. Names beside the dots while few are in view; the one
+// the pointer points at, and the record a view pass shows.
 #pragma once
 
 #include <cairo.h>
@@ -9,8 +11,21 @@
 #include <cstdint>
 #include <vector>
 
+#include "map/layers/drawing.h"
+#include "map/layers/poi_clusters.h"
 #include "map/map_pois.h"
 #include "map/map_view.h"
+
+// From this scale out, many POIs in view are a density layer, not clusters.
+inline constexpr double kDensityMetresPerPixel = 10000;
+// Up to this many dots in view get their names.
+inline constexpr std::size_t kMostNames = 400;
+
+// A cluster as drawn, for the pointer to find.
+struct DrawnCluster {
+  PoiCluster cluster;
+  double radius;  // pixels
+};
 
 class PoiLayer {
  public:
@@ -19,8 +34,13 @@ class PoiLayer {
   PoiLayer(const PoiLayer&) = delete;
   PoiLayer& operator=(const PoiLayer&) = delete;
 
-  // Draws pois, when there are any, and counts what is in view.
-  void Draw(cairo_t* cairo, const MapView& view, const MapPois* pois);
+  // Draws pois, when there are any, and counts what is in view; scale sizes
+  // the dots and lettering (the device's pixels per pixel).
+  void Draw(cairo_t* cairo, const MapView& view, const MapPois* pois, double scale = 1);
+  // Writes the names beside the dots of the last Draw, where they cover
+  // neither each other nor a dot, a cluster or one of taken.
+  void DrawNames(cairo_t* cairo, const MapView& view, const MapPois& pois,
+                 const std::vector<PixelRect>& taken);
   // Makes the memory of a view of this size ready beforehand.
   void Reserve(int width, int height);
 
@@ -29,9 +49,13 @@ class PoiLayer {
   bool DrewDensity() const { return density_drawn_; }
   std::uint32_t MostKeptInAPixel() const { return most_kept_; }
   std::uint32_t MostDroppedInAPixel() const { return most_dropped_; }
+  // What the last Draw showed: the places drawn as dots, and the clusters.
+  const std::vector<std::uint32_t>& Dots() const { return dots_; }
+  const std::vector<DrawnCluster>& DrawnClusters() const { return drawn_clusters_; }
 
  private:
   void CountVisible(const MapView& view, const MapPois& pois);
+  void DrawClusters(cairo_t* cairo, const MapView& view, const MapPois& pois);
   void DrawDots(cairo_t* cairo, const MapView& view, const MapPois& pois);
   void DrawDensity(cairo_t* cairo, const MapView& view);
   cairo_surface_t* DotImage(bool dropped);
@@ -46,15 +70,26 @@ class PoiLayer {
   std::vector<std::uint32_t> few_visible_;
   std::int64_t visible_ = 0;
   bool density_drawn_ = false;
+  double scale_ = 1;
+  PoiClustering clustering_;
+  std::vector<std::uint32_t> dots_;
+  std::vector<DrawnCluster> drawn_clusters_;
+  std::vector<std::uint32_t> blob_rows_;  // the density's counts widened to blobs
   cairo_surface_t* density_image_ = nullptr;
-  cairo_surface_t* dot_images_[2] = {nullptr, nullptr};  // kept, dropped
+  cairo_surface_t* dot_images_[2] = {nullptr, nullptr};  // kept, dropped, at dot_scale_
+  double dot_scale_ = 0;
 };
 
 // A ring around the POI at place; nothing for a place pois does not have.
-void DrawHighlight(cairo_t* cairo, const MapView& view, const MapPois& pois, std::size_t place);
+void DrawHighlight(cairo_t* cairo, const MapView& view, const MapPois& pois, std::size_t place,
+                   double scale = 1);
 
 // A ring with four ticks around the marked point.
-void DrawMark(cairo_t* cairo, const MapView& view, MapPoint marked);
+void DrawMark(cairo_t* cairo, const MapView& view, MapPoint marked, double scale = 1);
+
+// The ring a selected POI gets: thicker than the pointer's.
+void DrawSelection(cairo_t* cairo, const MapView& view, const MapPois& pois, std::size_t place,
+                   double scale = 1);
 
 // The density layer's colours, from one POI a pixel (share 0) to the most (share 1).
 std::uint32_t ViridisAt(double share);

@@ -178,6 +178,7 @@ TEST(CommandLineTest, TheFilesMustBeTheOnesTheOptionsCallFor) {
       {{"--output-dir", "d", "--view", "-t", "csv", "a"},
        "--view and --output-dir exclude each other"},
       {{"--map-size", "10x10", "a", "b"}, "--map-size needs --map PICTURE"},
+      {{"--map-scale", "2", "a", "b"}, "--map-scale needs --map PICTURE"},
       {{"--map", "m.png"}, "--map takes one file: INPUT"},
       {{"--map", "m.png", "a", "b"}, "--map takes one file: INPUT"},
       // The first option of a conversion given is the one named.

@@ -203,6 +203,13 @@ TEST(PlanTest, MapPictureKindAndSize) {
       {"m.png", "10x-5", 0, 0},
       {"m.png", "10x10x10", 0, 0},
       {"m.png", " 10x10", 0, 0},
+      // Paper: points for a document, whose default is A4 across; 150 pixels an inch for a PNG.
+      {"m.pdf", "", 842, 595},
+      {"m.svg", "A4", 595, 842},
+      {"m.pdf", "a3-Landscape", 1191, 842},
+      {"m.png", "A4", 1240, 1754},
+      {"m.png", "A4-", 0, 0},
+      {"m.png", "A6", 0, 0},
   };
   for (const auto& c : cases) {
     Words words = {"--map", c.picture, "a.csv"};
@@ -210,12 +217,35 @@ TEST(PlanTest, MapPictureKindAndSize) {
     const auto planned = PlanOf(words);
     if (c.width == 0) {
       EXPECT_EQ(std::get<UsageError>(planned).messages,
-                Words{"--map-size " + c.size + ": give WIDTHxHEIGHT in pixels, each 1 to 16384"});
+                Words{"--map-size " + c.size +
+                      ": give WIDTHxHEIGHT in pixels, each 1 to 16384, or a paper: A5 to A0 or "
+                      "letter, -landscape for across"});
       continue;
     }
     const MapPicture& picture = std::get<Plan>(planned).map.value();
     EXPECT_EQ(picture.path, c.picture);
     EXPECT_EQ(std::pair(picture.width, picture.height), std::pair(c.width, c.height)) << c.size;
+  }
+  // --map-scale sizes the lettering; a PNG on paper is drawn at 150 pixels an inch besides.
+  const struct {
+    Words words;
+    double scale;  // 0: refused
+  } scales[] = {
+      {{"--map", "m.png", "a.csv"}, 1},
+      {{"--map", "m.png", "--map-scale", "2", "a.csv"}, 2},
+      {{"--map", "m.pdf", "--map-scale", "1.5", "--map-size", "A3", "a.csv"}, 1.5},
+      {{"--map", "m.png", "--map-scale", "2", "--map-size", "A4", "a.csv"}, 2 * 150.0 / 72},
+      {{"--map", "m.png", "--map-scale", "0", "a.csv"}, 0},
+      {{"--map", "m.png", "--map-scale", "17", "a.csv"}, 0},
+      {{"--map", "m.png", "--map-scale", "2x", "a.csv"}, 0},
+  };
+  for (const auto& c : scales) {
+    const auto planned = PlanOf(c.words);
+    if (c.scale == 0) {
+      EXPECT_EQ(std::get<UsageError>(planned).messages.at(0).substr(0, 12), "--map-scale ");
+      continue;
+    }
+    EXPECT_DOUBLE_EQ(std::get<Plan>(planned).map.value().scale, c.scale);
   }
   EXPECT_EQ(std::get<UsageError>(PlanOf({"--map", "m.gif", "a.csv"})).messages,
             Words{"--map m.gif: the name names no picture kind; use .png, .svg or .pdf"});

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "map/layers/poi_clusters.h"
 #include "record/number_text.h"
 #include "record/region.h"
 #include "support/temp_folder.h"
@@ -110,8 +111,10 @@ TEST_F(MapPictureTest, AKeptDotShowsOverADroppedOneAtTheSamePlace) {
     source_.path = Write("edge.csv", bytes);
     ASSERT_EQ(ReadMapPois(source_, {}, pois_).outcome, MapReadOutcome::read);
     ASSERT_EQ(pois_.dropped_count, 1);
+    // One place, two POIs: a cluster of two, in the kept colour (left of its count).
     const Surface image = DrawPng();
-    EXPECT_EQ(PixelAt(image.get(), PixelOf(kGermanyBox.west, 51)), kDotColour) << bytes;
+    const MapPoint at = PixelOf(kGermanyBox.west, 51);
+    EXPECT_EQ(PixelAt(image.get(), {at.x - 7, at.y}), kDotColour) << bytes;
   }
 }
 
@@ -124,8 +127,8 @@ TEST_F(MapPictureTest, WithoutTheFilterNoBoxAndNoGrey) {
   EXPECT_NE(PixelAt(image.get(), PixelOf(kGermanyBox.west, 51)), kRegionBoxColour);
 }
 
-TEST_F(MapPictureTest, ManyPoisBecomeCountsPerPixel) {
-  // 5,000 POIs a pixel apart around Berlin, and one pixel of them twice.
+TEST_F(MapPictureTest, ManyPoisAreClustersNearAndADensityFarOut) {
+  // 5,000 POIs a pixel apart around Berlin, and 5,000 more at one point in Paris.
   std::string bytes;
   const MapPoint berlin = PixelOf(13.4, 52.5);
   for (int i = 0; i < 5000; ++i) {
@@ -134,23 +137,69 @@ TEST_F(MapPictureTest, ManyPoisBecomeCountsPerPixel) {
                                          std::floor(berlin.y) - 25 + i / 100 + 0.5}));
     bytes += "P,," + FormatCoordinate(place.x) + "," + FormatCoordinate(place.y) + ",,,,\r\n";
   }
-  bytes += "P,," + FormatCoordinate(13.4) + "," + FormatCoordinate(52.5) + ",,,,\r\n";
+  for (int i = 0; i < 5000; ++i) bytes += "Paris,,2.35,48.85,,,,\r\n";
   source_.path = Write("many.csv", bytes);
   source_.region = TRegion::rgAll;
   ASSERT_EQ(ReadMapPois(source_, {}, pois_).outcome, MapReadOutcome::read);
   scene_.region_box = false;
 
   MapRenderer renderer;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
-  cairo_t* cairo = cairo_create(surface);
-  renderer.Draw(cairo, view_, scene_);
-  cairo_destroy(cairo);
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight));
+  auto draw = [&](const MapView& view) {
+    cairo_t* cairo = cairo_create(surface.get());
+    renderer.Draw(cairo, view, scene_);
+    cairo_destroy(cairo);
+  };
+  // Germany: clusters, each POI in one of them, Paris's 5,000 in one.
+  draw(view_);
+  EXPECT_FALSE(renderer.DrewDensity());
+  EXPECT_EQ(renderer.VisibleCount(), 10000);
+  std::int64_t clustered = std::int64_t(renderer.Pois().Dots().size());
+  bool paris = false;
+  for (const DrawnCluster& drawn : renderer.Pois().DrawnClusters()) {
+    clustered += drawn.cluster.Count();
+    paris |= drawn.cluster.Count() == 5000;
+  }
+  EXPECT_EQ(clustered, 10000);
+  EXPECT_TRUE(paris);
+
+  // The world: the density layer, where one busy point is a blob, not a speck.
+  const MapView world = Fit(MapBox{}, kWidth, kHeight, 0);
+  draw(world);
   EXPECT_TRUE(renderer.DrewDensity());
-  EXPECT_EQ(renderer.VisibleCount(), 5001);
-  // One POI: the scale's first colour; the doubled pixel: its last.
-  EXPECT_EQ(PixelAt(surface, {berlin.x + 10, berlin.y + 10}), DensityColours().front());
-  EXPECT_EQ(PixelAt(surface, berlin), DensityColours().back());
-  cairo_surface_destroy(surface);
+  EXPECT_EQ(renderer.VisibleCount(), 10000);
+  const MapPoint at = ToPixel(world, MetresOfDegrees(2.35, 48.85));
+  for (const MapPoint& near : {at, MapPoint{at.x - 1, at.y}, MapPoint{at.x + 1, at.y + 1}}) {
+    EXPECT_EQ(PixelAt(surface.get(), near), DensityColours().back()) << near.x << ", " << near.y;
+  }
+}
+
+TEST_F(MapPictureTest, ClustersSplitAsOneZoomsInAndKeepTheirCount) {
+  // 1,000 POIs on a grid around Berlin: each step in splits the clusters, never losing a POI.
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) {
+    bytes += "P,," + FormatCoordinate(13 + (i % 40) * 0.02) + "," +
+             FormatCoordinate(52.3 + (i / 40) * 0.02) + ",,,,\r\n";
+  }
+  source_.path = Write("grid.csv", bytes);
+  source_.region = TRegion::rgAll;
+  ASSERT_EQ(ReadMapPois(source_, {}, pois_).outcome, MapReadOutcome::read);
+  MapView view = Fit(pois_.box, kWidth, kHeight, 40);
+  view.metres_per_pixel *= 16;
+  std::size_t last = 0;
+  std::size_t first = 0;
+  for (int step = 0; step < 5; ++step, view.metres_per_pixel /= 2) {
+    PoiClustering clustering;
+    clustering.Gather(view, pois_, 56);
+    std::int64_t total = 0;
+    for (const PoiCluster& cluster : clustering.Clusters()) total += cluster.Count();
+    EXPECT_EQ(total, 1000) << step;
+    EXPECT_GE(clustering.Clusters().size(), last) << step;
+    last = clustering.Clusters().size();
+    if (step == 0) first = last;
+  }
+  EXPECT_LE(first, 4u);
+  EXPECT_GE(last, 20u);
 }
 
 TEST_F(MapPictureTest, SvgAndPdfAreDocumentsOfTheirKind) {

@@ -98,20 +98,72 @@ TEST_F(MapPoisTest, ABadCoordinateIsToldAndTheRecordKept) {
   EXPECT_EQ(notes[0].text, "Bad,Row,east,52,,,,");
 }
 
-TEST_F(MapPoisTest, WhatMercatorCannotPlaceHasNoPlaceOnTheMap) {
-  // The south pole lies at minus infinity (the logarithm of tan 0); beyond
-  // either pole the tangent is negative and its logarithm not a number.
+TEST_F(MapPoisTest, PolesAreBeyondTheMapAndWhatIsNoPlaceHasNone) {
+  // Mercator reaches about 85.05 degrees. Nearer either pole a POI is told as
+  // beyond the map's limit, whether its y is finite (90 N in double
+  // arithmetic), infinite (90 S) or just past the edge (89.9 N); beyond
+  // either pole the tangent is negative and its logarithm not a number: no place.
   ASSERT_TRUE(std::isinf(MetresOfDegrees(0, -90).y));
-  ASSERT_EQ(ReadCsv(kBerlin + "South pole,,0,-90,,,,\r\n" + "Beyond,,0,91,,,,\r\n" +
-                    "Below,,0,-91,,,,\r\n" + kMunich)
+  ASSERT_TRUE(std::isfinite(MetresOfDegrees(0, 90).y));
+  ASSERT_EQ(ReadCsv(kBerlin + "South pole,,0,-90,,,,\r\n" + "North pole,,0,90,,,,\r\n" +
+                    "Near,,0,89.9,,,,\r\n" + "Beyond,,0,91,,,,\r\n" + "Below,,0,-91,,,,\r\n" +
+                    kMunich + "Edge,,0,85.05,,,,\r\n")
                 .outcome,
             MapReadOutcome::read);
-  EXPECT_EQ(pois_.Count(), 5);
-  EXPECT_EQ(pois_.unplaced_count, 3);
-  for (const int unplaced : {1, 2, 3}) EXPECT_FALSE(std::isfinite(pois_.places[unplaced].y));
-  // The box holds the placed ones only.
+  EXPECT_EQ(pois_.Count(), 8);
+  EXPECT_EQ(pois_.beyond_limit_count, 3);
+  EXPECT_EQ(pois_.unplaced_count, 2);
+  for (const int off_map : {1, 2, 3, 4, 5}) EXPECT_FALSE(std::isfinite(pois_.places[off_map].y));
+  // The box holds the POIs on the map only: 85.05 N is just inside.
   EXPECT_DOUBLE_EQ(pois_.box.bottom, MetresOfDegrees(0, 48.137393).y);
-  EXPECT_DOUBLE_EQ(pois_.box.top, MetresOfDegrees(0, 52.520007).y);
+  EXPECT_DOUBLE_EQ(pois_.box.top, MetresOfDegrees(0, 85.05).y);
+}
+
+TEST_F(MapPoisTest, PointsAtNoughtAndMetresReadAsDegreesAreCounted) {
+  ASSERT_EQ(ReadCsv(kBerlin + "Zero,,0,0,,,,\r\n" + "Zero too,,0.0,0.00,,,,\r\n" +
+                    "Metres,,1490566,6887001,,,,\r\n" + "Lat,,10,95,,,,\r\n")
+                .outcome,
+            MapReadOutcome::read);
+  EXPECT_EQ(pois_.at_origin_count, 2);
+  EXPECT_EQ(pois_.past_degrees_count, 2);
+  // Read as metres, the same numbers are no sign of anything.
+  MapPoiSource metres;
+  metres.numbers = TNumberForm::nfMercator;
+  ASSERT_EQ(ReadCsv("Metres,,1490566,6887001,,,,\r\n", metres).outcome, MapReadOutcome::read);
+  EXPECT_EQ(pois_.past_degrees_count, 0);
+}
+
+TEST_F(MapPoisTest, ARecordIsReadAgainWholeByItsNumber) {
+  MapPoiSource source;
+  source.path = Write("pois.csv", kBerlin + kMunich + kParis);
+  const std::optional<TPoiRecord> munich = ReadMapRecord(source, 1, nullptr);
+  ASSERT_TRUE(munich);
+  EXPECT_EQ(std::string(munich->Name), "M\xFCnchen");
+  EXPECT_EQ(std::string(munich->PostCode), "80331");
+  EXPECT_DOUBLE_EQ(munich->Y, 48.137393);
+  EXPECT_FALSE(ReadMapRecord(source, 3, nullptr));  // the file has only three
+  source.path = Path("gone.csv");
+  EXPECT_FALSE(ReadMapRecord(source, 0, nullptr));
+}
+
+TEST_F(MapPoisTest, TheBoxTakesTheShortWayAcross180Degrees) {
+  const struct {
+    std::string rows;
+    double west, east;  // the box's edges in degrees; east may pass 180
+  } cases[] = {
+      // Fiji and Samoa: 10 degrees across the date line, not 350 round the world.
+      {"Suva,,178.44,-18.14,,,,\r\nApia,,-171.76,-13.83,,,,\r\n", 178.44, 188.24},
+      {"A,,179.9,0,,,,\r\nB,,-179.9,0,,,,\r\nC,,170,0,,,,\r\n", 170, 180.1},
+      // Berlin and Tokyo: the short way is within the world.
+      {kBerlin + "Tokyo,,139.69,35.69,,,,\r\n", 13.404954, 139.69},
+      // Spread round the world: the widest gap (between 60 W and 60 E) is left out.
+      {"A,,-170,0,,,,\r\nB,,-60,0,,,,\r\nC,,60,0,,,,\r\nD,,170,0,,,,\r\n", 60, 300},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(ReadCsv(c.rows).outcome, MapReadOutcome::read);
+    EXPECT_NEAR(pois_.box.left, MetresOfDegrees(c.west, 0).x, 0.01) << c.rows;
+    EXPECT_NEAR(pois_.box.right, MetresOfDegrees(c.east, 0).x, 0.01) << c.rows;
+  }
 }
 
 TEST_F(MapPoisTest, AnEmptyFileHoldsNoPoiAsInAPass) {

@@ -94,4 +94,23 @@ TEST(MapText, TheTitleCountsWhatIsInView) {
   EXPECT_EQ(RegionCountLine(1000000, 0), "Germany filter: 1,000,000 kept, 0 dropped (grey)");
 }
 
+TEST(MapText, TheWindowWritesGermanWithADecimalComma) {
+  constexpr MapLanguage kGerman = MapLanguage::german;
+  const std::string degree = "\xC2\xB0";
+  EXPECT_EQ(GroupedDigits(1234567, kGerman), "1.234.567");
+  EXPECT_EQ(DegreeLabel(52.5, 1, false, kGerman), "52,5" + degree + "N");
+  EXPECT_EQ(DegreeLabel(10, 0, true, kGerman), "10" + degree + "O");
+  EXPECT_EQ(DegreeLabel(-10, 0, true, kGerman), "10" + degree + "W");
+  EXPECT_EQ(DistanceLabel(0.05, kGerman), "0,05 m");
+  EXPECT_EQ(DistanceLabel(5000, kGerman), "5 km");
+  EXPECT_EQ(PoiCountLine(12000, 2000, 5000, kGerman),
+            "5.000 von 12.000 POIs im Bild, 2.000 ohne Ort");
+  EXPECT_EQ(RegionCountLine(5, 2, kGerman),
+            "Deutschland-Filter: 3 behalten, 2 gel\xC3\xB6scht (grau)");
+  // POIs beyond the map's limit are never in view: the rest in view is all.
+  EXPECT_EQ(PoiCountLine(10, 1, 7, kGerman, 2), "10 POIs, 1 ohne Ort");
+  EXPECT_EQ(BeyondLimitLine(2, kGerman), "2 POIs jenseits des Kartenrands (Pol)");
+  EXPECT_EQ(BeyondLimitLine(1), "1 POI beyond the map's limit (pole)");
+}
+
 }  // namespace

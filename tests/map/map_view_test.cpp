@@ -101,11 +101,32 @@ TEST(MapView, PanMovesTheMapWithTheDrag) {
   EXPECT_DOUBLE_EQ(pixel.y, 30);
   EXPECT_DOUBLE_EQ(moved.metres_per_pixel, kView.metres_per_pixel);
 
-  // The centre stays inside the world however far the drag goes: dragging
-  // left and down brings the east and the north into view.
+  // The centre stays inside the world however far the drag goes: north and
+  // south it stops at the edge, east and west the world comes round again.
   const MapView far = Pan(kView, -1e12, 1e12);
-  EXPECT_DOUBLE_EQ(far.centre.x, kHalfWorld);
+  EXPECT_GE(far.centre.x, -kHalfWorld);
+  EXPECT_LT(far.centre.x, kHalfWorld);
   EXPECT_DOUBLE_EQ(far.centre.y, kHalfWorld);
+  // A drag across 180 degrees east comes out at the west: 179 E dragged 2 degrees on is 179 W.
+  MapView date_line = kView;
+  date_line.centre = MetresOfDegrees(179, 0);
+  date_line.metres_per_pixel = MetresOfDegrees(1, 0).x;  // a degree a pixel
+  EXPECT_NEAR(Pan(date_line, -2, 0).centre.x, MetresOfDegrees(-179, 0).x, 1e-6);
+}
+
+TEST(MapView, AViewAcross180DegreesShowsBothCopiesOfTheWorld) {
+  MapView view = kView;  // 200 x 100 pixels
+  view.metres_per_pixel = MetresOfDegrees(1, 0).x;
+  view.centre = MetresOfDegrees(179, 0);
+  EXPECT_EQ(WorldCopies(view), (std::vector<double>{0, kWorldWidth}));
+  view.centre = MetresOfDegrees(-179, 0);
+  EXPECT_EQ(WorldCopies(view), (std::vector<double>{-kWorldWidth, 0}));
+  view.centre = MetresOfDegrees(0, 0);
+  EXPECT_EQ(WorldCopies(view), (std::vector<double>{0}));
+  // A mark at 179 W is drawn just east of a view around 179 E, not a world away.
+  view.centre = MetresOfDegrees(179, 0);
+  EXPECT_NEAR(ToPixel(view, NearestCopy(view, MetresOfDegrees(-179, 0))).x, 102, 1e-6);
+  EXPECT_NEAR(WrappedX(MetresOfDegrees(181, 0).x), MetresOfDegrees(-179, 0).x, 1e-6);
 }
 
 TEST(MapView, FitShowsTheBoxWholeWithItsMargin) {

@@ -84,7 +84,7 @@ input_kinds=("${kinds[@]}" osm) # OSM is read, never written
 # Every long option; those of --help among them (the program may not have all
 # of them yet).
 expect 'poiconv --' --from --to --in-numbers --out-numbers --region --separator --view \
-    --in-encoding --out-encoding --output-dir --map --map-size --basemap --basemap-attribution --summary --bad-records --rejects --kmz-limit \
+    --in-encoding --out-encoding --output-dir --map --map-size --map-scale --basemap --basemap-attribution --summary --bad-records --rejects --kmz-limit \
     --in-crs --out-crs --delimiter --columns --bom --output --quiet --help --version \
     --country --bbox --within --near --dedupe \
     --select --areas --name-tags --remark-tag --node-index
@@ -121,7 +121,9 @@ expect 'poiconv --select ' # an expression: nothing to offer
 expect 'poiconv --summary json --from csv ' a.csv b.CSV folder
 expect 'poiconv --output-dir ' folder
 expect 'poiconv --map ' map.pdf map.png map.svg folder
-expect 'poiconv --map-size ' # a size: nothing to offer
+expect 'poiconv --map-size ' A0 A1 A2 A3 A3-landscape A4 A4-landscape A5 letter # the papers
+expect 'poiconv --map-size A4' A4 A4-landscape
+expect 'poiconv --map-scale ' # a number: nothing to offer
 # Codes are offered without what bash already holds before the colon.
 expect 'poiconv --in-crs EPSG:2583' 25832 25833
 expect 'poiconv --out-crs=EPSG:3' 31466 31467 31468 31469 3857
