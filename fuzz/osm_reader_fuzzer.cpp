@@ -27,9 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ReadOptions options;
   // Both ways through the reader: areas built from ways and relations, and nodes only.
   options.areas = size % 2 == 0 ? AreaChoice::point : AreaChoice::skip;
-  const auto reader = KindInfo(TFileKind::fkOsm)
-                          .open_reader({input, path, TextEncoding::windows1252, notes,
-                                        &kDefaultRecordChoices, false, &options});
+  const auto reader =
+      KindInfo(TFileKind::fkOsm)
+          .open_reader({input, path, TextEncoding::windows1252, notes, &kDefaultRecordChoices,
+                        false, &kDefaultTableChoices, &options});
   while (!reader->AtEnd()) {
     TPoiRecord record;
     ClearRecord(record);
