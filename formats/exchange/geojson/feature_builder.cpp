@@ -120,8 +120,8 @@ bool FeatureBuilder::FinishArea() {
   if (area_bad_ || rings_.empty() || short_ring) {
     SkipPointWithoutCoordinates(notes_, line,
                                 rings_.empty() ? "an area without rings"
-                                : short_ring   ? "a ring of fewer than 4 positions"
-                                               : "an area whose rings are not arrays of positions");
+                                : area_bad_    ? "an area whose rings are not arrays of positions"
+                                               : "a ring of fewer than 4 positions");
     return false;
   }
   // A MultiPolygon's point lies on its largest polygon, holes taken away.
