@@ -1,7 +1,6 @@
 #include "formats/exchange/geojson/feature_builder.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "formats/exchange/exchange_coordinates.h"
 #include "formats/exchange/osm_reference.h"
@@ -16,23 +15,6 @@ constexpr std::string_view kGeometryNames[] = {
 
 constexpr std::string_view kNoGeometry = "feature without geometry";
 constexpr std::string_view kNoFeature = "object that is no Feature";
-
-// Positions of one area, all its rings together: far more than any real
-// outline has, and a bound on what a hostile file makes the reader hold.
-constexpr std::size_t kMaxAreaPoints = 2'000'000;
-
-// Twice the area a ring encloses, whatever its orientation.
-double DoubleRingArea(const Ring& ring) {
-  const std::vector<PlanePoint>& points = ring.points;
-  double sum = 0;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const PlanePoint& a = points[i];
-    const PlanePoint& b = points[(i + 1) % points.size()];
-    const PlanePoint& o = points.front();
-    sum += (a.x - o.x) * (b.y - o.y) - (b.x - o.x) * (a.y - o.y);
-  }
-  return std::abs(sum);
-}
 
 }  // namespace
 
@@ -127,8 +109,7 @@ bool FeatureBuilder::FinishArea() {
   // A MultiPolygon's point lies on its largest polygon, holes taken away.
   std::vector<double> areas(std::max<std::uint32_t>(polygons_, 1), 0.0);
   for (std::size_t at = 0; at < rings_.size(); ++at) {
-    const double area = DoubleRingArea(rings_[at]);
-    areas[ring_polygons_[at]] += rings_[at].hole ? -area : area;
+    areas[ring_polygons_[at]] += AreaOf(std::span(&rings_[at], 1));
   }
   const auto largest =
       static_cast<std::uint32_t>(std::max_element(areas.begin(), areas.end()) - areas.begin());
