@@ -88,9 +88,9 @@ void FeatureBuilder::AreaPositionEnd() {
 bool FeatureBuilder::FinishArea() {
   const std::int64_t line = input_.Line();
   if (area_points_ > kMaxAreaPoints) {
-    notes_.Tell(
-        line, "an area of more than " + std::to_string(kMaxAreaPoints) + " positions is not read");
-    notes_.Skipped(kGeometryNames[static_cast<std::size_t>(geometry_)]);
+    SkipPointWithoutCoordinates(
+        notes_, line,
+        "an area of more than " + std::to_string(kMaxAreaPoints) + " positions is not read");
     return false;
   }
   if (area_bad_number_ != 0) {
