@@ -69,8 +69,9 @@ Converts a file of points of interest between the kinds below, or draws them on 
       --select EXPR       OSM: the objects that become POIs, as osmium tags-filter takes them
                           ([nwra/]KEY[=VALUE,...], KEY!=VALUE, a leading or trailing *);
                           repeatable, any may match; default: a name and a usual POI key (below)
-      --areas WHAT        OSM: point (default) or skip: a closed way or multipolygon becomes
-                          one POI at a point on its area, or is skipped and counted
+      --areas WHAT        point or skip: an OSM closed way or multipolygon, a GeoJSON
+                          (Multi)Polygon or a KML Polygon becomes one POI at a point on its
+                          area, or is skipped and counted; default point for OSM, skip else
       --name-tags TAGS    OSM: the first of these tags present gives the name; default name
       --remark-tag TAG    OSM: the tag that gives the remark; default the selecting tag's value
       --node-index FILE   OSM: keep the node locations for ways in FILE, not in memory

@@ -121,10 +121,11 @@ std::optional<std::string> CrsKindError(const TRunSettings& settings, TFileKind 
 }
 
 // The options of OpenStreetMap input with an input of another kind: they
-// would change nothing, and nothing is to change silently. GeoJSON and KML
-// polygons are skipped and counted, as --areas skip says.
+// would change nothing, and nothing is to change silently. --areas applies to
+// every kind that holds areas: OSM, GeoJSON and KML.
 std::optional<std::string> OsmOptionError(const TRunSettings& settings) {
-  if (settings.InputKind == TFileKind::fkOsm) return std::nullopt;
+  const TFileKind kind = settings.InputKind;
+  if (kind == TFileKind::fkOsm) return std::nullopt;
   const ReadOptions& reading = settings.Reading;
   const char* option = !reading.osm_select.empty()       ? "--select"
                        : !reading.osm_name_tags.empty()  ? "--name-tags"
@@ -134,9 +135,11 @@ std::optional<std::string> OsmOptionError(const TRunSettings& settings) {
   if (option) {
     return std::string(option) + " applies to OpenStreetMap input, not to " + settings.InputPath;
   }
-  if (reading.areas == AreaChoice::point) {
-    return "--areas point reads the areas of OpenStreetMap input; the polygons of " +
-           settings.InputPath + " are skipped and counted";
+  const bool holds_areas =
+      kind == TFileKind::fkGeoJson || kind == TFileKind::fkGeoJsonSeq || kind == TFileKind::fkKml;
+  if (reading.areas == AreaChoice::point && !holds_areas) {
+    return "--areas point reads the areas of OpenStreetMap, GeoJSON and KML input; " +
+           settings.InputPath + " holds none";
   }
   return std::nullopt;
 }

@@ -77,6 +77,20 @@ std::optional<PlanePoint> WidestInside(std::span<const Ring> rings, double y) {
 
 }  // namespace
 
+double AreaOf(std::span<const Ring> rings) {
+  double sum = 0;
+  for (const Ring& ring : rings) {
+    if (ring.points.empty()) continue;
+    const PlanePoint origin = ring.points.front();
+    double twice = 0;
+    ForEachEdge(ring, [&](PlanePoint a, PlanePoint b) {
+      twice += (a.x - origin.x) * (b.y - origin.y) - (b.x - origin.x) * (a.y - origin.y);
+    });
+    sum += (ring.hole ? -0.5 : 0.5) * std::abs(twice);
+  }
+  return sum;
+}
+
 bool InsideRings(std::span<const Ring> rings, PlanePoint point) {
   bool inside = false;
   for (const Ring& ring : rings) {

@@ -20,6 +20,13 @@ struct Ring {
   bool hole = false;  // its area is taken away from the centroid's
 };
 
+// The most positions the exchange readers take for one area: far more than
+// any real outline has, and a bound on what a hostile file makes them hold.
+inline constexpr std::size_t kMaxAreaPoints = 2'000'000;
+
+// The area the rings enclose, holes taken away.
+double AreaOf(std::span<const Ring> rings);
+
 // Whether point lies inside the rings by the even-odd rule.
 bool InsideRings(std::span<const Ring> rings, PlanePoint point);
 

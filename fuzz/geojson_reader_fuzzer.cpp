@@ -24,7 +24,11 @@ std::vector<TPoiRecord> ReadAll(std::string_view bytes, std::optional<FormatErro
   ByteReader input(bytes);
   FormatNotes notes;
   const std::string path = "fuzz";
-  const ReaderSource source{input, path, TextEncoding::utf8, notes};
+  ReadOptions options;
+  // Polygons skipped, or gathered into a point on their area.
+  options.areas = bytes.size() % 2 == 0 ? AreaChoice::point : AreaChoice::skip;
+  ReaderSource source{input, path, TextEncoding::utf8, notes};
+  source.reading = &options;
   const auto reader = kSequence ? OpenGeoJsonSeqReader(source) : OpenGeoJsonReader(source);
   std::vector<TPoiRecord> records;
   while (!reader->AtEnd()) {

@@ -19,9 +19,14 @@ namespace {
 
 constexpr TFileKind kKind = TFileKind::POICONV_FUZZ_KIND;
 
-std::vector<TPoiRecord> ReadAll(ByteReader& input, const std::string& path, bool& failed) {
+std::vector<TPoiRecord> ReadAll(ByteReader& input, const std::string& path, bool& failed,
+                                AreaChoice areas = AreaChoice::skip) {
   FormatNotes notes;
-  const auto reader = KindInfo(kKind).open_reader({input, path, TextEncoding::windows1252, notes});
+  ReadOptions options;
+  options.areas = areas;
+  ReaderSource source{input, path, TextEncoding::windows1252, notes};
+  source.reading = &options;
+  const auto reader = KindInfo(kKind).open_reader(source);
   std::vector<TPoiRecord> records;
   while (!reader->AtEnd()) {
     TPoiRecord record;
@@ -72,7 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   ByteReader input(bytes);
   bool failed = false;
-  const std::vector<TPoiRecord> records = ReadAll(input, path, failed);
+  // KML polygons skipped, or gathered into a point on their area.
+  const std::vector<TPoiRecord> records =
+      ReadAll(input, path, failed, size % 2 == 0 ? AreaChoice::point : AreaChoice::skip);
   CheckRoundTrip(records);
   if (archive) std::remove(path.c_str());
   return 0;

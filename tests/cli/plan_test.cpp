@@ -49,6 +49,9 @@ TEST(PlanTest, NamesGiveKindsUnlessAnOptionNamesThem) {
       {{"a.csv", "outASC"}, "a.csv csv -> outASC asc"},  // the last three characters
       {{"a.kmz", "b.geojsonl"}, "a.kmz kml -> b.geojsonl geojsonseq"},
       {{"-f", "gpx", "-t", "kml", "a.txt", "b.txt"}, "a.txt gpx -> b.txt kml"},
+      // --areas point reads the polygons of GeoJSON and KML (KMZ too).
+      {{"--areas", "point", "a.geojson", "b.dat"}, "a.geojson geojson -> b.dat dat"},
+      {{"--areas", "point", "a.kmz", "b.dat"}, "a.kmz kml -> b.dat dat"},
       {{"--view", "a.json"}, "a.json geojson"},
       {{"--map", "m.png", "a.kml"}, "a.kml kml"},
       // Mercator metres do not apply where nothing is written.
@@ -173,9 +176,10 @@ TEST(PlanTest, EveryWrongNameIsToldInTheOrderGiven) {
        "usage error:\n--select applies to OpenStreetMap input, not to a.csv"},
       {{"--node-index", "i", "-t", "csv", "--output-dir", "d", "a.osm", "b.gpx"},
        "usage error:\n--node-index applies to OpenStreetMap input, not to b.gpx"},
-      {{"--areas", "point", "a.geojson", "b.dat"},
-       "usage error:\n--areas point reads the areas of OpenStreetMap input; the polygons of "
-       "a.geojson are skipped and counted"},
+      // --areas point reads GeoJSON and KML polygons; the other kinds hold no areas.
+      {{"--areas", "point", "a.gpx", "b.dat"},
+       "usage error:\n--areas point reads the areas of OpenStreetMap, GeoJSON and KML input; "
+       "a.gpx holds none"},
   };
   for (const auto& c : cases) EXPECT_EQ(DescribePlan(c.words), c.errors) << c.words.back();
 }

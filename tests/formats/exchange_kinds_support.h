@@ -27,12 +27,15 @@ struct Reading {
 };
 
 // Every record a kind's reader finds in input, as the pass reads them.
-inline Reading ReadAll(TFileKind kind, ByteReader& input, const std::string& path = "in") {
+inline Reading ReadAll(TFileKind kind, ByteReader& input, const std::string& path = "in",
+                       const ReadOptions& options = kDefaultReadOptions) {
   Reading reading;
   FormatNotes notes([&](std::int64_t line, const std::string& text) {
     reading.told.push_back({line, text});
   });
-  const auto reader = KindInfo(kind).open_reader({input, path, TextEncoding::windows1252, notes});
+  ReaderSource source{input, path, TextEncoding::windows1252, notes};
+  source.reading = &options;
+  const auto reader = KindInfo(kind).open_reader(source);
   while (!reader->AtEnd()) {
     TPoiRecord record;
     ClearRecord(record);
@@ -46,9 +49,10 @@ inline Reading ReadAll(TFileKind kind, ByteReader& input, const std::string& pat
   return reading;
 }
 
-inline Reading ReadAll(TFileKind kind, std::string_view bytes) {
+inline Reading ReadAll(TFileKind kind, std::string_view bytes,
+                       const ReadOptions& options = kDefaultReadOptions) {
   ByteReader input(bytes);
-  return ReadAll(kind, input);
+  return ReadAll(kind, input, "in", options);
 }
 
 // The document a kind's writer makes of records, and what it told.

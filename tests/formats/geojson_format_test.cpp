@@ -184,6 +184,70 @@ TEST(GeoJsonReaderTest, FeaturesWithoutAPointAreSkippedAndCounted) {
   EXPECT_EQ(read.told[2].line, 7);
 }
 
+// --areas point: a Polygon or MultiPolygon is one POI on its area; skip (the
+// default) counts it as before.
+TEST(GeoJsonReaderTest, AreasGiveAPointOnTheirGroundOrAreSkipped) {
+  const struct {
+    std::string geometry;
+    double x, y;       // with --areas point, when a record is made
+    std::string told;  // with --areas point, when none is
+  } cases[] = {
+      // A U: the centroid (1.5, 9.5/7) lies in the notch; the widest stretch
+      // through it is its left arm.
+      {R"({"type":"Polygon","coordinates":[[[0,0],[3,0],[3,3],[2,3],[2,1],[1,1],[1,3],[0,3],
+        [0,0]]]})",
+       0.5, 9.5 / 7, ""},
+      // A square around a hole: the centroid lies in the hole.
+      {R"({"type":"Polygon","coordinates":[[[0,0],[4,0],[4,4],[0,4],[0,0]],
+        [[1,1],[3,1],[3,3],[1,3],[1,1]]]})",
+       0.5, 2, ""},
+      // A convex ring, open at its end, with heights: its centroid.
+      {R"({"type":"Polygon","coordinates":[[[6,50,1],[8,50,1],[8,52,1],[6,52,1]]]})", 7, 51, ""},
+      // The largest polygon gives the point, holes taken away: 25 beats 36 - 16.
+      {R"({"type":"MultiPolygon","coordinates":[[[[10,10],[11,10],[11,11],[10,11],[10,10]]],
+        [[[20,20],[26,20],[26,26],[20,26],[20,20]],[[21,21],[25,21],[25,25],[21,25],[21,21]]],
+        [[[30,30],[35,30],[35,35],[30,35],[30,30]]]]})",
+       32.5, 32.5, ""},
+      {R"({"type":"Polygon","coordinates":[[[0,0],[1,0],[0,0]]]})", 0, 0,
+       "a point without valid coordinates is skipped: a ring of fewer than 4 positions"},
+      {R"({"type":"Polygon","coordinates":[[[0,0],[1,0],[1,1e999],[0,0]]]})", 0, 0,
+       "a point without valid coordinates is skipped: 1e999 is out of range"},
+      {R"({"type":"Polygon","coordinates":[[[0,0],[1,0],[1,"1"],[0,0]]]})", 0, 0,
+       "a point without valid coordinates is skipped: an area whose rings are not arrays of "
+       "positions"},
+      {R"({"type":"Polygon","coordinates":[]})", 0, 0,
+       "a point without valid coordinates is skipped: an area without rings"},
+      // The type must come first: the rings are not kept before it is known.
+      {R"({"coordinates":[[[0,0],[1,0],[1,1],[0,0]]],"type":"Polygon"})", 0, 0,
+       "a point without valid coordinates is skipped: an area without rings"},
+  };
+  ReadOptions points;
+  points.areas = AreaChoice::point;
+  for (const auto& c : cases) {
+    const std::string document =
+        R"({"type":"FeatureCollection","features":[{"type":"Feature","geometry":)" + c.geometry +
+        R"(,"properties":{"name":"Area"}}]})";
+    const std::string type =
+        c.geometry.find("MultiPolygon") == std::string::npos ? "Polygon" : "MultiPolygon";
+    const Reading skipped = ReadAll(TFileKind::fkGeoJson, document);
+    EXPECT_TRUE(skipped.records.empty()) << c.geometry;
+    EXPECT_EQ(skipped.skipped, (std::vector<std::pair<std::string, std::int64_t>>{{type, 1}}));
+    const Reading read = ReadAll(TFileKind::fkGeoJson, document, points);
+    ASSERT_FALSE(read.failure) << read.failure->text;
+    if (!c.told.empty()) {
+      EXPECT_TRUE(read.records.empty()) << c.geometry;
+      ASSERT_FALSE(read.told.empty()) << c.geometry;  // then what the input held instead
+      EXPECT_EQ(read.told[0].text, c.told);
+      continue;
+    }
+    ASSERT_EQ(read.records.size(), 1u) << c.geometry;
+    EXPECT_TRUE(read.told.empty()) << read.told[0].text;
+    EXPECT_EQ(read.records[0].Name, "Area");
+    EXPECT_NEAR(read.records[0].X, c.x, 1e-12) << c.geometry;
+    EXPECT_NEAR(read.records[0].Y, c.y, 1e-12) << c.geometry;
+  }
+}
+
 TEST(GeoJsonReaderTest, ALoneFeatureIsOneRecordWhateverItsMemberOrder) {
   const Reading read = ReadAll(Fixture("lone_feature.json"));
   ASSERT_EQ(read.records.size(), 1u);

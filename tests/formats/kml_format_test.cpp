@@ -87,6 +87,46 @@ TEST(KmlFormatTest, ReadsPlacemarksAtAnyDepthAndCountsWhatHasNoPoint) {
             "a point holds more than one coordinate tuple; the first is read");
 }
 
+// --areas point: a placemark's Polygons give one record at a point on the
+// largest, holes taken away; skip (the default) counts them as before.
+TEST(KmlFormatTest, PolygonsGiveAPointOnTheirGroundOrAreSkipped) {
+  const auto ring = [](std::string_view boundary, std::string_view coordinates) {
+    return "<" + std::string(boundary) + "><LinearRing><coordinates>" + std::string(coordinates) +
+           "</coordinates></LinearRing></" + std::string(boundary) + ">";
+  };
+  const std::string document =
+      std::string(kStart) + "<Placemark><name>yard</name><Polygon>" +
+      ring("outerBoundaryIs", "\n 0,0,5 4,0,5\n 4,4,5 0,4,5 0,0,5\n") +
+      ring("innerBoundaryIs", "1,1 3,1 3,3 1,3 1,1") + "</Polygon></Placemark>\n" +
+      "<Placemark><name>campus</name><MultiGeometry><Point><coordinates>9,9</coordinates></Point>"
+      "<Polygon>" +
+      ring("outerBoundaryIs", "10,10 11,10 11,11 10,11 10,10") + "</Polygon><Polygon>" +
+      ring("outerBoundaryIs", "20,20 22,20 22,22 20,22 20,20") +
+      "</Polygon></MultiGeometry></Placemark>\n"
+      "<Placemark><name>broken</name><Polygon>" +
+      ring("outerBoundaryIs", "0,0 1,0 0,0") + "</Polygon></Placemark>\n</Document></kml>\n";
+
+  const Reading skipped = ReadAll(kKml, document);
+  ASSERT_EQ(skipped.records.size(), 1u);
+  ExpectSameRecord(MakeRecord("campus", 9, 9), skipped.records[0]);
+  EXPECT_EQ(skipped.skipped, (std::vector<std::pair<std::string, std::int64_t>>{{"Polygon", 4}}));
+
+  ReadOptions points;
+  points.areas = AreaChoice::point;
+  const Reading read = ReadAll(kKml, document, points);
+  ASSERT_FALSE(read.failure) << read.failure->text;
+  ASSERT_EQ(read.records.size(), 3u);
+  ExpectSameRecord(MakeRecord("yard", 0.5, 2), read.records[0]);  // the centroid is in the hole
+  ExpectSameRecord(MakeRecord("campus", 9, 9), read.records[1]);
+  ExpectSameRecord(MakeRecord("campus", 21, 21), read.records[2]);
+  EXPECT_EQ(read.skipped,
+            (std::vector<std::pair<std::string, std::int64_t>>{{"point without coordinates", 1}}));
+  ASSERT_EQ(read.told.size(), 1u);
+  EXPECT_EQ(read.told[0].line, 9);
+  EXPECT_EQ(read.told[0].text,
+            "a point without valid coordinates is skipped: a ring of fewer than 4 positions");
+}
+
 TEST(KmlFormatTest, ReadsTheAddressFromDataSchemaDataOrTheAddressLine) {
   const Reading reading = ReadAll(
       kKml,

@@ -6,18 +6,22 @@
 2. poiconv reads what ogr2ogr writes from the same POIs (GeoJSON, and text
    sequences with and without RS): converted to CSV, the bytes of poiconv's
    direct conversion of the POIs' CSV.
+3. poiconv --areas point reads jagged polygons, some with a hole: ogr2ogr,
+   clipping the points poiconv gives by the polygons, keeps every one.
 
 Exits 77 (skipped) when ogr2ogr is not installed.
 
   geojson_interop.py POICONV [FOLDER]
 """
 import csv
+import json
 import os
 import random
 import shutil
 import subprocess
 import sys
 import tempfile
+from math import cos, sin
 
 POIS = 2000
 FIELDS = ["name", "description", "addr:street", "addr:housenumber", "addr:postcode", "addr:city"]
@@ -127,6 +131,46 @@ def we_read_peers(poiconv, folder, pois):
     return failures
 
 
+def jagged_polygon(rng, cx, cy):
+    """A star of uneven arms around (cx, cy), often with its centroid outside,
+    and sometimes a hole around the centre."""
+    arms = rng.randrange(3, 9)
+    ring = []
+    for step in range(2 * arms):
+        angle = step * 3.141592653589793 / arms + rng.uniform(-0.2, 0.2)
+        radius = rng.uniform(0.2, 0.45) if step % 2 == 0 else rng.uniform(0.02, 0.1)
+        ring.append([round(cx + radius * cos(angle), 7), round(cy + radius * sin(angle), 7)])
+    ring.append(ring[0])
+    rings = [ring]
+    if rng.random() < 0.5:
+        r = 0.015
+        rings.append([[cx - r, cy - r], [cx + r, cy - r], [cx + r, cy + r], [cx - r, cy + r],
+                      [cx - r, cy - r]])
+    return rings
+
+
+def area_points_lie_inside(poiconv, folder):
+    """Each polygon in a cell of its own: a point ogr2ogr keeps lies in its own."""
+    rng = random.Random(17)
+    features = []
+    for number in range(200):
+        rings = jagged_polygon(rng, 5 + number % 20, 45 + number // 20)
+        features.append({"type": "Feature", "properties": {"name": f"A{number}"},
+                         "geometry": {"type": "Polygon", "coordinates": rings}})
+    areas = os.path.join(folder, "areas.geojson")
+    with open(areas, "w", encoding="utf-8") as f:
+        json.dump({"type": "FeatureCollection", "features": features}, f)
+    points = os.path.join(folder, "area_points.geojson")
+    run([poiconv, "-q", "--areas", "point", areas, points])
+    kept = run(["ogr2ogr", "-f", "CSV", "/vsistdout/", points, "-clipsrc", areas]).stdout
+    names = sorted(line for line in kept.splitlines()[1:] if line)
+    expected = sorted(f"A{number}" for number in range(200))
+    if names != expected:
+        missing = sorted(set(expected) - set(names))
+        return [f"--areas point: {len(missing)} points outside their polygon: {missing[:10]}"]
+    return []
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
@@ -140,6 +184,7 @@ def main():
     with open(os.path.join(folder, "pois.csv"), "w", newline="", encoding="cp1252") as f:
         f.write("".join(our_csv_line(poi) for poi in pois))
     failures = peer_reads_ours(poiconv, folder, pois) + we_read_peers(poiconv, folder, pois)
+    failures += area_points_lie_inside(poiconv, folder)
     if len(sys.argv) <= 2:
         shutil.rmtree(folder)
     for failure in failures:

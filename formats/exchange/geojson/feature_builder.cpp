@@ -40,6 +40,93 @@ void FeatureBuilder::Begin(bool stop_at_features, bool recursive) {
   seen_.fill(false);
   x2_.reset();
   y2_.reset();
+  rings_.clear();
+  ring_polygons_.clear();
+  polygons_ = 0;
+  area_points_ = 0;
+  area_position_ = {};
+  area_bad_ = false;
+  area_bad_number_ = 0;
+}
+
+void FeatureBuilder::AreaArrayStart() {
+  const std::int64_t ring_depth = AreaRingDepth();
+  if (depth_ < ring_depth) {
+    ++polygons_;  // a MultiPolygon's polygon
+  } else if (depth_ == ring_depth) {
+    // The first ring of a polygon is its outer one, the others its holes.
+    const std::uint32_t polygon = polygons_ == 0 ? 0 : polygons_ - 1;
+    const bool hole = !ring_polygons_.empty() && ring_polygons_.back() == polygon;
+    rings_.push_back(Ring{{}, hole});
+    ring_polygons_.push_back(polygon);
+  } else if (depth_ == ring_depth + 1) {
+    area_position_ = {};
+  } else {
+    area_bad_ = true;
+  }
+}
+
+void FeatureBuilder::AreaNumber(std::string_view number) {
+  if (depth_ == AreaRingDepth() + 2) {
+    AddNumber(area_position_, number);
+  } else {
+    area_bad_ = true;  // a number where a ring or a position belongs
+  }
+}
+
+void FeatureBuilder::AreaPositionEnd() {
+  if (!area_position_.Valid()) {
+    area_bad_ = true;
+    if (area_bad_number_ == 0) area_bad_number_ = area_position_.bad_number;
+    return;
+  }
+  // Beyond the bound the positions are counted, not kept: FinishArea tells.
+  if (++area_points_ > kMaxAreaPoints || rings_.empty()) return;
+  rings_.back().points.push_back({area_position_.x, area_position_.y});
+}
+
+bool FeatureBuilder::FinishArea() {
+  const std::int64_t line = input_.Line();
+  if (area_points_ > kMaxAreaPoints) {
+    SkipPointWithoutCoordinates(
+        notes_, line,
+        "an area of more than " + std::to_string(kMaxAreaPoints) + " positions is not read");
+    return false;
+  }
+  if (area_bad_number_ != 0) {
+    SkipPointWithBadNumber(notes_, line, bad_numbers_[area_bad_number_ - 1]);
+    return false;
+  }
+  const bool short_ring = std::any_of(rings_.begin(), rings_.end(),
+                                      [](const Ring& ring) { return ring.points.size() < 4; });
+  if (area_bad_ || rings_.empty() || short_ring) {
+    SkipPointWithoutCoordinates(notes_, line,
+                                rings_.empty() ? "an area without rings"
+                                : area_bad_    ? "an area whose rings are not arrays of positions"
+                                               : "a ring of fewer than 4 positions");
+    return false;
+  }
+  // A MultiPolygon's point lies on its largest polygon, holes taken away.
+  std::vector<double> areas(std::max<std::uint32_t>(polygons_, 1), 0.0);
+  for (std::size_t at = 0; at < rings_.size(); ++at) {
+    areas[ring_polygons_[at]] += AreaOf(std::span(&rings_[at], 1));
+  }
+  const auto largest =
+      static_cast<std::uint32_t>(std::max_element(areas.begin(), areas.end()) - areas.begin());
+  std::vector<Ring> rings;
+  for (std::size_t at = 0; at < rings_.size(); ++at) {
+    if (ring_polygons_[at] == largest) rings.push_back(std::move(rings_[at]));
+  }
+  const std::optional<PlanePoint> point = PointOnArea(rings);
+  if (!point) {
+    SkipPointWithoutCoordinates(notes_, line, "an area without points");
+    return false;
+  }
+  point_ = {};
+  point_.x = point->x;
+  point_.y = point->y;
+  point_.numbers = 2;
+  return true;
 }
 
 void FeatureBuilder::SetType(std::string_view type) {
@@ -194,6 +281,15 @@ void FeatureBuilder::Finish(std::vector<GeoJsonPosition>& points, bool collectio
       points_.assign(1, point_);
       break;
     case Geometry::kMultiPoint:
+      break;
+    case Geometry::kPolygon:
+    case Geometry::kMultiPolygon:
+      if (!areas_) {
+        notes_.Skipped(kGeometryNames[static_cast<std::size_t>(geometry_)]);
+        return;
+      }
+      if (!FinishArea()) return;
+      points_.assign(1, point_);
       break;
     default:
       notes_.Skipped(kGeometryNames[static_cast<std::size_t>(geometry_)]);

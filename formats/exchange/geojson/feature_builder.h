@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/area_point.h"
 #include "formats/exchange/exchange_fields.h"
 #include "formats/exchange/exchange_text.h"
 #include "formats/exchange/geojson/json_input.h"
@@ -46,10 +47,12 @@ struct GeoJsonPosition {
 // the order of its members: the record is complete only at the Feature's end.
 // Everything but the Feature's type, geometry and properties is passed over.
 // A bare geometry (RFC 7946 allows one as a GeoJSON text) is read as a Feature
-// without properties.
+// without properties. With areas, a Polygon or MultiPolygon gives one point on
+// its area (PointOnArea); its rings are gathered as their numbers stream by.
 class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, FeatureBuilder> {
  public:
-  FeatureBuilder(JsonInput& input, FormatNotes& notes) : input_(input), notes_(notes) {}
+  FeatureBuilder(JsonInput& input, FormatNotes& notes, bool areas = false)
+      : input_(input), notes_(notes), areas_(areas) {}
 
   // Starts a Feature afresh. A root object that may be a FeatureCollection
   // stops the parse at its "features", which are read one at a time.
@@ -88,7 +91,9 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
     if (length == 1 && *text == '0' && !copy) {
       if (const std::string* mended = input_.MendedNumber(text)) number = *mended;
     }
-    if (InCoordinates()) {
+    if (InAreaCoordinates()) {
+      AreaNumber(number);
+    } else if (InCoordinates()) {
       if (depth_ == PointDepth()) AddNumber(point_, number);
       if (depth_ == PointDepth() + 1 && !points_.empty()) AddNumber(points_.back(), number);
     } else if (InProperty()) {
@@ -148,11 +153,13 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
     // A MultiPoint's position, kept until the geometry's type is known.
     if (InCoordinates() && depth_ == PointDepth() && KeepsPositions()) points_.emplace_back();
     if (InCoordinates() && depth_ == PointDepth() && point_.numbers < 2) point_.bad = true;
+    if (InAreaCoordinates()) AreaArrayStart();
     ++depth_;
     return true;
   }
   bool EndArray(rapidjson::SizeType) {
     --depth_;
+    if (InAreaCoordinates() && depth_ == AreaRingDepth() + 1) AreaPositionEnd();
     return true;
   }
 
@@ -203,11 +210,27 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
     return geometry_ == Geometry::kNone || geometry_ == Geometry::kMultiPoint;
   }
   void MarkBadCoordinate() {
+    if (InAreaCoordinates()) area_bad_ = true;
     if (InCoordinates() && depth_ == PointDepth()) point_.bad = true;
     if (InCoordinates() && depth_ == PointDepth() + 1 && !points_.empty()) {
       points_.back().bad = true;
     }
   }
+  // Inside the coordinates of a Polygon or MultiPolygon read as an area: its
+  // rings' arrays start at AreaRingDepth(), their positions' one deeper.
+  bool InAreaCoordinates() const {
+    return areas_ && InCoordinates() &&
+           (geometry_ == Geometry::kPolygon || geometry_ == Geometry::kMultiPolygon);
+  }
+  std::int64_t AreaRingDepth() const {
+    return PointDepth() + (geometry_ == Geometry::kMultiPolygon ? 1 : 0);
+  }
+  void AreaArrayStart();
+  void AreaNumber(std::string_view number);
+  void AreaPositionEnd();
+  // The point on the area gathered, into point_; false when told and skipped.
+  bool FinishArea();
+
   // A scalar right inside "properties"; nested objects and arrays are passed over.
   bool InProperty() const {
     return depth_ == 2 && member_ == Member::kProperties && property_ != kNoProperty;
@@ -239,6 +262,7 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
 
   JsonInput& input_;
   FormatNotes& notes_;
+  bool areas_;  // Polygons and MultiPolygons give a point on their area
   bool stop_at_features_ = false;
   bool recursive_ = false;
   bool too_deep_ = false;
@@ -265,4 +289,14 @@ class FeatureBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Fe
   std::array<bool, kExchangeFieldCount> seen_{};
   std::optional<double> x2_;
   std::optional<double> y2_;
+  // The area's rings, each with its polygon's number (a MultiPolygon's), and
+  // the position being read; area_bad_: coordinates not shaped as rings of
+  // positions, or a position that is not one.
+  std::vector<Ring> rings_;
+  std::vector<std::uint32_t> ring_polygons_;
+  std::uint32_t polygons_ = 0;
+  std::size_t area_points_ = 0;
+  GeoJsonPosition area_position_;
+  bool area_bad_ = false;
+  std::uint32_t area_bad_number_ = 0;  // as GeoJsonPosition::bad_number
 };

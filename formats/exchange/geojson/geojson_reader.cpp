@@ -51,8 +51,8 @@ class GeoJsonReader : public RecordReader {
         notes_(source.notes),
         sequence_(sequence),
         input_(source.input, source.notes),
-        root_(input_, source.notes),
-        feature_(input_, source.notes),
+        root_(input_, source.notes, source.reading->areas == AreaChoice::point),
+        feature_(input_, source.notes, source.reading->areas == AreaChoice::point),
         held_(source.notes) {}
 
   ReadReport Read(TPoiRecord& record) override {

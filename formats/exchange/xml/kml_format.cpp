@@ -15,7 +15,9 @@
 // every placemark with an address that Data, even empty.
 //
 // Read: SchemaData/SimpleData as Data; a MultiGeometry gives a record for each
-// point in it; other geometries are skipped and counted by their name. A KMZ
+// point in it; other geometries are skipped and counted by their name. With
+// --areas point, a placemark's Polygons give one record more, at a point on
+// the largest of them (outerBoundaryIs, innerBoundaryIs taken away). A KMZ
 // (a zip archive) is read through its doc.kml, or else its first .kml entry,
 // whatever the file's name says.
 #include "formats/exchange/xml/kml_format.h"
@@ -26,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/area_point.h"
 #include "formats/exchange/exchange_coordinates.h"
 #include "formats/exchange/exchange_fields.h"
 #include "formats/exchange/exchange_text.h"
@@ -86,6 +89,11 @@ enum Element : unsigned char {
   kMultiGeometry,
   kPoint,
   kCoordinates,
+  kPolygon,  // skipped and counted unless --areas point
+  kOuterBoundary,
+  kInnerBoundary,
+  kBoundaryRing,
+  kRingCoordinates,
   kOtherGeometry,  // no point: skipped and counted
   kOurs,           // an element of our namespace in <ExtendedData>
   kOther,
@@ -114,7 +122,11 @@ constexpr XmlElementRow<Element> kElements[] = {
     {XmlSpace::kMain, "coordinates", Inside(kPoint), kCoordinates},
     {XmlSpace::kMain, "LineString", kInGeometries, kOtherGeometry},
     {XmlSpace::kMain, "LinearRing", kInGeometries, kOtherGeometry},
-    {XmlSpace::kMain, "Polygon", kInGeometries, kOtherGeometry},
+    {XmlSpace::kMain, "Polygon", kInGeometries, kPolygon},
+    {XmlSpace::kMain, "outerBoundaryIs", Inside(kPolygon), kOuterBoundary},
+    {XmlSpace::kMain, "innerBoundaryIs", Inside(kPolygon), kInnerBoundary},
+    {XmlSpace::kMain, "LinearRing", Inside(kOuterBoundary) | Inside(kInnerBoundary), kBoundaryRing},
+    {XmlSpace::kMain, "coordinates", Inside(kBoundaryRing), kRingCoordinates},
     {XmlSpace::kMain, "Model", kInGeometries, kOtherGeometry},
     {XmlSpace::kGoogle, "Track", kInGeometries, kOtherGeometry},
     {XmlSpace::kGoogle, "MultiTrack", kInGeometries, kOtherGeometry},
@@ -126,8 +138,10 @@ struct PointCoordinates {
 };
 
 // "lon,lat[,alt]"; blanks around the commas are tolerated, as some writers
-// put them there. Tuples are separated by blanks. For none, why says why.
-std::optional<PointCoordinates> ParsePointCoordinates(std::string_view text, std::string& why) {
+// put them there. Tuples are separated by blanks. For none, why says why;
+// rest, if given, is left with the text after the first tuple.
+std::optional<PointCoordinates> ParsePointCoordinates(std::string_view text, std::string& why,
+                                                      std::string_view* rest = nullptr) {
   while (!text.empty() && IsXmlBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsXmlBlank(text.back())) text.remove_suffix(1);
   // The first tuple ends at a blank that has no comma on either side.
@@ -165,7 +179,26 @@ std::optional<PointCoordinates> ParsePointCoordinates(std::string_view text, std
     why = DescribeBadNumber(Windows1252ToUtf8(!x ? x_text : y_text));
     return std::nullopt;
   }
+  if (rest != nullptr) *rest = text.substr(end);
   return PointCoordinates{*x, *y, end < text.size()};
+}
+
+// Every tuple of a LinearRing's coordinates into ring; false, with why, for a
+// tuple that is none, a ring of fewer than 4 of them, or more than room.
+bool ParseRing(std::string_view text, Ring& ring, std::string& why, std::size_t room) {
+  while (!text.empty()) {
+    const std::optional<PointCoordinates> point = ParsePointCoordinates(text, why, &text);
+    if (!point) return false;
+    if (ring.points.size() == room) {
+      why = "an area of more than " + std::to_string(kMaxAreaPoints) + " positions is not read";
+      return false;
+    }
+    ring.points.push_back({point->x, point->y});
+    while (!text.empty() && IsXmlBlank(text.front())) text.remove_prefix(1);
+  }
+  if (ring.points.size() >= 4) return true;
+  why = "a ring of fewer than 4 positions";
+  return false;
 }
 
 constexpr XmlPoiKind<Element> kKmlKind{
@@ -179,7 +212,8 @@ constexpr XmlPoiKind<Element> kKmlKind{
 
 class KmlReader : public XmlPoiReader<Element> {
  public:
-  explicit KmlReader(const ReaderSource& source) : XmlPoiReader(kKmlKind, source.notes) {
+  explicit KmlReader(const ReaderSource& source)
+      : XmlPoiReader(kKmlKind, source.notes), areas_(source.reading->areas == AreaChoice::point) {
     ByteReader* input = &source.input;
     if (!IsZipArchive(source.input) && EndsWithKmz(source.path) && !LooksLikeXml(source.input)) {
       opening_failure_ = FormatError{0, 0, "not a zip archive, as a .kmz file is"};
@@ -215,6 +249,7 @@ class KmlReader : public XmlPoiReader<Element> {
         address_replacements_ = 0;
         points_.clear();
         has_geometry_ = false;
+        area_point_.reset();
         break;
       case kName:
         Capture(kNameText);
@@ -247,6 +282,25 @@ class KmlReader : public XmlPoiReader<Element> {
         coordinates_.clear();
         target_ = &coordinates_;
         break;
+      case kPolygon:
+        has_geometry_ = true;
+        if (!areas_) {
+          notes_.Skipped("Polygon");
+          break;
+        }
+        rings_.clear();
+        ring_why_.clear();
+        polygon_line_ = stream_->Line();
+        break;
+      case kOuterBoundary:
+      case kInnerBoundary:
+        hole_ = element == kInnerBoundary;
+        break;
+      case kRingCoordinates:
+        if (!areas_) break;
+        coordinates_.clear();
+        target_ = &coordinates_;
+        break;
       case kOtherGeometry:
         has_geometry_ = true;
         notes_.Skipped(SpaceOf(name) == XmlSpace::kGoogle ? "gx:" + std::string(name.local)
@@ -262,7 +316,29 @@ class KmlReader : public XmlPoiReader<Element> {
 
   void FinishElement(Element element) override {
     if (element == kPoint) EndPoint();
+    if (element == kRingCoordinates && areas_ && ring_why_.empty()) {
+      std::size_t room = kMaxAreaPoints;
+      for (const Ring& ring : rings_) room -= ring.points.size();
+      rings_.push_back(Ring{{}, hole_});
+      if (!ParseRing(coordinates_, rings_.back(), ring_why_, room)) rings_.pop_back();
+    }
+    if (element == kPolygon && areas_) EndPolygon();
     if (element == kPlacemark) EndPlacemark();
+  }
+
+  // Keeps the point on the polygon when it is the placemark's largest yet.
+  void EndPolygon() {
+    if (ring_why_.empty() && rings_.empty()) ring_why_ = "a polygon without rings";
+    if (!ring_why_.empty()) {
+      SkipPointWithoutCoordinates(notes_, polygon_line_, ring_why_);
+      return;
+    }
+    const double area = AreaOf(rings_);
+    if (area_point_ && area <= area_point_size_) return;
+    if (const std::optional<PlanePoint> point = PointOnArea(rings_)) {
+      area_point_ = PlacedPoint{point->x, point->y, stream_->Line()};
+      area_point_size_ = area;
+    }
   }
 
   void EndPoint() {
@@ -279,6 +355,7 @@ class KmlReader : public XmlPoiReader<Element> {
   }
 
   void EndPlacemark() {
+    if (area_point_) points_.push_back(*area_point_);
     if (points_.empty()) {
       if (!has_geometry_) notes_.Skipped("placemark without geometry");
       return;
@@ -316,7 +393,16 @@ class KmlReader : public XmlPoiReader<Element> {
     std::int64_t line;
   };
   std::vector<PlacedPoint> points_;  // of the open placemark
-  TPoiRecord texts_;                 // of a placemark of several points
+  // --areas point: the rings of the open Polygon, why they cannot make an
+  // area, and the point on the placemark's largest Polygon so far.
+  bool areas_;
+  bool hole_ = false;
+  std::vector<Ring> rings_;
+  std::string ring_why_;
+  std::int64_t polygon_line_ = 0;
+  std::optional<PlacedPoint> area_point_;
+  double area_point_size_ = 0;
+  TPoiRecord texts_;  // of a placemark of several points
 };
 
 // --- Writing ------------------------------------------------------------------
