@@ -196,6 +196,9 @@ std::optional<double> ParseDecimal(std::string_view text) {
 
 std::string DescribeBadNumber(std::string_view text) {
   std::optional<double> value;
-  if (ParseDecimalInRange(text, value)) return std::string(text) + " is out of range";
-  return "\"" + std::string(text) + "\" is no number";
+  std::string described(text);
+  // Appended, not concatenated: GCC 12 at -O3 sees overlapping copies in "..." + string.
+  if (ParseDecimalInRange(text, value)) return described.append(" is out of range");
+  described.insert(0, 1, '"');
+  return described.append("\" is no number");
 }
