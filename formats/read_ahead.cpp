@@ -137,8 +137,9 @@ void UnpackRecord(const ReadBatch& batch, ReadSlot& slot, TPoiRecord& record) {
 }
 
 bool ReadAheadAvailable() {
-  if (const char* threads = std::getenv("POICONV_THREADS")) {
-    if (std::string_view(threads) == "1") return false;
-  }
+  // Taken only when asked for: on two cores, handing the records from thread
+  // to thread has cost more wall time than reading beside the writing saved.
+  const char* threads = std::getenv("POICONV_THREADS");
+  if (threads == nullptr || std::string_view(threads) != "2") return false;
   return std::thread::hardware_concurrency() >= 2;
 }

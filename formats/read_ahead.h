@@ -85,5 +85,5 @@ class ReadAheadQueue {
 };
 
 // Whether a pass may read on a thread of its own: two cores at least, and
-// POICONV_THREADS not 1 (which keeps every pass on one thread).
+// POICONV_THREADS=2 asked for it.
 bool ReadAheadAvailable();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -111,6 +112,15 @@ std::string FirstDifference(const std::vector<std::string>& one,
 
 class ReadAheadTest : public TempFolderTest {
  protected:
+  // The second thread is taken only when asked for.
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    setenv("POICONV_THREADS", "2", 1);
+  }
+  void TearDown() override {
+    unsetenv("POICONV_THREADS");
+    TempFolderTest::TearDown();
+  }
   struct Pass {
     PassOutcome outcome;
     std::vector<std::string> log;
