@@ -165,13 +165,15 @@ std::size_t ByteReader::ReadAcrossBuffers(char* out, std::size_t size) {
 
 ByteWriter::ByteWriter(std::string* memory) : memory_(memory) {
   buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
-  next_ = buffer_.get();
+  start_ = buffer_.get();
+  next_ = start_;
   end_ = next_ + kBufferSize;
 }
 
 ByteWriter::ByteWriter(int fd) : fd_(fd) {
   buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
-  next_ = buffer_.get();
+  start_ = buffer_.get();
+  next_ = start_;
   end_ = next_ + kBufferSize;
 }
 
@@ -190,12 +192,24 @@ void ByteWriter::WriteAcrossBuffers(const char* data, std::size_t size) {
   }
 }
 
+void ByteWriter::WriteOnThread() {
+  assert(fd_ >= 0 && written_ == 0 && !behind_);
+  behind_ = std::make_unique<WriteBehind>(fd_, kBufferSize, writeback_);
+}
+
 void ByteWriter::Drain() {
-  const char* start = buffer_.get();
+  const char* start = start_;
   const auto size = static_cast<std::size_t>(next_ - start);
-  next_ = buffer_.get();
+  next_ = start_;
   // After a failure the bytes are dropped: the output is abandoned anyway.
   if (Failed() || size == 0) return;
+  if (behind_) {
+    start_ = behind_->Hand(start_, size);
+    next_ = start_;
+    end_ = start_ + kBufferSize;
+    error_ = behind_->Error();
+    return;
+  }
   if (memory_ != nullptr) {
     memory_->append(start, size);
     return;
@@ -225,5 +239,9 @@ void ByteWriter::StartWriteback() {
 
 bool ByteWriter::Flush() {
   Drain();
+  if (behind_ && !Failed()) {
+    behind_->Wait();
+    error_ = behind_->Error();
+  }
   return !Failed();
 }

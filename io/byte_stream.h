@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "io/write_behind.h"
+
 // The name that stands for standard input where a file is read, and for
 // standard output where one is written. A file of that name is "./-".
 inline constexpr std::string_view kStandardStreamName = "-";
@@ -133,6 +135,10 @@ class ByteWriter {
   // start writing each few MiB to the disk at once, in the background, so that
   // the final sync finds little left to wait for.
   void StartWritebackAsYouGo() { writeback_ = true; }
+  // For a file writer, before anything is written: hands the full buffers
+  // to a thread of its own to write. A write error then shows a buffer or
+  // two later, and at the latest in Flush.
+  void WriteOnThread();
 
   // Writes out what is buffered. False once any write has failed.
   bool Flush();
@@ -147,10 +153,12 @@ class ByteWriter {
   int fd_ = -1;
   std::string* memory_ = nullptr;
   std::unique_ptr<char[]> buffer_;
+  char* start_ = nullptr;  // of the buffer being filled
   char* next_ = nullptr;
   char* end_ = nullptr;
   std::string error_;
   bool writeback_ = false;
-  std::uint64_t written_ = 0;         // bytes written to the file so far
-  std::uint64_t writeback_from_ = 0;  // where the writeback not yet started begins
+  std::uint64_t written_ = 0;            // bytes written to the file so far
+  std::uint64_t writeback_from_ = 0;     // where the writeback not yet started begins
+  std::unique_ptr<WriteBehind> behind_;  // before buffer_ goes, its thread is done
 };

@@ -14,6 +14,7 @@
 #include "formats/read_loop.h"
 #include "io/output_file.h"
 #include "io/same_file.h"
+#include "io/write_behind.h"
 #include "record/mercator.h"
 #include "record/region.h"
 
@@ -259,6 +260,7 @@ class PassOutput {
     if (!output_.Create(settings_.OutputPath, reason)) {
       return OutputFailure(kOutputCreateMessage, reason, settings_.OutputPath);
     }
+    if (settings_.ReadAhead && SecondThreadAvailable()) output_.Writer().WriteOnThread();
     writer_ = KindInfo(settings_.OutputKind)
                   .open_writer({output_.Writer(), settings_.OutputEncoding, notes_, &choices_,
                                 &settings_.Table, std::move(filled_parts)});

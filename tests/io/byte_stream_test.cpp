@@ -1,5 +1,5 @@
 // The buffered byte streams under every format: opening, the position
-// across buffers, and write failures.
+// across buffers, writing on a thread, and write failures.
 #include "io/byte_stream.h"
 
 #include <fcntl.h>
@@ -88,11 +88,48 @@ TEST(ByteReader, PeekLooksAheadWithoutConsuming) {
   EXPECT_EQ(file.Position(), data.size());
 }
 
-TEST(ByteWriter, AFailedWriteIsReported) {
+// Written here or on a thread of the writer's own.
+class ByteWriterOnThread : public testing::TestWithParam<bool> {};
+
+TEST_P(ByteWriterOnThread, WritesEveryByteInOrder) {
+  ScratchFolder folder;
+  const std::string path = folder / "out.bin";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  std::string expected;
+  {
+    ByteWriter output(fd);
+    output.StartWritebackAsYouGo();
+    if (GetParam()) output.WriteOnThread();
+    // Small pieces, pieces filled in place, and pieces larger than a buffer,
+    // so that many buffers pass through the queue.
+    for (int i = 0; i < 40000; ++i) {
+      const std::string piece = std::to_string(i * 7919) + ';';
+      output.Write(piece);
+      expected += piece;
+      if (i % 1000 == 0) {
+        char* room = output.Room(3);
+        room[0] = 'a';
+        room[1] = 'b';
+        output.Advance(2);
+        expected += "ab";
+        const std::string large(300000 + i, static_cast<char>('A' + i % 26));
+        output.Write(large);
+        expected += large;
+      }
+    }
+    EXPECT_TRUE(output.Flush());
+  }
+  ::close(fd);
+  EXPECT_TRUE(SameBytes(expected, ReadWholeFile(path)));
+}
+
+TEST_P(ByteWriterOnThread, AFailedWriteIsReported) {
   const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   if (fd < 0) GTEST_SKIP() << "no /dev/full";
   {
     ByteWriter output(fd);
+    if (GetParam()) output.WriteOnThread();
     output.Write("record");
     EXPECT_FALSE(output.Flush());
     EXPECT_TRUE(output.Failed());
@@ -100,7 +137,22 @@ TEST(ByteWriter, AFailedWriteIsReported) {
     output.Write("more");
     EXPECT_FALSE(output.Flush());  // a failure stays
   }
+  {
+    // Many buffers' worth: the failure shows while writing, not only at the end.
+    ByteWriter output(fd);
+    if (GetParam()) output.WriteOnThread();
+    const std::string piece(4096, 'x');
+    int written = 0;
+    for (; written < 10000 && !output.Failed(); ++written) output.Write(piece);
+    EXPECT_LT(written, 10000);
+    EXPECT_FALSE(output.Flush());
+  }
   ::close(fd);
 }
+
+INSTANTIATE_TEST_SUITE_P(, ByteWriterOnThread, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "OnThread" : "Here";
+                         });
 
 }  // namespace
