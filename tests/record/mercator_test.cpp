@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <random>
+#include <vector>
 
 #include "record/number_text.h"
 
@@ -45,6 +48,49 @@ TEST(Mercator, OriginBothWays) {
   LongLatToMercator(record);
   EXPECT_EQ(record.X, 0);
   EXPECT_NEAR(record.Y, 0, 1E-9);  // tan(pi/4) is not exactly 1 in floating point
+}
+
+// Northern latitudes take a faster tan; the metres must be the same bits as
+// the library's tan and log in extended precision give.
+TEST(Mercator, NorthernMetresAreTheLibrarysToTheBit) {
+  auto library_metres = [](double latitude) {
+    using Extended = long double;
+    constexpr Extended kPi = std::numbers::pi_v<Extended>;
+    const double angle = static_cast<double>(kPi * latitude / 360 + kPi / 4);
+    const double stretched = static_cast<double>(std::log(std::tan(Extended{angle})));
+    return static_cast<double>(Extended{stretched} * EarthRadius);
+  };
+  std::vector<double> latitudes = {1e-300,
+                                   1e-12,
+                                   1e-6,
+                                   0.001,
+                                   0.5,
+                                   1,
+                                   30,
+                                   45,
+                                   52.52,
+                                   60,
+                                   80,
+                                   85.0511287798,
+                                   89.9,
+                                   89.99999999,
+                                   90,
+                                   std::nextafter(90.0, 0.0),
+                                   std::nextafter(90.0, 91.0),
+                                   91,
+                                   180,
+                                   -0.0,
+                                   -45};
+  std::mt19937_64 random(20261215);
+  std::uniform_real_distribution<double> north(0, 90);
+  for (int i = 0; i < 300000; ++i) latitudes.push_back(north(random));
+  // Five decimals, as the device CSV holds them, land on rounding boundaries more often.
+  for (int i = 0; i < 9000000; i += 31) latitudes.push_back(i / 100000.0);
+  for (const double latitude : latitudes) {
+    TPoiRecord record = RecordAt(0, latitude);
+    LongLatToMercator(record);
+    ASSERT_TRUE(SameValue(record.Y, library_metres(latitude))) << std::hexfloat << latitude;
+  }
 }
 
 TEST(Mercator, LeavesTheSecondPairAlone) {
