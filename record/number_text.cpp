@@ -130,8 +130,8 @@ constexpr auto kPowersOfTen = [] {
 template <std::size_t... k>
 std::uint64_t DivideByPowerOfTen(std::uint64_t number, int power, std::index_sequence<k...>) {
   std::uint64_t quotient = number;
-  static_cast<void>(
-      ((static_cast<int>(k) == power ? (quotient = number / kPowersOfTen[k], true) : false) || ...));
+  static_cast<void>((
+      (static_cast<int>(k) == power ? (quotient = number / kPowersOfTen[k], true) : false) || ...));
   return quotient;
 }
 
@@ -168,7 +168,8 @@ long double RoundToInteger(long double value) {
 std::uint64_t RoundToUnsigned(long double value) {
   // Precondition: value is in [0, 2^63).
   assert(value >= 0 && value < kNoFractionBits);
-  static_assert(std::endian::native == std::endian::little, "the significand leads the extended type");
+  static_assert(std::endian::native == std::endian::little,
+                "the significand leads the extended type");
   const long double sum = value + kNoFractionBits;
   std::uint64_t significand;
   std::memcpy(&significand, &sum, sizeof significand);
@@ -215,7 +216,9 @@ char* WriteDecimal(char* out, int number) {
   return out;
 }
 
-char* WriteText(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
+char* WriteText(char* out, std::string_view text) {
+  return std::copy(text.begin(), text.end(), out);
+}
 
 // The value's 18 significant decimal digits as one integer and its decimal
 // exponent E, read as 0.D0D1...D17 x 10^E.
@@ -340,6 +343,17 @@ char* FormatFixedInto(char* out, double value, int precision, int decimals) {
   if (std::isnan(value)) return WriteText(out, "NAN");
   if (std::isinf(value)) return WriteText(out, value < 0 ? "-INF" : "INF");
   if (value == 0) return WriteZero(out, decimals);
+  // Whole numbers, as metres are written: away from a half, the 18-digit
+  // form, a few units in its last digit off at most, rounds as the value does.
+  const double magnitude = std::fabs(value);
+  if (decimals == 0 && precision >= 10 && magnitude >= 1 && magnitude < 1e9) {
+    const double whole = std::floor(magnitude);
+    const double fraction = magnitude - whole;  // exact
+    if (std::fabs(fraction - 0.5) > 1e-6) {
+      if (value < 0) *out++ = '-';
+      return WriteScaled(out, static_cast<std::uint64_t>(whole) + (fraction > 0.5), 0);
+    }
+  }
   DecimalForm form = ToDecimalForm(value);
 
   // Round half away from zero on the 18-digit form, to at most `decimals`

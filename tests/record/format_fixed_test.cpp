@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "record/number_text.h"
 
@@ -63,6 +65,29 @@ TEST(FormatFixed, EighteenDigitFormDecidesTies) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FormatFixed(ParseNumber(c.parsed).value(), 9, 5), c.text) << c.parsed;
+  }
+}
+
+// Whole metres take a shorter way; below 10^8 precision 9 goes the general
+// way to the same digits, so the two must agree everywhere, halves included.
+TEST(FormatFixed, WholeNumbersAgreeWithTheGeneralWay) {
+  std::vector<double> values = {1,          1.5,         2.5,        -2.5,         0.5000001,
+                                99999999.5, 99999999.49, 12345678.5, -20037508.34, 1.4999999999};
+  std::mt19937_64 random(8);
+  std::uniform_real_distribution<double> metres(-1e8, 1e8);
+  for (int i = 0; i < 200000; ++i) {
+    const double value = metres(random);
+    values.push_back(value);
+    // Halves and their neighbours, where the 18-digit form decides.
+    const double half = std::floor(value) + 0.5;
+    values.push_back(half);
+    values.push_back(std::nextafter(half, 0.0));
+    values.push_back(std::nextafter(half, 1e9));
+    values.push_back(half + 1e-6 * (i % 3 - 1));
+  }
+  for (const double value : values) {
+    if (std::fabs(value) >= 1e8) continue;
+    ASSERT_EQ(FormatFixed(value, 10, 0), FormatFixed(value, 9, 0)) << std::hexfloat << value;
   }
 }
 
