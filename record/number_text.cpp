@@ -343,15 +343,20 @@ char* FormatFixedInto(char* out, double value, int precision, int decimals) {
   if (std::isnan(value)) return WriteText(out, "NAN");
   if (std::isinf(value)) return WriteText(out, value < 0 ? "-INF" : "INF");
   if (value == 0) return WriteZero(out, decimals);
-  // Whole numbers, as metres are written: away from a half, the 18-digit
-  // form, a few units in its last digit off at most, rounds as the value does.
-  const double magnitude = std::fabs(value);
-  if (decimals == 0 && precision >= 10 && magnitude >= 1 && magnitude < 1e9) {
-    const double whole = std::floor(magnitude);
-    const double fraction = magnitude - whole;  // exact
-    if (std::fabs(fraction - 0.5) > 1e-6) {
-      if (value < 0) *out++ = '-';
-      return WriteScaled(out, static_cast<std::uint64_t>(whole) + (fraction > 0.5), 0);
+  // Where the value is not near a half of its last decimal, the 18-digit
+  // form, a few units in its last digit off at most, rounds as the value
+  // itself does: the digits come from the exact product of value and 10^decimals.
+  if (decimals <= 9 && precision >= 9) {
+    const double scale = static_cast<double>(kPowersOfTen[decimals]);
+    const double magnitude = std::fabs(value);
+    const double product = magnitude * scale;
+    if (product >= 1 && product < 1e9) {
+      const double whole = std::floor(product);
+      const double fraction = (product - whole) + std::fma(magnitude, scale, -product);
+      if (std::fabs(fraction - 0.5) > 1e-6) {
+        if (value < 0) *out++ = '-';
+        return WriteScaled(out, static_cast<std::uint64_t>(whole) + (fraction > 0.5), decimals);
+      }
     }
   }
   DecimalForm form = ToDecimalForm(value);

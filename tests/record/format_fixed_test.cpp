@@ -68,26 +68,33 @@ TEST(FormatFixed, EighteenDigitFormDecidesTies) {
   }
 }
 
-// Whole metres take a shorter way; below 10^8 precision 9 goes the general
-// way to the same digits, so the two must agree everywhere, halves included.
-TEST(FormatFixed, WholeNumbersAgreeWithTheGeneralWay) {
-  std::vector<double> values = {1,          1.5,         2.5,        -2.5,         0.5000001,
-                                99999999.5, 99999999.49, 12345678.5, -20037508.34, 1.4999999999};
+// Degrees and metres take a shorter way; precision 8 goes the general way to
+// the same digits while they are fewer than 9, so the two must agree,
+// halves of the last decimal included.
+TEST(FormatFixed, TheShortWayAgreesWithTheGeneralWay) {
   std::mt19937_64 random(8);
-  std::uniform_real_distribution<double> metres(-1e8, 1e8);
-  for (int i = 0; i < 200000; ++i) {
-    const double value = metres(random);
-    values.push_back(value);
-    // Halves and their neighbours, where the 18-digit form decides.
-    const double half = std::floor(value) + 0.5;
-    values.push_back(half);
-    values.push_back(std::nextafter(half, 0.0));
-    values.push_back(std::nextafter(half, 1e9));
-    values.push_back(half + 1e-6 * (i % 3 - 1));
-  }
-  for (const double value : values) {
-    if (std::fabs(value) >= 1e8) continue;
-    ASSERT_EQ(FormatFixed(value, 10, 0), FormatFixed(value, 9, 0)) << std::hexfloat << value;
+  for (const int decimals : {0, 5}) {
+    const double limit = 1e8 / std::pow(10.0, decimals);
+    std::vector<double> values = {1, 1.5, 2.5, -2.5, 0.5000001, 1.4999999999, 0.00001, -0.000015};
+    std::uniform_real_distribution<double> draw(-limit, limit);
+    for (int i = 0; i < 100000; ++i) {
+      const double value = draw(random);
+      values.push_back(value);
+      // Halves of the last decimal and their neighbours, where the 18-digit form decides.
+      const double unit = std::pow(10.0, -decimals);
+      const double half = (std::floor(value / unit) + 0.5) * unit;
+      values.push_back(half);
+      values.push_back(std::nextafter(half, 0.0));
+      values.push_back(std::nextafter(half, 1e9));
+      values.push_back(half + 1e-6 * unit * (i % 3 - 1));
+    }
+    for (const double value : values) {
+      if (std::fabs(value) >= limit) continue;
+      ASSERT_EQ(FormatFixed(value, 10, decimals), FormatFixed(value, 8, decimals))
+          << std::hexfloat << value;
+      ASSERT_EQ(FormatFixed(value, 9, decimals), FormatFixed(value, 8, decimals))
+          << std::hexfloat << value;
+    }
   }
 }
 
