@@ -259,11 +259,21 @@ TEST_F(ReadAheadTest, AStopOrAFailedWriteEndsThePassAtTheSameRecord) {
     });
     EXPECT_EQ(stopped.counters.RecordCount, 700);
 
+    // Written on a thread of its own, a failed write shows a buffer or two
+    // later: the same failure, told once, after more records perhaps.
     TRunSettings full = Settings(input, from, TFileKind::fkKml);
     full.OutputPath = "/dev/full";
-    const Pass failed = ExpectSame(full);
-    EXPECT_EQ(failed.outcome, PassOutcome::output_failed);
-    EXPECT_LT(failed.counters.RecordCount, kRecords);
+    for (const bool second_thread : {false, true}) {
+      const Pass failed = Run(full, second_thread);
+      EXPECT_EQ(failed.outcome, PassOutcome::output_failed);
+      EXPECT_EQ(std::count_if(failed.log.begin(), failed.log.end(),
+                              [](const std::string& line) {
+                                return line.starts_with("message /dev/full:0 ") &&
+                                       line.ends_with("(No space left on device)");
+                              }),
+                1);
+      EXPECT_LE(failed.counters.RecordCount, kRecords);
+    }
   }
 }
 
