@@ -76,7 +76,9 @@ class RecordInput {
   std::optional<InputFailure> ReadAll(TPoiRecord& record, Visitor& visitor) {
     static_assert(std::is_base_of_v<RecordVisitor, Visitor>);
     if (read_ahead_) return ReadAllAhead(record, visitor);
-    for (bool more = Start(notes_, choices_); more;) {
+    bool more = Start(notes_, choices_);
+    if (bytes_ahead_) bytes_.ReadOnThread();
+    while (more) {
       ClearRecord(record);
       visitor.BeforeRead();
       const ReadReport report = reader_->Read(record);
@@ -93,6 +95,8 @@ class RecordInput {
   // thread. The choices the reader looks at are those at the start, and
   // ReadReport::source_bytes are given only where KeepSourceBytes asks.
   void ReadAhead() { read_ahead_ = true; }
+  // ReadAll has the file's next bytes read on a thread of their own.
+  void ReadBytesAhead() { bytes_ahead_ = true; }
   void Close() { bytes_.Close(); }
   // Where the exchange kinds' bad points go besides being told.
   void SetBadPointSink(FormatNotes::BadPointSink sink, bool rejects) {
@@ -194,6 +198,7 @@ class RecordInput {
   bool keep_source_bytes_ = false;
   ReadOptions reading_;
   bool read_ahead_ = false;
+  bool bytes_ahead_ = false;
   // The reading thread's: the notes log calls for the pass, the choices as at the start.
   FormatNotes ahead_notes_;
   RecordChoices ahead_choices_;

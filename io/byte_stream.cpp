@@ -50,7 +50,8 @@ bool ByteReader::Open(const std::string& path, std::string& error) {
   }
   fd_ = fd;
   size_ = 0;
-  if (S_ISREG(status.st_mode)) {
+  regular_file_ = S_ISREG(status.st_mode);
+  if (regular_file_) {
     // What is left to read: standard input may have been read from before.
     const off_t start = std::max<off_t>(0, ::lseek(fd, 0, SEEK_CUR));
     size_ = static_cast<std::uint64_t>(std::max<off_t>(0, status.st_size - start));
@@ -63,8 +64,16 @@ bool ByteReader::Open(const std::string& path, std::string& error) {
 }
 
 void ByteReader::Close() {
+  ahead_.reset();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+void ByteReader::ReadOnThread() {
+  // A pipe or a terminal may never answer: its reads stay where a stop can end them.
+  if (fd_ >= 0 && regular_file_ && !ahead_) {
+    ahead_ = std::make_unique<FileReadAhead>(fd_, kBufferSize);
+  }
 }
 
 bool ByteReader::Refill() {
@@ -80,6 +89,16 @@ bool ByteReader::RefillBuffer() {
   if (fd_ < 0) return false;
   consumed_before_buffer_ += static_cast<std::uint64_t>(next_ - buffer_start_);
   buffer_start_ = next_ = end_ = buffer_.get();
+  if (ahead_) {
+    const std::ptrdiff_t count = ahead_->Next(buffer_, error_);
+    buffer_start_ = next_ = end_ = buffer_.get();
+    if (count > 0) {
+      end_ += count;
+      return true;
+    }
+    Close();
+    return false;
+  }
   for (;;) {
     const ssize_t count = ::read(fd_, buffer_.get(), kBufferSize);
     if (count > 0) {
@@ -110,7 +129,7 @@ std::string_view ByteReader::Peek(std::size_t size) {
   auto buffered = [this] { return static_cast<std::size_t>(end_ - next_); };
   // Bytes in memory are all there is; a file or a source is read on until
   // the buffer holds enough, what was buffered moved to its start.
-  if (buffered() < size && buffer_ && (fd_ >= 0 || source_)) {
+  if (buffered() < size && buffer_ && (fd_ >= 0 || source_) && !ahead_) {
     consumed_before_buffer_ += static_cast<std::uint64_t>(next_ - buffer_start_);
     if (kept_ != nullptr) kept_->append(kept_from_, next_);
     const std::size_t kept = buffered();

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/file_read_ahead.h"
 #include "io/write_behind.h"
 
 // The name that stands for standard input where a file is read, and for
@@ -35,6 +36,9 @@ class ByteReader {
   // On failure returns false and sets error.
   bool Open(const std::string& path, std::string& error);
   void Close();
+  // For an open regular file, once Peek is done with: the next buffers are
+  // read on a thread of their own while this one is used. Elsewhere nothing.
+  void ReadOnThread();
 
   // True when no byte remains.
   bool AtEnd() { return next_ == end_ && !Refill(); }
@@ -98,6 +102,8 @@ class ByteReader {
   std::uint64_t consumed_before_buffer_ = 0;
   std::uint64_t size_ = 0;
   std::string error_;
+  bool regular_file_ = false;
+  std::unique_ptr<FileReadAhead> ahead_;  // stopped before the file is closed
 };
 
 class ByteWriter {

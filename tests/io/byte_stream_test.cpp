@@ -50,6 +50,42 @@ TEST(ByteReader, PositionCountsAcrossBuffers) {
   EXPECT_TRUE(input.AtEnd());
 }
 
+// Read here or on a thread of the reader's own: the same bytes, positions
+// and kept record bytes across many buffers, and the end stays the end.
+TEST(ByteReader, ReadsTheSameOnAThreadOfItsOwn) {
+  ScratchFolder folder;
+  std::string data;
+  for (int i = 0; data.size() < 3000000; ++i) data += std::to_string(i * 31) + '\n';
+  WriteWholeFile(folder / "data", data);
+  for (const bool on_thread : {false, true}) {
+    SCOPED_TRACE(on_thread ? "on a thread" : "here");
+    ByteReader input;
+    std::string error;
+    ASSERT_TRUE(input.Open(folder / "data", error)) << error;
+    EXPECT_EQ(input.Peek(5), data.substr(0, 5));
+    if (on_thread) input.ReadOnThread();
+    std::string read;
+    std::string kept;
+    while (!input.AtEnd()) {
+      // Every tenth piece kept as a record's bytes, some across a buffer's end.
+      const bool keep = read.size() % 10 == 3;
+      if (keep) input.KeepFrom(&kept);
+      std::string piece(1 + read.size() % 70000, '\0');
+      piece.resize(input.Read(piece.data(), piece.size()));
+      if (keep) {
+        input.StopKeeping();
+        EXPECT_EQ(kept, piece);
+      }
+      read += piece;
+      ASSERT_EQ(input.Position(), read.size());
+    }
+    EXPECT_TRUE(SameBytes(data, read));
+    EXPECT_TRUE(input.Error().empty());
+    EXPECT_TRUE(input.AtEnd());
+    EXPECT_EQ(input.Get(), -1);
+  }
+}
+
 TEST(ByteReader, PeekLooksAheadWithoutConsuming) {
   // A pipe may yield a byte at a time: the look ahead reads on until it has enough.
   const std::string bytes = "<?xml version=\"1.0\"?>\n<gpx>";
