@@ -21,7 +21,7 @@
 #include <ctime>
 #include <vector>
 
-#include "map/layers/poi_clusters.h"
+#include "map/layers/cluster_levels.h"
 #include "window/about.h"
 #include "window/form_font.h"
 #include "window/main.h"
@@ -146,16 +146,17 @@ int main(int argc, char* argv[]) {
       drag_cpu.push_back((ThreadTime() - busy) / 1e6);
     }
   }
-  // The clusters of every POI at Germany's scale, alone.
+  // The clusters of every POI at Germany's scale, alone: what the window
+  // computes beside its thread once per zoom level.
   std::vector<double> gathers;
   MapView country = canvas->View();
   country.centre = germany;
   country.metres_per_pixel = 1000;
-  PoiClustering clustering;
   for (int i = 0; i < 10; ++i) {
     QElapsedTimer one;
     one.start();
-    clustering.Gather(country, *map->Pois(), 56);
+    const std::optional<ClusterLevel> level = ComputeClusterLevel(
+        PlacesOf(*map->Pois()), ClusterLevelOf(country, kClusterCellPixels));
     gathers.push_back(one.nsecsElapsed() / 1e6);
   }
   std::printf(

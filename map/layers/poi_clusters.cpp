@@ -46,26 +46,26 @@ void PoiClustering::Finish() {
   }
 }
 
-void PoiClustering::Gather(const MapView& view, const MapPois& pois, double cell_pixels) {
-  Start(view, cell_pixels);
+std::int64_t CountInView(const MapView& view, const MapPois& pois) {
   const double left = view.centre.x - view.width / 2.0 * view.metres_per_pixel;
   const double top = view.centre.y + view.height / 2.0 * view.metres_per_pixel;
   const double per_metre = 1 / view.metres_per_pixel;
   const double width = view.width;
   const double height = view.height;
+  auto inside = [&](double x, double y) {
+    return (x >= 0) & (x < width) & (y >= 0) & (y < height);
+  };
+  std::int64_t count = 0;
+  // As the POI layer tells pixels, without a branch; a place that is not a
+  // number is in no pixel.
   const std::vector<double> copies = WorldCopies(view);
-  const bool filtered = !pois.dropped.empty();
-  for (std::size_t i = 0; i < pois.places.size(); ++i) {
-    const double y = (top - pois.places[i].y) * per_metre;
-    for (const double shift : copies) {
-      const double x = (pois.places[i].x + shift - left) * per_metre;
-      // One branch; a place that is not a number fails it too.
-      if (!((x >= 0) & (x < width) & (y >= 0) & (y < height))) continue;
-      Add(i, x, y, filtered && pois.dropped[i] != 0);
-      break;
-    }
+  for (const MapPlace& place : pois.places) {
+    const double y = (top - place.y) * per_metre;
+    bool seen = false;
+    for (const double shift : copies) seen |= inside((place.x + shift - left) * per_metre, y);
+    count += seen;
   }
-  Finish();
+  return count;
 }
 
 void PoiClustering::GatherSome(const MapView& view, const MapPois& pois,
