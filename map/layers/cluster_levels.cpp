@@ -290,7 +290,7 @@ const ClusterLevel* ClusterCache::Current(int level, std::size_t count) {
 const ClusterLevel* ClusterCache::Nearest(int level) {
   std::optional<std::size_t> best;
   for (std::size_t at = 0; at < levels_.size(); ++at) {
-    if (!best || std::abs(levels_[at].level - level) < std::abs(levels_[*best].level - level)) {
+    if (levels_[at].level <= level && (!best || levels_[at].level > levels_[*best].level)) {
       best = at;
     }
   }

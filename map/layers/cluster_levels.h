@@ -59,7 +59,9 @@ class ClusterCache {
   // What these give stays valid until the cache is next called.
   // The level computed over count places, or null.
   const ClusterLevel* Current(int level, std::size_t count);
-  // Of the levels there, the one nearest level, whatever it covers; null when there is none.
+  // Of the levels there at most as fine as level, the finest, whatever it
+  // covers; null when there is none. (A finer one would draw many times the
+  // markers of the view's own level.)
   const ClusterLevel* Nearest(int level);
   void Put(ClusterLevel level);
   void Clear();

@@ -47,22 +47,30 @@ void PoiClustering::Finish() {
 }
 
 std::int64_t CountInView(const MapView& view, const MapPois& pois) {
-  const double left = view.centre.x - view.width / 2.0 * view.metres_per_pixel;
-  const double top = view.centre.y + view.height / 2.0 * view.metres_per_pixel;
-  const double per_metre = 1 / view.metres_per_pixel;
-  const double width = view.width;
-  const double height = view.height;
-  auto inside = [&](double x, double y) {
-    return (x >= 0) & (x < width) & (y >= 0) & (y < height);
-  };
-  std::int64_t count = 0;
-  // As the POI layer tells pixels, without a branch; a place that is not a
-  // number is in no pixel.
+  const MapBox box = VisibleBox(view);
   const std::vector<double> copies = WorldCopies(view);
+  std::int64_t count = 0;
+  if (box.right - box.left < kWorldWidth) {
+    // Each place in one copy at most: a pass per copy, without a branch, in
+    // metres, which the compiler can do several places at a time. A place
+    // that is not a number fails every comparison.
+    for (const double shift : copies) {
+      const double left = box.left - shift;
+      const double right = box.right - shift;
+      for (const MapPlace& place : pois.places) {
+        const double x = place.x;
+        const double y = place.y;
+        count += (x >= left) & (x < right) & (y > box.bottom) & (y <= box.top);
+      }
+    }
+    return count;
+  }
   for (const MapPlace& place : pois.places) {
-    const double y = (top - place.y) * per_metre;
     bool seen = false;
-    for (const double shift : copies) seen |= inside((place.x + shift - left) * per_metre, y);
+    for (const double shift : copies) {
+      seen |= place.x + shift >= box.left && place.x + shift < box.right && place.y > box.bottom &&
+              place.y <= box.top;
+    }
     count += seen;
   }
   return count;

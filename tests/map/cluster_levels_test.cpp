@@ -195,8 +195,11 @@ TEST(ClusterCache, ALevelOfFewerPoisOnlyStandsInUntilItIsComputedAgain) {
   EXPECT_EQ(cache.Nearest(11)->level, 9);
   cache.Put(*ComputeClusterLevel(PlacesOf(pois), 9));
   EXPECT_EQ(cache.Nearest(9)->covered, pois.places.size());
+  // A finer level does not stand in for a coarser one.
   cache.Put(*ComputeClusterLevel(PlacesOf(pois), 12));
-  EXPECT_EQ(cache.Nearest(11)->level, 12);
+  EXPECT_EQ(cache.Nearest(11)->level, 9);
+  EXPECT_EQ(cache.Nearest(13)->level, 12);
+  EXPECT_EQ(cache.Nearest(8), nullptr);
 
   std::stop_source stop;
   stop.request_stop();
