@@ -51,8 +51,24 @@ void TileLoader::SetArrivalCallback(std::function<void()> callback) {
   on_arrival_ = std::move(callback);
 }
 
-void TileLoader::Request(const std::vector<TileKey>& keys) {
+namespace {
+
+// The grid's tiles of keys, which may name tiles of other copies of the world, each once.
+std::vector<TileKey> GridTiles(const std::vector<TileKey>& keys) {
+  std::vector<TileKey> tiles;
+  std::set<TileKey> seen;
+  for (const TileKey& key : keys) {
+    const TileKey tile = WrappedTile(key);
+    if (seen.insert(tile).second) tiles.push_back(tile);
+  }
+  return tiles;
+}
+
+}  // namespace
+
+void TileLoader::Request(const std::vector<TileKey>& placed) {
   if (!source_error_.empty()) return;
+  const std::vector<TileKey> keys = GridTiles(placed);
   bool queued = false;
   {
     std::lock_guard lock(mutex_);
@@ -84,7 +100,7 @@ void TileLoader::Request(const std::vector<TileKey>& keys) {
 
 TileSurface TileLoader::Find(const TileKey& key) const {
   std::lock_guard lock(mutex_);
-  const auto entry = entries_.find(key);
+  const auto entry = entries_.find(WrappedTile(key));
   if (entry == entries_.end()) return nullptr;
   entry->second.used = ++use_clock_;
   return entry->second.surface;
@@ -101,7 +117,8 @@ bool TileLoader::WaitForRequested(std::chrono::steady_clock::duration timeout) {
   });
 }
 
-TileShortfall TileLoader::ShortfallOf(const std::vector<TileKey>& keys) const {
+TileShortfall TileLoader::ShortfallOf(const std::vector<TileKey>& placed) const {
+  const std::vector<TileKey> keys = GridTiles(placed);
   std::lock_guard lock(mutex_);
   TileShortfall shortfall;
   shortfall.asked = keys.size();

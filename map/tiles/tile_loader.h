@@ -48,6 +48,7 @@ class TileLoader {
   const std::string& SourceError() const { return source_error_; }
 
   // Asks for keys, the first first; requests queued for other tiles are dropped.
+  // A key of another copy of the world asks for its tile of the grid (WrappedTile).
   void Request(const std::vector<TileKey>& keys);
   // The tile in memory, fresh or stale; null when it is not (yet) there.
   TileSurface Find(const TileKey& key) const;

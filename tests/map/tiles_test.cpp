@@ -3,6 +3,7 @@
 // server on 127.0.0.1; never the internet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -248,6 +249,33 @@ TEST_F(MbtilesTest, RowsAreFlippedAndTheMetadataRead) {
   const TileShortfall shortfall = loader.ShortfallOf(keys);
   EXPECT_EQ(shortfall.missing, 1u);
   EXPECT_EQ(shortfall.reason, "not in the MBTiles file");
+}
+
+TEST_F(MbtilesTest, AViewAcross180DegreesShowsTheTilesOfBothSides) {
+  // Zoom 3, row 2 (TMS row 5): the grid's last column red, its first blue.
+  const std::string path = Path("edge.mbtiles");
+  WriteMbtiles(path, {{{3, 7, 5}, SolidPng(0xcc0000)}, {{3, 0, 5}, SolidPng(0x0000cc)}}, {});
+  TileLoader loader(TileSource{TileSourceKind::mbtiles, path, 0, kMostTileZoom, ""});
+  const MapView view{MetresOfDegrees(180, 50), 2 * kHalfWorld / (256 << 3), 512, 256};
+  const std::vector<TileKey> keys = TilesOfView(view, loader.Source());
+  // East of 180 degrees, column 8 of the grid's next copy: column 0's tile.
+  EXPECT_NE(std::find(keys.begin(), keys.end(), TileKey{3, 7, 2}), keys.end());
+  EXPECT_NE(std::find(keys.begin(), keys.end(), TileKey{3, 8, 2}), keys.end());
+  EXPECT_EQ(WrappedTile({3, 8, 2}), (TileKey{3, 0, 2}));
+  EXPECT_EQ(WrappedTile({3, -1, 2}), (TileKey{3, 7, 2}));
+  loader.Request(keys);
+  ASSERT_TRUE(loader.WaitForRequested(kPatience));
+  EXPECT_EQ(loader.ShortfallOf(keys).missing, keys.size() - 2);  // rows 1 and 3 lack
+
+  MapScene scene;
+  scene.basemap = &BuiltInBasemap();
+  scene.tiles = &loader;
+  std::string error;
+  ASSERT_TRUE(WriteMapPicture(Path("edge.png"), PictureKind::png, view, scene, error)) << error;
+  cairo_surface_t* image = cairo_image_surface_create_from_png(Path("edge.png").c_str());
+  EXPECT_EQ(PixelColour(image, 120, 100), 0xcc0000u);
+  EXPECT_EQ(PixelColour(image, 392, 100), 0x0000ccu);
+  cairo_surface_destroy(image);
 }
 
 TEST_F(MbtilesTest, AFileThatIsNoMbtilesIsToldOnce) {
