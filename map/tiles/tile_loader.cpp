@@ -202,6 +202,7 @@ void TileLoader::LoadFromCache(const TileKey& key) {
       memory_ += TileSurfaceBytes(surface.get());
       entry->second.surface = std::move(surface);
       entry->second.stale = true;
+      entry->second.validators = cached->validators;
       arrived = true;
     }
     entry->second.state = State::network;
@@ -248,17 +249,22 @@ void TileLoader::NetworkWork() {
 void TileLoader::Fetch(HttpConnection& connection, const TileKey& key) {
   TileClock::time_point offline_until;
   std::string offline_reason;
+  TileValidators validators;
   {
     std::lock_guard lock(mutex_);
     // No tile is fetched for a view that has moved on.
     if (!Wanted(key)) return GiveUp(key);
     offline_until = offline_until_;
     offline_reason = offline_reason_;
+    const auto entry = entries_.find(key);
+    if (entry != entries_.end() && entry->second.surface && entry->second.stale) {
+      validators = entry->second.validators;
+    }
   }
   if (TileClock::now() < offline_until) return Settle(key, nullptr, offline_reason, offline_until);
 
   ++network_requests_;
-  HttpReply reply = connection.Get(TileUrl(source_.location, key));
+  HttpReply reply = connection.Get(TileUrl(source_.location, key), validators);
   if (stopping_) return;
   if (!reply.reached) {
     const TileClock::time_point retry = TileClock::now() + kOfflinePause;
@@ -270,10 +276,19 @@ void TileLoader::Fetch(HttpConnection& connection, const TileKey& key) {
     return Settle(key, nullptr, reply.error, retry);
   }
   if (!reply.error.empty()) return Settle(key, nullptr, reply.error);
+  if (reply.not_modified) {
+    // The stale copy on show is good: fresh again, without a new body.
+    cache_.Refresh(key, FreshUntil(reply.freshness, TileClock::now()));
+    {
+      std::lock_guard lock(mutex_);
+      entries_[key].stale = false;
+    }
+    return Settle(key, nullptr, "");
+  }
   std::string error;
   TileSurface surface = DecodeTile(reply.body, error);
   if (!surface) return Settle(key, nullptr, error);
-  cache_.Store(key, reply.body, FreshUntil(reply.freshness, TileClock::now()));
+  cache_.Store(key, reply.body, FreshUntil(reply.freshness, TileClock::now()), reply.validators);
   Settle(key, std::move(surface), "");
 }
 

@@ -179,6 +179,30 @@ TEST(TileFreshness, FollowsTheServersHeaders) {
   EXPECT_FALSE(ParseHttpDate("Sonntag, 06-Nov-94 08:49:37 GMT"));
 }
 
+TEST(TileValidators, AreKeptOnlyWhenTheyCanBeSentBackAsTheyCame) {
+  const struct {
+    const char* header;
+    TileValidators kept;
+  } cases[] = {
+      {"ETag: \"33a64df5\"\r\n", {"\"33a64df5\"", ""}},
+      {"etag:W/\"0815\"", {"W/\"0815\"", ""}},
+      {"Last-Modified: Wed, 21 Oct 2015 07:28:00 GMT\r\n", {"", "Wed, 21 Oct 2015 07:28:00 GMT"}},
+      // Control characters would end the line of a request that sent it back.
+      {"ETag: \"a\x01b\"", {}},
+      {"ETag: \"a\rInjected: yes\"", {}},
+      {"ETag: ", {}},
+  };
+  for (const auto& c : cases) {
+    TileValidators validators;
+    ReadValidatorHeader(c.header, validators);
+    EXPECT_EQ(validators.etag, c.kept.etag) << c.header;
+    EXPECT_EQ(validators.last_modified, c.kept.last_modified) << c.header;
+  }
+  TileValidators validators;
+  ReadValidatorHeader("ETag: \"" + std::string(300, 'x') + "\"", validators);
+  EXPECT_TRUE(validators.Empty());
+}
+
 // --- Decoding ------------------------------------------------------------------------
 
 TEST(TileDecoding, ReadsPngAndJpeg) {
@@ -321,6 +345,41 @@ TEST_F(TileServerTest, TheCacheKeepsATileAsLongAsTheServerSays) {
   EXPECT_EQ(LoadOnce({{3, 4, 2}, {3, 5, 2}}).missing, 0u);
   EXPECT_EQ(server_.Requests("/tiles/3/4/2.png"), 1);  // fresh for an hour: from the cache
   EXPECT_EQ(server_.Requests("/tiles/3/5/2.png"), 2);  // stale at once: asked again
+}
+
+TEST_F(TileServerTest, AStaleTileIsAskedAboutAndA304KeepsItWithoutABody) {
+  const std::vector<TileKey> keys = {{3, 4, 2}, {3, 5, 2}};
+  const std::string by_tag = "/tiles/3/4/2.png";
+  const std::string by_date = "/tiles/3/5/2.png";
+  const std::string stale_at_once = "Cache-Control: max-age=0\r\n";
+  server_.Set(by_tag, {200, stale_at_once, SolidPng(0x00aa00)});
+  server_.SetValidators(by_tag, "\"v1\"", "");
+  server_.Set(by_date, {200, stale_at_once, SolidPng(0x0000aa)});
+  server_.SetValidators(by_date, "", "Tue, 15 Dec 2026 00:00:00 GMT");
+  EXPECT_EQ(LoadOnce(keys).missing, 0u);
+  // The 304 says the tile is good for an hour: the cache's copy is, without a new body.
+  server_.Set(by_tag, {200, "Cache-Control: max-age=3600\r\n", SolidPng(0x00aa00)});
+  EXPECT_EQ(LoadOnce(keys).missing, 0u);
+  EXPECT_EQ(server_.Requests(by_tag), 2);
+  EXPECT_EQ(server_.Requests(by_date), 2);
+  EXPECT_EQ(server_.BodiesSent(by_tag), 1);
+  EXPECT_EQ(server_.BodiesSent(by_date), 1);
+  // Fresh again from the 304: not asked; the other, changed since, comes whole.
+  server_.Set(by_date, {200, stale_at_once, SolidPng(0xaa0000)});
+  server_.SetValidators(by_date, "", "Wed, 16 Dec 2026 00:00:00 GMT");
+  {
+    TileLoader loader(Source(), Options());
+    loader.Request(keys);
+    ASSERT_TRUE(loader.WaitForRequested(kPatience));
+    ASSERT_TRUE(loader.Find(keys[1]));
+    EXPECT_EQ(PixelColour(loader.Find(keys[1]).get(), 9, 9), 0xaa0000u);
+  }
+  EXPECT_EQ(server_.Requests(by_tag), 2);
+  EXPECT_EQ(server_.BodiesSent(by_date), 2);
+  // Its new date went into the cache with it.
+  EXPECT_EQ(LoadOnce(keys).missing, 0u);
+  EXPECT_EQ(server_.Requests(by_date), 4);
+  EXPECT_EQ(server_.BodiesSent(by_date), 2);
 }
 
 TEST_F(TileServerTest, ABadTileIsAGapAndNotCached) {
