@@ -176,31 +176,35 @@ int main(int argc, char* argv[]) {
     }
     scale_medians.push_back(Percentile({drags.end() - 100, drags.end()}, 0.5));
   }
-  // The clusters of every POI at Germany's scale, alone: what the window
-  // computes beside its thread once per zoom level.
-  std::vector<double> gathers;
-  MapView country = canvas->View();
-  country.centre = germany;
-  country.metres_per_pixel = 1000;
-  for (int i = 0; i < 10; ++i) {
-    QElapsedTimer one;
-    one.start();
-    const std::optional<ClusterLevel> level =
-        ComputeClusterLevel(PlacesOf(*map->Pois()), ClusterLevelOf(country, kClusterCellPixels));
-    gathers.push_back(one.nsecsElapsed() / 1e6);
+  // The clusters of every POI at Germany's scale and at a city's (where
+  // nearly every POI is alone in its sixteenth of a cell), alone: what the
+  // window computes beside its thread once per zoom level.
+  std::vector<double> gathers[2];
+  for (const int scale : {0, 1}) {
+    MapView at = canvas->View();
+    at.centre = germany;
+    at.metres_per_pixel = scale == 0 ? 1000 : 20;
+    for (int i = 0; i < 10; ++i) {
+      QElapsedTimer one;
+      one.start();
+      const std::optional<ClusterLevel> level =
+          ComputeClusterLevel(PlacesOf(*map->Pois()), ClusterLevelOf(at, kClusterCellPixels));
+      gathers[scale].push_back(one.nsecsElapsed() / 1e6);
+    }
   }
   std::printf(
       "read_and_drawn_s=%.3f settled_s=%.3f longest_wait_ms=%.1f longest_busy_ms=%.1f "
       "clusters_ready_ms=%.1f clustering_wait_ms=%.1f clustering_busy_ms=%.1f "
       "redraw_median_ms=%.1f redraw_p90_ms=%.1f redraw_max_ms=%.1f views=%zu "
       "drag_median_ms=%.1f drag_p90_ms=%.1f drag_cpu_median_ms=%.1f "
-      "drag_world_country_city_median_ms=%.1f/%.1f/%.1f cluster_median_ms=%.1f "
+      "drag_world_country_city_median_ms=%.1f/%.1f/%.1f "
+      "cluster_country_city_median_ms=%.1f/%.1f "
       "pois=%lld size=%dx%d\n",
       read_and_drawn, settled, reading_gap / 1e6, reading_busy / 1e6, clusters_ready,
       longest_gap / 1e6, longest_busy / 1e6, Percentile(redraws, 0.5), Percentile(redraws, 0.9),
       Percentile(redraws, 1.0), redraws.size(), Percentile(drags, 0.5), Percentile(drags, 0.9),
       Percentile(drag_cpu, 0.5), scale_medians[0], scale_medians[1], scale_medians[2],
-      Percentile(gathers, 0.5), static_cast<long long>(map->Pois()->Count()), canvas->View().width,
-      canvas->View().height);
+      Percentile(gathers[0], 0.5), Percentile(gathers[1], 0.5),
+      static_cast<long long>(map->Pois()->Count()), canvas->View().width, canvas->View().height);
   return 0;
 }

@@ -167,38 +167,78 @@ std::optional<ClusterLevel> ComputeClusterLevel(ClusterPlaces places, int level,
   ClusterLevel out;
   out.level = std::clamp(level, 0, kFinestLevel);
   out.covered = places.count;
-  const double cell = CellMetres(out.level);
-  const double last = std::exp2(out.level) - 1;
 
-  // 1. Each place's cell, and per cell the sums of its places. The places
-  // come mostly in drawing order, so a place is mostly in the last one's cell.
+  // 1. Each place's sixteenth of a cell, and per sixteenth the sums of its
+  // places. The places come mostly in drawing order, so a place is mostly in
+  // the last one's sixteenth.
+  const int fine_level = std::min(out.level + 2, kFinestLevel);
+  const int shift = fine_level - out.level;
+  const double fine_cell = CellMetres(fine_level);
+  const double fine_last = std::exp2(fine_level) - 1;
   std::vector<std::uint32_t> cell_of(places.count, kNoCell);
+  std::vector<std::uint64_t> fine_keys;
+  std::vector<CellSums> fine_sums;
+  {
+    CellTable fine_table;
+    std::uint64_t last_key = ~std::uint64_t{0};
+    std::uint32_t number = 0;
+    for (std::size_t i = 0; i < places.count; ++i) {
+      if (i % kStopCheck == 0 && stop.stop_requested()) return std::nullopt;
+      const double x = places.places[i].x;
+      const double y = places.places[i].y;
+      if (!std::isfinite(x) || !std::isfinite(y)) continue;
+      const double column = std::clamp(std::floor((x + kHalfWorld) / fine_cell), 0.0, fine_last);
+      const double row = std::clamp(std::floor((kHalfWorld - y) / fine_cell), 0.0, fine_last);
+      const std::uint64_t key = CellKey(std::uint64_t(row), std::uint64_t(column));
+      if (key != last_key) {
+        number = fine_table.NumberOf(key, fine_keys);
+        if (number == fine_sums.size()) fine_sums.emplace_back();
+        last_key = key;
+      }
+      CellSums& sum = fine_sums[number];
+      sum.x += x;
+      sum.y += y;
+      (places.dropped != nullptr && places.dropped[i] != 0 ? sum.dropped : sum.kept) += 1;
+      cell_of[i] = number;
+    }
+  }
+  if (stop.stop_requested()) return std::nullopt;
+
+  // 2. The cells, their sums, and each one's busiest sixteenth: the marker
+  // goes where most of its POIs are, not to the middle of evenly spread ones,
+  // so that the cells' grid does not show.
   std::vector<std::uint64_t> keys;
   std::vector<CellSums> sums;
+  std::vector<std::uint32_t> busiest;
+  std::vector<std::uint32_t> cell_of_fine(fine_keys.size());
   CellTable table;
-  std::uint64_t last_key = ~std::uint64_t{0};
-  std::uint32_t number = 0;
-  for (std::size_t i = 0; i < places.count; ++i) {
-    if (i % kStopCheck == 0 && stop.stop_requested()) return std::nullopt;
-    const double x = places.places[i].x;
-    const double y = places.places[i].y;
-    if (!std::isfinite(x) || !std::isfinite(y)) continue;
-    const double column = std::clamp(std::floor((x + kHalfWorld) / cell), 0.0, last);
-    const double row = std::clamp(std::floor((kHalfWorld - y) / cell), 0.0, last);
-    const std::uint64_t key = CellKey(std::uint64_t(row), std::uint64_t(column));
-    if (key != last_key) {
-      number = table.NumberOf(key, keys);
-      if (number == sums.size()) sums.emplace_back();
-      last_key = key;
+  const auto count_of = [](const CellSums& sum) { return std::uint64_t{sum.kept} + sum.dropped; };
+  for (std::uint32_t fine = 0; fine < fine_keys.size(); ++fine) {
+    const std::uint64_t key =
+        CellKey(fine_keys[fine] >> 32 >> shift, (fine_keys[fine] & 0xffffffffu) >> shift);
+    const std::uint32_t number = table.NumberOf(key, keys);
+    if (number == sums.size()) {
+      sums.emplace_back();
+      busiest.push_back(fine);
     }
     CellSums& sum = sums[number];
-    sum.x += x;
-    sum.y += y;
-    (places.dropped != nullptr && places.dropped[i] != 0 ? sum.dropped : sum.kept) += 1;
-    cell_of[i] = number;
+    const CellSums& part = fine_sums[fine];
+    sum.x += part.x;
+    sum.y += part.y;
+    sum.kept += part.kept;
+    sum.dropped += part.dropped;
+    const CellSums& best = fine_sums[busiest[number]];
+    if (count_of(part) > count_of(best) ||
+        (count_of(part) == count_of(best) && fine_keys[fine] < fine_keys[busiest[number]])) {
+      busiest[number] = fine;
+    }
+    cell_of_fine[fine] = number;
+  }
+  for (std::uint32_t& cell : cell_of) {
+    if (cell != kNoCell) cell = cell_of_fine[cell];
   }
 
-  // 2. The cells in order, each with its mean and room for its first places.
+  // 3. The cells in order, each with its marker and room for its first places.
   std::vector<std::uint32_t> order(keys.size());
   std::iota(order.begin(), order.end(), 0u);
   std::sort(order.begin(), order.end(),
@@ -210,11 +250,12 @@ std::optional<ClusterLevel> ComputeClusterLevel(ClusterPlaces places, int level,
   std::uint32_t room = 0;
   for (std::size_t at = 0; at < order.size(); ++at) {
     const CellSums& sum = sums[order[at]];
-    const double count = double(sum.kept) + sum.dropped;
+    const CellSums& marker = fine_sums[busiest[order[at]]];
+    const double marker_count = double(count_of(marker));
     sorted_of[order[at]] = static_cast<std::uint32_t>(at);
     out.cells[at] = keys[order[at]];
-    out.clusters[at] = {static_cast<float>(sum.x / count),
-                        static_cast<float>(sum.y / count),
+    out.clusters[at] = {static_cast<float>(marker.x / marker_count),
+                        static_cast<float>(marker.y / marker_count),
                         sum.kept,
                         sum.dropped,
                         room,
@@ -231,7 +272,7 @@ std::optional<ClusterLevel> ComputeClusterLevel(ClusterPlaces places, int level,
     }
   }
 
-  // 3. Neighbours whose markers would overlap, one.
+  // 4. Neighbours whose markers would overlap, one.
   MergeOverlapping(out, table, sorted_of);
   return out;
 }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -39,103 +41,155 @@ MapPois EuropePois() {
   return pois;
 }
 
-struct CellOfReference {
+struct Sums {
   std::int64_t count = 0;
-  double x = 0, y = 0;  // metres: sums, then means
-  std::vector<std::uint32_t> first;
+  double x = 0, y = 0;
 };
 
-// The level's cells the slow way: each place's cell by its own arithmetic, one map.
-std::map<std::pair<std::int64_t, std::int64_t>, CellOfReference> ReferenceCells(const MapPois& pois,
-                                                                                int level) {
-  const double cell = kWorldWidth / std::pow(2.0, level);
-  std::map<std::pair<std::int64_t, std::int64_t>, CellOfReference> cells;
+struct CellOfReference {
+  std::int64_t count = 0;
+  std::map<std::pair<std::int64_t, std::int64_t>, Sums> sixteenths;
+  std::vector<std::uint32_t> first;
+
+  // The mean of the busiest sixteenth, the first of equals in row and column order.
+  MapPoint Marker() const {
+    const Sums* busiest = nullptr;
+    for (const auto& [key, sums] : sixteenths) {
+      if (busiest == nullptr || sums.count > busiest->count) busiest = &sums;
+    }
+    return {busiest->x / busiest->count, busiest->y / busiest->count};
+  }
+};
+
+using CellKeys = std::pair<std::int64_t, std::int64_t>;  // row, column
+
+// The level's cells the slow way: each place's cell by its own arithmetic, maps.
+std::map<CellKeys, CellOfReference> ReferenceCells(const MapPois& pois, int level) {
+  const double sixteenth = kWorldWidth / std::pow(2.0, level + 2);
+  std::map<CellKeys, CellOfReference> cells;
   for (std::size_t i = 0; i < pois.places.size(); ++i) {
     const MapPlace place = pois.places[i];
     if (std::isnan(place.x)) continue;
-    const auto row = static_cast<std::int64_t>(std::floor((kHalfWorld - place.y) / cell));
-    const auto column = static_cast<std::int64_t>(std::floor((place.x + kHalfWorld) / cell));
-    CellOfReference& found = cells[{row, column}];
+    const auto row = static_cast<std::int64_t>(std::floor((kHalfWorld - place.y) / sixteenth));
+    const auto column = static_cast<std::int64_t>(std::floor((place.x + kHalfWorld) / sixteenth));
+    CellOfReference& found = cells[{row / 4, column / 4}];
     ++found.count;
-    found.x += place.x;
-    found.y += place.y;
+    Sums& part = found.sixteenths[{row, column}];
+    ++part.count;
+    part.x += place.x;
+    part.y += place.y;
     if (found.first.size() < kClusterSample) found.first.push_back(std::uint32_t(i));
   }
-  for (auto& [key, found] : cells) {
-    found.x /= found.count;
-    found.y /= found.count;
-  }
   return cells;
+}
+
+CellKeys KeysOf(std::uint64_t cell) {
+  return {std::int64_t(cell >> 32), std::int64_t(cell & 0xffffffffu)};
 }
 
 MapView ViewAt(double longitude, double latitude, double metres_per_pixel) {
   return {MetresOfDegrees(longitude, latitude), metres_per_pixel, kWidth, kHeight};
 }
 
-TEST(ClusterLevels, ALevelLookedUpForAnyViewIsTheFreshGatheringOfItsCells) {
+TEST(ClusterLevels, EachCellIsAClusterAtItsBusiestSixteenthOrPartOfItsNeighbours) {
+  const MapPois pois = EuropePois();
+  std::size_t merged_anywhere = 0;
+  for (const int level : {7, 9, 11}) {
+    const ClusterLevel computed = *ComputeClusterLevel(PlacesOf(pois), level);
+    const auto reference = ReferenceCells(pois, level);
+    std::int64_t total = 0;
+    std::size_t merged = 0;
+    for (std::size_t at = 0; at < computed.cells.size(); ++at) {
+      const ClusterLevel::Cluster& cluster = computed.clusters[at];
+      const CellKeys home = KeysOf(computed.cells[at]);
+      total += cluster.kept;
+      ASSERT_TRUE(reference.contains(home)) << level;
+      const CellOfReference& found = reference.at(home);
+      if (cluster.kept == found.count) {
+        EXPECT_NEAR(cluster.x, found.Marker().x, 1) << level;
+        EXPECT_NEAR(cluster.y, found.Marker().y, 1) << level;
+        EXPECT_EQ(
+            std::vector<std::uint32_t>(computed.members.begin() + cluster.first_at,
+                                       computed.members.begin() + cluster.first_at + cluster.known),
+            found.first);
+        continue;
+      }
+      // Merged: what it has beyond its cell is of neighbours that are no cluster of their own.
+      ++merged;
+      std::int64_t neighbours = 0;
+      for (const auto& [key, other] : reference) {
+        const bool next_to = key != home && std::abs(key.first - home.first) <= 1 &&
+                             std::abs(key.second - home.second) <= 1;
+        const std::uint64_t cell = std::uint64_t(key.first) << 32 | std::uint64_t(key.second);
+        if (next_to && !std::binary_search(computed.cells.begin(), computed.cells.end(), cell)) {
+          neighbours += other.count;
+        }
+      }
+      EXPECT_GT(std::int64_t(cluster.kept), found.count) << level;
+      EXPECT_LE(std::int64_t(cluster.kept), found.count + neighbours) << level;
+    }
+    EXPECT_EQ(total, std::int64_t(pois.places.size()) - 5) << level;
+    merged_anywhere += merged;
+  }
+  EXPECT_GT(merged_anywhere, 0u);  // so that the merged ones were looked at
+}
+
+TEST(ClusterLevels, AViewHasTheClustersOfItsCellsAndOfTheCellsAroundIt) {
   const MapPois pois = EuropePois();
   MapView view = ViewAt(8, 48, 900);
   const int level = ClusterLevelOf(view, kClusterCellPixels);
   const double cell = kWorldWidth / std::pow(2.0, level);
   ClusterCache cache;
   cache.Put(*ComputeClusterLevel(PlacesOf(pois), level));
-  const auto reference = ReferenceCells(pois, level);
-  // Panned from France to Poland, the cached level serves every view. (Inside
-  // the POIs' bounds: there no neighbours' markers come near enough to be one.)
-  for (const auto& [longitude, latitude] : {std::pair{3.0, 46.0}, {10.5, 50.0}, {18.0, 54.0}}) {
+  // Panned from Spain to Poland, the level computed once serves every view.
+  for (const auto& [longitude, latitude] : {std::pair{-3.0, 41.0}, {8.0, 48.0}, {21.0, 57.0}}) {
     view.centre = MetresOfDegrees(longitude, latitude);
     const ClusterLevel* cached = cache.Current(level, pois.places.size());
     ASSERT_NE(cached, nullptr);
     std::vector<PoiCluster> clusters;
     ClustersInView(*cached, view, clusters);
-    // Every cell in view or next to it, each once, with its mean and its first places.
+    std::multiset<std::pair<std::int64_t, std::int64_t>> expected;  // count, pixel column
     const MapBox box = VisibleBox(view);
-    std::size_t expected = 0;
-    for (const auto& [key, found] : reference) {
-      const double cell_left = key.second * cell - kHalfWorld;
-      const double cell_top = kHalfWorld - key.first * cell;
-      if (cell_left + cell < box.left - cell || cell_left > box.right + cell ||
-          cell_top < box.bottom - cell || cell_top - cell > box.top + cell) {
+    for (std::size_t at = 0; at < cached->cells.size(); ++at) {
+      const auto [row, column] = KeysOf(cached->cells[at]);
+      const double left = column * cell - kHalfWorld;
+      const double top = kHalfWorld - row * cell;
+      if (left + cell < box.left - cell || left > box.right + cell || top < box.bottom - cell ||
+          top - cell > box.top + cell) {
         continue;
       }
-      ++expected;
-      const MapPoint pixel = ToPixel(view, {found.x, found.y});
-      int matches = 0;
-      for (const PoiCluster& cluster : clusters) {
-        if (std::abs(cluster.x - pixel.x) > 0.01 || std::abs(cluster.y - pixel.y) > 0.01) continue;
-        ++matches;
-        EXPECT_EQ(cluster.Count(), found.count);
-        EXPECT_EQ(std::vector<std::uint32_t>(cluster.first.begin(),
-                                             cluster.first.begin() + cluster.known),
-                  found.first);
-      }
-      EXPECT_EQ(matches, 1) << longitude << ": cell " << key.first << ", " << key.second;
+      const ClusterLevel::Cluster& cluster = cached->clusters[at];
+      expected.insert({cluster.kept, std::llround(ToPixel(view, {cluster.x, cluster.y}).x)});
     }
-    EXPECT_EQ(clusters.size(), expected) << longitude;
-    EXPECT_GT(expected, 20u) << longitude;
+    std::multiset<std::pair<std::int64_t, std::int64_t>> found;
+    for (const PoiCluster& cluster : clusters) {
+      found.insert({cluster.Count(), std::llround(cluster.x)});
+    }
+    EXPECT_EQ(found, expected) << longitude;
+    EXPECT_GT(found.size(), 20u) << longitude;
   }
 }
 
-TEST(ClusterLevels, CountsOfTheClustersInAViewOnCellEdgesAddUpToThePoisInIt) {
-  const MapPois pois = EuropePois();
-  // Cells of 64 pixels, the view's edges on cell edges.
-  const int level = 10;
-  const double cell = kWorldWidth / std::pow(2.0, level);
-  MapView view{{}, cell / 64, 64 * 20, 64 * 12};
-  const MapPoint corner = MetresOfDegrees(-4, 41);
-  view.centre = {(std::floor((corner.x + kHalfWorld) / cell) + 10) * cell - kHalfWorld,
-                 kHalfWorld - (std::floor((kHalfWorld - corner.y) / cell) + 6) * cell};
-  ASSERT_EQ(ClusterLevelOf(view, kClusterCellPixels), level);
+TEST(ClusterLevels, CountsOfTheClustersInAViewAddUpToThePoisInIt) {
+  // Europe's POIs all in view, and others far beyond it.
+  MapPois pois = EuropePois();
+  for (int i = 0; i < 500; ++i) pois.places.push_back(PlaceOf(-70 - i * 0.01, 40 + i * 0.01));
+  const MapView view{
+      {MetresOfDegrees(10, 0).x, (MetresOfDegrees(0, 40).y + MetresOfDegrees(0, 60).y) / 2},
+      5000,
+      kWidth,
+      kHeight};
   std::vector<PoiCluster> clusters;
-  ClustersInView(*ComputeClusterLevel(PlacesOf(pois), level), view, clusters);
+  ClustersInView(*ComputeClusterLevel(PlacesOf(pois), ClusterLevelOf(view, kClusterCellPixels)),
+                 view, clusters);
   std::int64_t in_view = 0;
   for (const PoiCluster& cluster : clusters) {
     if (cluster.x >= 0 && cluster.x < view.width && cluster.y >= 0 && cluster.y < view.height) {
       in_view += cluster.Count();
     }
   }
-  EXPECT_EQ(in_view, CountInView(view, pois));
-  EXPECT_GT(in_view, 1000);
+  EXPECT_EQ(CountInView(view, pois), 140 * 140);
+  EXPECT_EQ(in_view, 140 * 140);
 }
 
 TEST(ClusterLevels, AcrossTheAntimeridianBothSidesAreInTheirPlace) {
