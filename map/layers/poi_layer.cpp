@@ -21,7 +21,6 @@ constexpr std::uint32_t kHighlightColour = 0x0b3d91;
 constexpr std::uint32_t kSelectionColour = 0x00a0e0;
 constexpr double kDotRadius = 4;
 constexpr double kNameSize = 11;  // the names' lettering
-constexpr double kClusterTextSize = 10;
 
 // viridis (matplotlib's, CC0): every 16th of its 256 colours, the rest in between.
 constexpr std::array<std::uint32_t, 17> kViridisStops = {
@@ -418,22 +417,8 @@ void PoiLayer::DrawClusters(cairo_t* cairo, const MapView& view, const MapPois& 
     }
   }
   DrawDots(cairo, view, pois);
-  UseFont(cairo, kClusterTextSize * scale_, true);
   for (const DrawnCluster& drawn : drawn_clusters_) {
-    const PoiCluster& cluster = drawn.cluster;
-    cairo_new_path(cairo);
-    cairo_arc(cairo, cluster.x, cluster.y, drawn.radius, 0, 2 * std::numbers::pi);
-    SetColour(cairo, cluster.kept > 0 ? kDotColour : kDroppedColour);
-    cairo_fill_preserve(cairo);
-    SetColour(cairo, 0xffffff);
-    cairo_set_line_width(cairo, 1.5 * scale_);
-    cairo_stroke(cairo);
-    const std::string count = std::to_string(cluster.Count());
-    cairo_text_extents_t extents;
-    cairo_text_extents(cairo, count.c_str(), &extents);
-    cairo_move_to(cairo, cluster.x - extents.x_bearing - extents.width / 2,
-                  cluster.y - extents.y_bearing - extents.height / 2);
-    cairo_show_text(cairo, count.c_str());
+    markers_.Draw(cairo, drawn.cluster, drawn.radius, scale_);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "map/layers/cluster_levels.h"
+#include "map/layers/cluster_markers.h"
 #include "map/layers/drawing.h"
 #include "map/layers/poi_clusters.h"
 #include "map/map_pois.h"
@@ -88,6 +89,7 @@ class PoiLayer {
   std::size_t own_count_ = 0;
   std::vector<std::uint32_t> dots_;
   std::vector<DrawnCluster> drawn_clusters_;
+  ClusterMarkers markers_;
   std::vector<std::uint32_t> blob_rows_;  // the density's counts widened to blobs
   cairo_surface_t* density_image_ = nullptr;
   cairo_surface_t* dot_images_[2] = {nullptr, nullptr};  // kept, dropped, at dot_scale_
