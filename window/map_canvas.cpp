@@ -76,6 +76,10 @@ void MapCanvas::SetScene(const MapScene& scene) {
   update();
 }
 
+void MapCanvas::SetClusterPlaces(std::shared_ptr<const ClusterPlacesCopy> places) {
+  cluster_places_ = std::move(places);
+}
+
 void MapCanvas::SetTiles(TileLoader* tiles) {
   scene_.tiles = tiles;
   TilesArrived();
@@ -241,10 +245,7 @@ void MapCanvas::RequestClusters() {
   // Assigning joins the last worker, which has reported and so finished.
   cluster_worker_ = std::jthread(
       [this, level, copy = cluster_places_, generation = pois_generation_](std::stop_token stop) {
-        const ClusterPlaces places{copy->places.data(),
-                                   copy->dropped.empty() ? nullptr : copy->dropped.data(),
-                                   copy->places.size()};
-        std::optional<ClusterLevel> computed = ComputeClusterLevel(places, level, stop);
+        std::optional<ClusterLevel> computed = ComputeClusterLevel(copy->Places(), level, stop);
         if (!computed) return;  // the canvas is going
         auto result = std::make_shared<ClusterLevel>(std::move(*computed));
         QMetaObject::invokeMethod(

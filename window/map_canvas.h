@@ -26,6 +26,9 @@ class MapCanvas : public QWidget {
 
   // The POIs to draw (the canvas does not own them) and what else the map shows.
   void SetScene(const MapScene& scene);
+  // The scene's places, copied beside the window's thread, for its clusters;
+  // without them the canvas copies the places when it first needs them.
+  void SetClusterPlaces(std::shared_ptr<const ClusterPlacesCopy> places);
   const MapScene& Scene() const { return scene_; }
   // The record on show in a view pass, kept in sight; nothing for none.
   void SetMarked(std::optional<MapPoint> marked);
@@ -107,10 +110,6 @@ class MapCanvas : public QWidget {
 
   // The places the clusters are computed from, copied once per set of POIs:
   // the window puts the POIs in drawing order while a level may be computed.
-  struct ClusterPlacesCopy {
-    std::vector<MapPlace> places;
-    std::vector<std::uint8_t> dropped;
-  };
   ClusterCache clusters_;
   std::shared_ptr<const ClusterPlacesCopy> cluster_places_;
   std::uint64_t pois_generation_ = 0;  // counts the scenes set: a level of older POIs goes

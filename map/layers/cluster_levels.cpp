@@ -150,6 +150,10 @@ ClusterPlaces PlacesOf(const MapPois& pois) {
           pois.places.size()};
 }
 
+ClusterPlaces ClusterPlacesCopy::Places() const {
+  return {places.data(), dropped.empty() ? nullptr : dropped.data(), places.size()};
+}
+
 std::size_t ClusterLevel::Bytes() const {
   return cells.capacity() * sizeof(cells[0]) + clusters.capacity() * sizeof(Cluster) +
          members.capacity() * sizeof(members[0]);

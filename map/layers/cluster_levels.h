@@ -23,6 +23,15 @@ struct ClusterPlaces {
 };
 ClusterPlaces PlacesOf(const MapPois& pois);
 
+// The places of POIs copied, for a level to be computed from on a thread of
+// its own while the POIs themselves may be put in another order.
+struct ClusterPlacesCopy {
+  std::vector<MapPlace> places;
+  std::vector<std::uint8_t> dropped;
+
+  ClusterPlaces Places() const;
+};
+
 struct ClusterLevel {
   struct Cluster {
     float x, y;  // Mercator metres: the mean of its POIs (east of 180 degrees when merged across)
