@@ -3,7 +3,9 @@
 // order and named, the basemap drawn for the view on show), how long the window's event
 // loop ever waits meanwhile, and how
 // long one redraw of the map takes at many zooms and places, at 1280 x 800,
-// the frames of a drag at three scales, and gathering every POI into clusters.
+// how long the clusters of Germany's scale take to come from beside the
+// window's thread and how long its event loop waits meanwhile, the frames of
+// a drag at three scales, and computing one level of clusters of every POI.
 // A redraw shows the basemap drawn last, moved and scaled, while the basemap
 // for the new view is drawn beside the window's thread.
 //
@@ -21,7 +23,7 @@
 #include <ctime>
 #include <vector>
 
-#include "map/layers/poi_clusters.h"
+#include "map/layers/cluster_levels.h"
 #include "window/about.h"
 #include "window/form_font.h"
 #include "window/main.h"
@@ -114,10 +116,33 @@ int main(int argc, char* argv[]) {
   }
   canvas->repaint();
   const double settled = clock.nsecsElapsed() / 1e9;
+  const MapView fitted = canvas->View();
+  const qint64 reading_gap = longest_gap;
+  const qint64 reading_busy = longest_busy;
+
+  // Germany at 1 km a pixel: its level of clusters computed beside the
+  // window's thread, the density layer shown meanwhile.
+  const MapPoint germany = MetresOfDegrees(10.4, 51.2);
+  auto wait_for_clusters = [&] {
+    while (!canvas->ClustersCurrent()) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    canvas->repaint();
+  };
+  longest_gap = longest_busy = 0;
+  MapView country_view = canvas->View();
+  country_view.centre = germany;
+  country_view.metres_per_pixel = 1000;
+  QElapsedTimer clustering_clock;
+  clustering_clock.start();
+  canvas->SetView(country_view);
+  canvas->repaint();
+  wait_for_clusters();
+  const double clusters_ready = clustering_clock.nsecsElapsed() / 1e6;
   ticker.stop();
 
   std::vector<double> redraws;
-  for (const MapView& view : Views(canvas->View())) {
+  for (const MapView& view : Views(fitted)) {
     canvas->SetView(view);
     QElapsedTimer one;
     one.start();
@@ -129,13 +154,17 @@ int main(int argc, char* argv[]) {
   std::vector<double> drags;
   // The window thread's own time too: what a loaded machine does not inflate.
   std::vector<double> drag_cpu;
-  const MapPoint germany = MetresOfDegrees(10.4, 51.2);
+  std::vector<double> scale_medians;  // of the world, Germany, the city
   for (const double metres_per_pixel : {0.0, 1000.0, 20.0}) {
-    MapView view = canvas->View();
+    MapView view = fitted;
     if (metres_per_pixel > 0) {
       view.centre = germany;
       view.metres_per_pixel = metres_per_pixel;
     }
+    // The frames of a drag at a scale whose clusters are there.
+    canvas->SetView(view);
+    canvas->repaint();
+    wait_for_clusters();
     for (int step = 0; step < 100; ++step) {
       canvas->SetView(Pan(view, 8.0 * step, 3.0 * step));
       QElapsedTimer one;
@@ -145,27 +174,37 @@ int main(int argc, char* argv[]) {
       drags.push_back(one.nsecsElapsed() / 1e6);
       drag_cpu.push_back((ThreadTime() - busy) / 1e6);
     }
+    scale_medians.push_back(Percentile({drags.end() - 100, drags.end()}, 0.5));
   }
-  // The clusters of every POI at Germany's scale, alone.
-  std::vector<double> gathers;
-  MapView country = canvas->View();
-  country.centre = germany;
-  country.metres_per_pixel = 1000;
-  PoiClustering clustering;
-  for (int i = 0; i < 10; ++i) {
-    QElapsedTimer one;
-    one.start();
-    clustering.Gather(country, *map->Pois(), 56);
-    gathers.push_back(one.nsecsElapsed() / 1e6);
+  // The clusters of every POI at Germany's scale and at a city's (where
+  // nearly every POI is alone in its sixteenth of a cell), alone: what the
+  // window computes beside its thread once per zoom level.
+  std::vector<double> gathers[2];
+  for (const int scale : {0, 1}) {
+    MapView at = canvas->View();
+    at.centre = germany;
+    at.metres_per_pixel = scale == 0 ? 1000 : 20;
+    for (int i = 0; i < 10; ++i) {
+      QElapsedTimer one;
+      one.start();
+      const std::optional<ClusterLevel> level =
+          ComputeClusterLevel(PlacesOf(*map->Pois()), ClusterLevelOf(at, kClusterCellPixels));
+      gathers[scale].push_back(one.nsecsElapsed() / 1e6);
+    }
   }
   std::printf(
       "read_and_drawn_s=%.3f settled_s=%.3f longest_wait_ms=%.1f longest_busy_ms=%.1f "
+      "clusters_ready_ms=%.1f clustering_wait_ms=%.1f clustering_busy_ms=%.1f "
       "redraw_median_ms=%.1f redraw_p90_ms=%.1f redraw_max_ms=%.1f views=%zu "
-      "drag_median_ms=%.1f drag_p90_ms=%.1f drag_cpu_median_ms=%.1f cluster_median_ms=%.1f "
+      "drag_median_ms=%.1f drag_p90_ms=%.1f drag_cpu_median_ms=%.1f "
+      "drag_world_country_city_median_ms=%.1f/%.1f/%.1f "
+      "cluster_country_city_median_ms=%.1f/%.1f "
       "pois=%lld size=%dx%d\n",
-      read_and_drawn, settled, longest_gap / 1e6, longest_busy / 1e6, Percentile(redraws, 0.5),
-      Percentile(redraws, 0.9), Percentile(redraws, 1.0), redraws.size(), Percentile(drags, 0.5),
-      Percentile(drags, 0.9), Percentile(drag_cpu, 0.5), Percentile(gathers, 0.5),
+      read_and_drawn, settled, reading_gap / 1e6, reading_busy / 1e6, clusters_ready,
+      longest_gap / 1e6, longest_busy / 1e6, Percentile(redraws, 0.5), Percentile(redraws, 0.9),
+      Percentile(redraws, 1.0), redraws.size(), Percentile(drags, 0.5), Percentile(drags, 0.9),
+      Percentile(drag_cpu, 0.5), scale_medians[0], scale_medians[1], scale_medians[2],
+      Percentile(gathers[0], 0.5), Percentile(gathers[1], 0.5),
       static_cast<long long>(map->Pois()->Count()), canvas->View().width, canvas->View().height);
   return 0;
 }

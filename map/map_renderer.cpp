@@ -21,7 +21,7 @@ void MapRenderer::Draw(cairo_t* cairo, const MapView& view, const MapScene& scen
       scene.tiles != nullptr && DrawTileLayer(cairo, view, *scene.tiles, scene.tile_scale);
   std::vector<GraticuleLabel> labels = DrawGraticuleLines(cairo, view, scene.language, scale);
   if (scene.region_box) DrawRegionBox(cairo, view);
-  pois_.Draw(cairo, view, scene.pois, scale);
+  pois_.Draw(cairo, view, scene.pois, scale, scene.clusters);
   if (scene.pois != nullptr && scene.selected) {
     DrawSelection(cairo, view, *scene.pois, *scene.selected, scale);
   }

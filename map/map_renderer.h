@@ -33,13 +33,16 @@ struct MapScene {
   const Basemap* basemap = nullptr;                 // drawn in full, or else
   const BasemapPicture* basemap_picture = nullptr;  // shown as it is, or else only the sea
   const MapPois* pois = nullptr;                    // no POIs drawn while there are none
+  // The window's levels of clusters, computed beside its thread; without
+  // them the clusters are computed as they are drawn.
+  ClusterCache* clusters = nullptr;
   TileLoader* tiles = nullptr;     // raster tiles over the basemap, asked for as they are drawn
   double tile_scale = 1;           // device pixels per tile pixel: 2 on a HiDPI screen
   std::string title;               // UTF-8: the file's name
   bool region_box = false;         // the Germany box, dropped POIs in grey, both counts
   std::optional<MapPoint> marked;  // the record a view pass shows
-  std::optional<std::size_t> highlighted;  // a POI the pointer points at
-  std::optional<std::size_t> selected;     // a POI clicked
+  std::optional<std::size_t> highlighted;       // a POI the pointer points at
+  std::optional<std::size_t> selected;          // a POI clicked
   MapLanguage language = MapLanguage::english;  // of the lettering
   // The size of everything drawn but the map itself: lettering, dots, lines,
   // boxes; the device pixel ratio in the window, --map-scale in pictures.

@@ -98,8 +98,8 @@ int SnapshotOfMap(QApplication& application, TForm1& form, const QStringList& ar
       }
       return;
     }
-    canvas->grab();  // draws, and asks for the basemap of this view
-    if (!canvas->BasemapCurrent()) return;
+    canvas->grab();  // draws, and asks for the basemap and the clusters of this view
+    if (!canvas->BasemapCurrent() || !canvas->ClustersCurrent()) return;
     poll.stop();
     saved = map->grab().save(arguments[6]);
     application.quit();

@@ -69,8 +69,15 @@ void MapCanvas::SetScene(const MapScene& scene) {
   scene_.marked = marked;
   scene_.highlighted.reset();
   scene_.selected.reset();
+  clusters_.Clear();
+  cluster_places_.reset();
+  ++pois_generation_;
   image_current_ = false;
   update();
+}
+
+void MapCanvas::SetClusterPlaces(std::shared_ptr<const ClusterPlacesCopy> places) {
+  cluster_places_ = std::move(places);
 }
 
 void MapCanvas::SetTiles(TileLoader* tiles) {
@@ -223,6 +230,39 @@ void MapCanvas::BasemapDrawn(std::shared_ptr<cairo_surface_t> image, const MapVi
   update();
 }
 
+void MapCanvas::RequestClusters() {
+  if (clustering_ || !clusters_.wanted || scene_.pois == nullptr) return;
+  const int level = *clusters_.wanted;
+  clusters_.wanted.reset();
+  if (clusters_.Current(level, scene_.pois->places.size())) return;
+  if (!cluster_places_) {
+    auto copy = std::make_shared<ClusterPlacesCopy>();
+    copy->places = scene_.pois->places;
+    copy->dropped = scene_.pois->dropped;
+    cluster_places_ = std::move(copy);
+  }
+  clustering_ = true;
+  // Assigning joins the last worker, which has reported and so finished.
+  cluster_worker_ = std::jthread(
+      [this, level, copy = cluster_places_, generation = pois_generation_](std::stop_token stop) {
+        std::optional<ClusterLevel> computed = ComputeClusterLevel(copy->Places(), level, stop);
+        if (!computed) return;  // the canvas is going
+        auto result = std::make_shared<ClusterLevel>(std::move(*computed));
+        QMetaObject::invokeMethod(
+            this, [this, result, generation] { ClustersComputed(result, generation); },
+            Qt::QueuedConnection);
+      });
+}
+
+void MapCanvas::ClustersComputed(std::shared_ptr<ClusterLevel> level, std::uint64_t generation) {
+  clustering_ = false;
+  // Of POIs since replaced or moved: the level the picture on show wants is next.
+  if (generation == pois_generation_) clusters_.Put(std::move(*level));
+  image_current_ = false;
+  update();
+  RequestClusters();
+}
+
 void MapCanvas::Render() {
   const qreal ratio = devicePixelRatioF();
   const QSize pixels(std::max(1, qRound(width() * ratio)), std::max(1, qRound(height() * ratio)));
@@ -243,8 +283,10 @@ void MapCanvas::Render() {
   scene_.basemap_picture = basemap_image_ ? &basemap_picture_ : nullptr;
   scene_.scale = ratio;
   scene_.tile_scale = ratio;
+  scene_.clusters = &clusters_;
   renderer_.Draw(cairo, view_, scene_);
   RequestBasemap();
+  RequestClusters();
   cairo_destroy(cairo);
   cairo_surface_destroy(surface);
   image_current_ = true;

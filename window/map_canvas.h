@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "map/layers/cluster_levels.h"
 #include "map/layers/poi_clusters.h"
 #include "map/map_renderer.h"
 
@@ -25,6 +26,9 @@ class MapCanvas : public QWidget {
 
   // The POIs to draw (the canvas does not own them) and what else the map shows.
   void SetScene(const MapScene& scene);
+  // The scene's places, copied beside the window's thread, for its clusters;
+  // without them the canvas copies the places when it first needs them.
+  void SetClusterPlaces(std::shared_ptr<const ClusterPlacesCopy> places);
   const MapScene& Scene() const { return scene_; }
   // The record on show in a view pass, kept in sight; nothing for none.
   void SetMarked(std::optional<MapPoint> marked);
@@ -51,6 +55,8 @@ class MapCanvas : public QWidget {
   const MapRenderer& Renderer() const { return renderer_; }
   // Whether the basemap on show was drawn for the view on show, not moved or scaled from another.
   bool BasemapCurrent() const;
+  // Whether the clusters the picture on show wants are there, none being computed.
+  bool ClustersCurrent() const { return !clustering_ && !clusters_.wanted; }
 
  signals:
   // The POI the pointer is on or was clicked, or none.
@@ -82,6 +88,11 @@ class MapCanvas : public QWidget {
   // The basemap is drawn beside the window's thread, for the latest view asked for.
   void RequestBasemap();
   void BasemapDrawn(std::shared_ptr<cairo_surface_t> image, const MapView& view);
+  // The level of clusters the last picture lacked is computed beside the
+  // window's thread, one level at a time; until it comes, the nearest level
+  // there (or the density layer) stands in.
+  void RequestClusters();
+  void ClustersComputed(std::shared_ptr<ClusterLevel> level, std::uint64_t generation);
 
   MapScene scene_;
   MapView view_;
@@ -96,5 +107,15 @@ class MapCanvas : public QWidget {
   std::shared_ptr<cairo_surface_t> basemap_image_;  // the last basemap drawn
   BasemapPicture basemap_picture_;                  // it, and the view it is for
   bool basemap_drawing_ = false;
-  std::jthread basemap_drawer_;  // last, so that it is joined before the rest goes
+
+  // The places the clusters are computed from, copied once per set of POIs:
+  // the window puts the POIs in drawing order while a level may be computed.
+  ClusterCache clusters_;
+  std::shared_ptr<const ClusterPlacesCopy> cluster_places_;
+  std::uint64_t pois_generation_ = 0;  // counts the scenes set: a level of older POIs goes
+  bool clustering_ = false;
+
+  // Last, so that they are joined before the rest goes.
+  std::jthread cluster_worker_;
+  std::jthread basemap_drawer_;
 };

@@ -111,6 +111,8 @@ struct MapWindow::ReadJob {
   std::stop_source stop;
   MapPoiSource source;
   std::shared_ptr<MapPois> pois = std::make_shared<MapPois>();
+  // Their places copied here, so that the window's thread need not, for the clusters.
+  std::shared_ptr<const ClusterPlacesCopy> cluster_places;
   MapReadResult result;
   std::atomic<std::uint64_t> bytes_read{0};
   std::atomic<std::uint64_t> bytes_total{0};
@@ -388,12 +390,20 @@ void MapWindow::StartReading() {
       job->result = ReadMapPois(job->source, hooks, *job->pois);
     }
     if (stop.stop_requested()) return;
+    if (job->result.outcome == MapReadOutcome::read) {
+      job->cluster_places = std::make_shared<const ClusterPlacesCopy>(
+          ClusterPlacesCopy{job->pois->places, job->pois->dropped});
+    }
     report([job](MapWindow& map) { map.ReadingDone(job); });
     if (job->result.outcome != MapReadOutcome::read) return;
 
     auto order = std::make_shared<MapDrawingOrder>(DrawingOrderOf(*job->pois));
+    auto ordered_places =
+        std::make_shared<const ClusterPlacesCopy>(ClusterPlacesCopy{order->places, order->dropped});
     if (stop.stop_requested()) return;
-    report([job, order](MapWindow& map) { map.OrderDone(job, order); });
+    report([job, order, ordered_places](MapWindow& map) {
+      map.OrderDone(job, order, ordered_places);
+    });
 
     hooks.keep_details = true;
     hooks.progress = nullptr;
@@ -442,6 +452,7 @@ void MapWindow::ReadingDone(std::shared_ptr<ReadJob> job) {
   scene.title = name.toStdString();
   scene.region_box = source.region == TRegion::rgGermany;
   canvas_->SetScene(scene);
+  canvas_->SetClusterPlaces(job->cluster_places);
   pois_ = std::move(pois);
   shown_source_ = source;
   if (new_content || canvas_->Fitted()) canvas_->Fit();
@@ -449,10 +460,12 @@ void MapWindow::ReadingDone(std::shared_ptr<ReadJob> job) {
   info_->clear();
 }
 
-void MapWindow::OrderDone(std::shared_ptr<ReadJob> job, std::shared_ptr<MapDrawingOrder> order) {
+void MapWindow::OrderDone(std::shared_ptr<ReadJob> job, std::shared_ptr<MapDrawingOrder> order,
+                          std::shared_ptr<const ClusterPlacesCopy> ordered_places) {
   if (pois_ != job->pois) return;  // those POIs have since gone
   UseDrawingOrder(*pois_, std::move(*order));
   canvas_->SetScene(canvas_->Scene());  // the places moved: nothing stays highlighted
+  canvas_->SetClusterPlaces(std::move(ordered_places));
   info_->clear();
 }
 

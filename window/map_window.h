@@ -86,7 +86,8 @@ class MapWindow : public QWidget {
   // Reads the selected POI's record again beside the window's thread, for RecordPicked.
   void PickRecord(std::size_t place);
   void ReadingDone(std::shared_ptr<ReadJob> job);
-  void OrderDone(std::shared_ptr<ReadJob> job, std::shared_ptr<MapDrawingOrder> order);
+  void OrderDone(std::shared_ptr<ReadJob> job, std::shared_ptr<MapDrawingOrder> order,
+                 std::shared_ptr<const ClusterPlacesCopy> ordered_places);
   void DetailsDone(std::shared_ptr<ReadJob> job, std::shared_ptr<MapPois> details);
   void ShowProgress();
   void ShowPoi(std::optional<std::size_t> index, QPoint global_position);

@@ -46,26 +46,34 @@ void PoiClustering::Finish() {
   }
 }
 
-void PoiClustering::Gather(const MapView& view, const MapPois& pois, double cell_pixels) {
-  Start(view, cell_pixels);
-  const double left = view.centre.x - view.width / 2.0 * view.metres_per_pixel;
-  const double top = view.centre.y + view.height / 2.0 * view.metres_per_pixel;
-  const double per_metre = 1 / view.metres_per_pixel;
-  const double width = view.width;
-  const double height = view.height;
+std::int64_t CountInView(const MapView& view, const MapPois& pois) {
+  const MapBox box = VisibleBox(view);
   const std::vector<double> copies = WorldCopies(view);
-  const bool filtered = !pois.dropped.empty();
-  for (std::size_t i = 0; i < pois.places.size(); ++i) {
-    const double y = (top - pois.places[i].y) * per_metre;
+  std::int64_t count = 0;
+  if (box.right - box.left < kWorldWidth) {
+    // Each place in one copy at most: a pass per copy, without a branch, in
+    // metres, which the compiler can do several places at a time. A place
+    // that is not a number fails every comparison.
     for (const double shift : copies) {
-      const double x = (pois.places[i].x + shift - left) * per_metre;
-      // One branch; a place that is not a number fails it too.
-      if (!((x >= 0) & (x < width) & (y >= 0) & (y < height))) continue;
-      Add(i, x, y, filtered && pois.dropped[i] != 0);
-      break;
+      const double left = box.left - shift;
+      const double right = box.right - shift;
+      for (const MapPlace& place : pois.places) {
+        const double x = place.x;
+        const double y = place.y;
+        count += (x >= left) & (x < right) & (y > box.bottom) & (y <= box.top);
+      }
     }
+    return count;
   }
-  Finish();
+  for (const MapPlace& place : pois.places) {
+    bool seen = false;
+    for (const double shift : copies) {
+      seen |= place.x + shift >= box.left && place.x + shift < box.right && place.y > box.bottom &&
+              place.y <= box.top;
+    }
+    count += seen;
+  }
+  return count;
 }
 
 void PoiClustering::GatherSome(const MapView& view, const MapPois& pois,

@@ -12,6 +12,9 @@
 #include "map/map_pois.h"
 #include "map/map_view.h"
 
+// The least width of a cluster's cell, in pixels at scale 1.
+inline constexpr double kClusterCellPixels = 56;
+
 // How many of a cluster's POIs it knows by place: enough to tell whether
 // they can be dots, and for the first names when pointed at.
 inline constexpr int kClusterSample = 8;
@@ -31,13 +34,14 @@ struct PoiCluster {
 // world's width that is at least min_pixels wide in the view.
 double ClusterCellMetres(const MapView& view, double min_pixels);
 
-// Gathers the POIs in view into clusters on cells of at least cell_pixels;
-// every POI in view is in exactly one cluster (across 180 degrees, in the
-// copy of the world where it is in view). Keeps its memory between calls.
+// How many POIs are in view, each counted once across 180 degrees.
+std::int64_t CountInView(const MapView& view, const MapPois& pois);
+
+// Gathers a few POIs in view (far out, where they are few) into clusters on
+// cells of at least cell_pixels. Keeps its memory between calls.
 class PoiClustering {
  public:
-  void Gather(const MapView& view, const MapPois& pois, double cell_pixels);
-  // Only the places listed (all of them in view), for a view with few POIs.
+  // Only the places listed (all of them in view).
   void GatherSome(const MapView& view, const MapPois& pois, const std::vector<std::uint32_t>& some,
                   double cell_pixels);
 

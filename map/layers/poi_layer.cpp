@@ -20,9 +20,7 @@ constexpr std::uint32_t kMarkColour = 0xe6007e;
 constexpr std::uint32_t kHighlightColour = 0x0b3d91;
 constexpr std::uint32_t kSelectionColour = 0x00a0e0;
 constexpr double kDotRadius = 4;
-constexpr double kClusterCell = 56;  // pixels: the least width of a cluster's cell
-constexpr double kNameSize = 11;     // the names' lettering
-constexpr double kClusterTextSize = 10;
+constexpr double kNameSize = 11;  // the names' lettering
 
 // viridis (matplotlib's, CC0): every 16th of its 256 colours, the rest in between.
 constexpr std::array<std::uint32_t, 17> kViridisStops = {
@@ -126,7 +124,8 @@ void PoiLayer::Reserve(int width, int height) {
   DensityImage(width, height);
 }
 
-void PoiLayer::Draw(cairo_t* cairo, const MapView& view, const MapPois* pois, double scale) {
+void PoiLayer::Draw(cairo_t* cairo, const MapView& view, const MapPois* pois, double scale,
+                    ClusterCache* shared) {
   visible_ = 0;
   density_drawn_ = false;
   most_kept_ = most_dropped_ = 0;
@@ -134,18 +133,41 @@ void PoiLayer::Draw(cairo_t* cairo, const MapView& view, const MapPois* pois, do
   dots_.clear();
   drawn_clusters_.clear();
   if (pois == nullptr) return;
-  if (view.metres_per_pixel >= kDensityMetresPerPixel * scale) {
-    CountVisible(view, *pois);
-    if (visible_ > kMostDots) {
-      density_drawn_ = true;
-      return DrawDensity(cairo, view);
-    }
-    clustering_.GatherSome(view, *pois, few_visible_, kClusterCell * scale);
-  } else {
-    clustering_.Gather(view, *pois, kClusterCell * scale);
-    visible_ = clustering_.Visible();
+  if (view.metres_per_pixel >= kDensityMetresPerPixel * scale) return DrawFar(cairo, view, *pois);
+  const ClusterLevel* level = LevelFor(view, *pois, shared);
+  if (level == nullptr) return DrawFar(cairo, view, *pois);
+  in_view_.clear();
+  ClustersInView(*level, view, in_view_);
+  visible_ = CountInView(view, *pois);
+  DrawClusters(cairo, view, *pois, in_view_);
+}
+
+void PoiLayer::DrawFar(cairo_t* cairo, const MapView& view, const MapPois& pois) {
+  CountVisible(view, pois);
+  if (visible_ > kMostDots) {
+    density_drawn_ = true;
+    return DrawDensity(cairo, view);
   }
-  DrawClusters(cairo, view, *pois);
+  clustering_.GatherSome(view, pois, few_visible_, kClusterCellPixels * scale_);
+  DrawClusters(cairo, view, pois, clustering_.Clusters());
+}
+
+const ClusterLevel* PoiLayer::LevelFor(const MapView& view, const MapPois& pois,
+                                       ClusterCache* shared) {
+  const int level = ClusterLevelOf(view, kClusterCellPixels * scale_);
+  if (shared != nullptr) {
+    if (const ClusterLevel* current = shared->Current(level, pois.places.size())) return current;
+    shared->wanted = level;
+    return shared->Nearest(level);
+  }
+  if (own_places_ != pois.places.data() || own_count_ != pois.places.size()) {
+    own_levels_.Clear();
+    own_places_ = pois.places.data();
+    own_count_ = pois.places.size();
+  }
+  if (const ClusterLevel* current = own_levels_.Current(level, own_count_)) return current;
+  own_levels_.Put(*ComputeClusterLevel(PlacesOf(pois), level));
+  return own_levels_.Current(level, own_count_);
 }
 
 cairo_surface_t* PoiLayer::DensityImage(int width, int height) {
@@ -375,34 +397,28 @@ bool AsDots(const PoiCluster& cluster, const MapView& view, const MapPois& pois,
 
 }  // namespace
 
-void PoiLayer::DrawClusters(cairo_t* cairo, const MapView& view, const MapPois& pois) {
+void PoiLayer::DrawClusters(cairo_t* cairo, const MapView& view, const MapPois& pois,
+                            const std::vector<PoiCluster>& clusters) {
   const double apart = 2 * (kDotRadius + 1) * scale_;
-  for (const PoiCluster& cluster : clustering_.Clusters()) {
-    if (AsDots(cluster, view, pois, apart)) {
-      dots_.insert(dots_.end(), cluster.first.begin(), cluster.first.begin() + cluster.known);
-    } else {
-      // Larger with more, by the count's digits.
-      const double radius = (9 + 3.5 * std::log10(double(cluster.Count()))) * scale_;
-      drawn_clusters_.push_back({cluster, radius});
+  const double margin = 2 * kDotRadius * scale_;
+  for (const PoiCluster& cluster : clusters) {
+    if (!AsDots(cluster, view, pois, apart)) {
+      drawn_clusters_.push_back({cluster, ClusterRadius(cluster.Count()) * scale_});
+      continue;
+    }
+    // The dots of a cell beside the view only where they reach into it.
+    for (int i = 0; i < cluster.known; ++i) {
+      const MapPlace at = pois.places[cluster.first[i]];
+      const MapPoint pixel = ToPixel(view, NearestCopy(view, {at.x, at.y}));
+      if (pixel.x > -margin && pixel.x < view.width + margin && pixel.y > -margin &&
+          pixel.y < view.height + margin) {
+        dots_.push_back(cluster.first[i]);
+      }
     }
   }
   DrawDots(cairo, view, pois);
-  UseFont(cairo, kClusterTextSize * scale_, true);
   for (const DrawnCluster& drawn : drawn_clusters_) {
-    const PoiCluster& cluster = drawn.cluster;
-    cairo_new_path(cairo);
-    cairo_arc(cairo, cluster.x, cluster.y, drawn.radius, 0, 2 * std::numbers::pi);
-    SetColour(cairo, cluster.kept > 0 ? kDotColour : kDroppedColour);
-    cairo_fill_preserve(cairo);
-    SetColour(cairo, 0xffffff);
-    cairo_set_line_width(cairo, 1.5 * scale_);
-    cairo_stroke(cairo);
-    const std::string count = std::to_string(cluster.Count());
-    cairo_text_extents_t extents;
-    cairo_text_extents(cairo, count.c_str(), &extents);
-    cairo_move_to(cairo, cluster.x - extents.x_bearing - extents.width / 2,
-                  cluster.y - extents.y_bearing - extents.height / 2);
-    cairo_show_text(cairo, count.c_str());
+    markers_.Draw(cairo, drawn.cluster, drawn.radius, scale_);
   }
 }
 

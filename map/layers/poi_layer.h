@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "map/layers/cluster_levels.h"
+#include "map/layers/cluster_markers.h"
 #include "map/layers/drawing.h"
 #include "map/layers/poi_clusters.h"
 #include "map/map_pois.h"
@@ -35,8 +37,11 @@ class PoiLayer {
   PoiLayer& operator=(const PoiLayer&) = delete;
 
   // Draws pois, when there are any, and counts what is in view; scale sizes
-  // the dots and lettering (the device's pixels per pixel).
-  void Draw(cairo_t* cairo, const MapView& view, const MapPois* pois, double scale = 1);
+  // the dots and lettering (the device's pixels per pixel). The clusters come
+  // from shared, which is told the level wanted when it lacks it; without
+  // it, they are computed here.
+  void Draw(cairo_t* cairo, const MapView& view, const MapPois* pois, double scale = 1,
+            ClusterCache* shared = nullptr);
   // Writes the names beside the dots of the last Draw, where they cover
   // neither each other nor a dot, a cluster or one of taken.
   void DrawNames(cairo_t* cairo, const MapView& view, const MapPois& pois,
@@ -55,7 +60,12 @@ class PoiLayer {
 
  private:
   void CountVisible(const MapView& view, const MapPois& pois);
-  void DrawClusters(cairo_t* cairo, const MapView& view, const MapPois& pois);
+  // Far out, or while no level of clusters is there: the density layer, or
+  // the few POIs in view gathered for the view.
+  void DrawFar(cairo_t* cairo, const MapView& view, const MapPois& pois);
+  const ClusterLevel* LevelFor(const MapView& view, const MapPois& pois, ClusterCache* shared);
+  void DrawClusters(cairo_t* cairo, const MapView& view, const MapPois& pois,
+                    const std::vector<PoiCluster>& clusters);
   void DrawDots(cairo_t* cairo, const MapView& view, const MapPois& pois);
   void DrawDensity(cairo_t* cairo, const MapView& view);
   cairo_surface_t* DotImage(bool dropped);
@@ -72,8 +82,14 @@ class PoiLayer {
   bool density_drawn_ = false;
   double scale_ = 1;
   PoiClustering clustering_;
+  std::vector<PoiCluster> in_view_;  // of a level of clusters
+  // The levels of a picture's POIs, computed as drawn.
+  ClusterCache own_levels_;
+  const MapPlace* own_places_ = nullptr;
+  std::size_t own_count_ = 0;
   std::vector<std::uint32_t> dots_;
   std::vector<DrawnCluster> drawn_clusters_;
+  ClusterMarkers markers_;
   std::vector<std::uint32_t> blob_rows_;  // the density's counts widened to blobs
   cairo_surface_t* density_image_ = nullptr;
   cairo_surface_t* dot_images_[2] = {nullptr, nullptr};  // kept, dropped, at dot_scale_

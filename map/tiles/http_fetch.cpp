@@ -19,6 +19,8 @@ struct LibCurl {
   decltype(&curl_easy_getinfo) Getinfo;
   decltype(&curl_easy_strerror) Strerror;
   decltype(&curl_easy_cleanup) Cleanup;
+  decltype(&curl_slist_append) ListAppend;
+  decltype(&curl_slist_free_all) ListFree;
   std::string error;
 };
 
@@ -33,6 +35,8 @@ const LibCurl& Curl() {
     library.Find(found.Getinfo, "curl_easy_getinfo");
     library.Find(found.Strerror, "curl_easy_strerror");
     library.Find(found.Cleanup, "curl_easy_cleanup");
+    library.Find(found.ListAppend, "curl_slist_append");
+    library.Find(found.ListFree, "curl_slist_free_all");
     found.error = library.Error();
     // Once, before any handle, as libcurl asks; this runs once for the whole process.
     if (found.error.empty() && found.GlobalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
@@ -63,8 +67,12 @@ std::size_t TakeHeader(char* data, std::size_t size, std::size_t count, void* cl
   auto& transfer = *static_cast<Transfer*>(closure);
   const std::string_view line(data, size * count);
   // A redirect's headers come first: only the last response's count.
-  if (line.starts_with("HTTP/")) transfer.reply->freshness = {};
+  if (line.starts_with("HTTP/")) {
+    transfer.reply->freshness = {};
+    transfer.reply->validators = {};
+  }
   ReadFreshnessHeader(line, transfer.reply->freshness);
+  ReadValidatorHeader(line, transfer.reply->validators);
   return size * count;
 }
 
@@ -112,7 +120,7 @@ HttpConnection::~HttpConnection() {
   if (handle_ != nullptr) Curl().Cleanup(static_cast<CURL*>(handle_));
 }
 
-HttpReply HttpConnection::Get(const std::string& url) {
+HttpReply HttpConnection::Get(const std::string& url, const TileValidators& validators) {
   HttpReply reply;
   if (handle_ == nullptr) {
     reply.error = library_error_;
@@ -124,10 +132,25 @@ HttpReply HttpConnection::Get(const std::string& url) {
   curl.Setopt(handle, CURLOPT_URL, url.c_str());
   curl.Setopt(handle, CURLOPT_WRITEDATA, &transfer);
   curl.Setopt(handle, CURLOPT_HEADERDATA, &transfer);
+  curl_slist* conditions = nullptr;
+  if (!validators.etag.empty()) {
+    conditions = curl.ListAppend(conditions, ("If-None-Match: " + validators.etag).c_str());
+  }
+  if (!validators.last_modified.empty()) {
+    conditions =
+        curl.ListAppend(conditions, ("If-Modified-Since: " + validators.last_modified).c_str());
+  }
+  curl.Setopt(handle, CURLOPT_HTTPHEADER, conditions);
   const CURLcode code = curl.Perform(handle);
+  // The connection is kept for the next tile, which asks without these.
+  curl.Setopt(handle, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+  curl.ListFree(conditions);
   curl.Getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
   reply.reached = reply.status != 0;
-  if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+  reply.not_modified = code == CURLE_OK && reply.status == 304 && !validators.Empty();
+  if (reply.not_modified) {
+    reply.body.clear();
+  } else if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) {
     reply.error = "more than " + std::to_string(kMostTileBytes) + " bytes";
   } else if (code != CURLE_OK) {
     reply.error = curl.Strerror(code);

@@ -16,7 +16,9 @@ struct HttpReply {
   long status = 0;       // 200 for a tile
   std::string body;      // at most kMostTileBytes
   Freshness freshness;
-  std::string error;  // why there is no tile: no connection, a status, too large
+  TileValidators validators;
+  bool not_modified = false;  // 304: the tile asked about is still good; no body
+  std::string error;          // why there is no tile: no connection, a status, too large
 };
 
 // One connection, kept open from tile to tile; used by one thread at a time.
@@ -28,8 +30,9 @@ class HttpConnection {
   HttpConnection(const HttpConnection&) = delete;
   HttpConnection& operator=(const HttpConnection&) = delete;
 
-  // Fetches url (http or https only, also after a redirect).
-  HttpReply Get(const std::string& url);
+  // Fetches url (http or https only, also after a redirect); with validators
+  // of a copy there, only when it has changed.
+  HttpReply Get(const std::string& url, const TileValidators& validators = {});
 
  private:
   void* handle_ = nullptr;  // the CURL easy handle, or null when libcurl is missing

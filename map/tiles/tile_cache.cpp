@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdlib>
@@ -45,6 +46,37 @@ void ReadCacheControl(std::string_view value, Freshness& freshness) {
       freshness.max_age = Number(directive.substr(8));
     }
   }
+}
+
+// The first line of a cached tile that has validators, before them.
+constexpr std::string_view kValidatorsLine = "poiconv tile validators\n";
+constexpr std::size_t kMostValidatorLength = 256;
+constexpr std::string_view kEtagName = "ETag";
+constexpr std::string_view kLastModifiedName = "Last-Modified";
+
+// The validators at the start of a cached file, taken off its bytes.
+TileValidators TakeValidators(std::string& bytes) {
+  TileValidators validators;
+  if (!bytes.starts_with(kValidatorsLine)) return validators;
+  const std::size_t end = bytes.find("\n\n", kValidatorsLine.size() - 1);
+  if (end == std::string::npos) {
+    bytes.clear();
+    return validators;
+  }
+  std::string_view lines(bytes.data() + kValidatorsLine.size(), end + 1 - kValidatorsLine.size());
+  while (!lines.empty()) {
+    const std::size_t newline = lines.find('\n');
+    ReadValidatorHeader(lines.substr(0, newline), validators);
+    lines.remove_prefix(newline + 1);
+  }
+  bytes.erase(0, end + 2);
+  return validators;
+}
+
+bool SetModificationTime(int file, TileClock::time_point when) {
+  const std::time_t seconds = TileClock::to_time_t(when);
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  return futimens(file, times) == 0;
 }
 
 // FNV-1a: a short, stable name for a source's folder.
@@ -94,6 +126,22 @@ void ReadFreshnessHeader(std::string_view line, Freshness& freshness) {
     freshness.expires = ParseHttpDate(value).value_or(TileClock::time_point{});
   } else if (EqualIgnoringAsciiCase(name, "date")) {
     freshness.date = ParseHttpDate(value);
+  }
+}
+
+void ReadValidatorHeader(std::string_view line, TileValidators& validators) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return;
+  const std::string_view name = Trimmed(line.substr(0, colon));
+  const std::string_view value = Trimmed(line.substr(colon + 1));
+  const bool plain = !value.empty() && value.size() <= kMostValidatorLength &&
+                     std::none_of(value.begin(), value.end(), [](char c) {
+                       return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+                     });
+  if (EqualIgnoringAsciiCase(name, kEtagName)) {
+    validators.etag = plain ? std::string(value) : "";
+  } else if (EqualIgnoringAsciiCase(name, kLastModifiedName)) {
+    validators.last_modified = plain ? std::string(value) : "";
   }
 }
 
@@ -150,20 +198,23 @@ std::optional<CachedTile> TileCache::Load(const TileKey& key, TileClock::time_po
   if (file < 0) return std::nullopt;
   struct stat status {};
   CachedTile tile;
+  const std::uint64_t most =
+      kMostTileBytes + kValidatorsLine.size() + 2 * kMostValidatorLength + 64;
   if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
-      std::uint64_t(status.st_size) <= kMostTileBytes) {
+      std::uint64_t(status.st_size) <= most) {
     tile.bytes.resize(std::size_t(status.st_size));
     const ssize_t got = read(file, tile.bytes.data(), tile.bytes.size());
     if (got != ssize_t(tile.bytes.size())) tile.bytes.clear();
     tile.fresh = TileClock::from_time_t(status.st_mtim.tv_sec) > now;
   }
   close(file);
+  tile.validators = TakeValidators(tile.bytes);
   if (tile.bytes.empty()) return std::nullopt;
   return tile;
 }
 
-void TileCache::Store(const TileKey& key, std::string_view bytes,
-                      TileClock::time_point fresh_until) const {
+void TileCache::Store(const TileKey& key, std::string_view bytes, TileClock::time_point fresh_until,
+                      const TileValidators& validators) const {
   if (!Enabled()) return;
   const std::filesystem::path path = TilePath(key);
   std::error_code error;
@@ -174,12 +225,27 @@ void TileCache::Store(const TileKey& key, std::string_view bytes,
                std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
   const int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (file < 0) return;
-  bool written = write(file, bytes.data(), bytes.size()) == ssize_t(bytes.size());
-  const std::time_t until = TileClock::to_time_t(fresh_until);
-  const timespec times[2] = {{until, 0}, {until, 0}};
-  written = futimens(file, times) == 0 && written;
+  std::string head;
+  if (!validators.Empty()) {
+    head = kValidatorsLine;
+    if (!validators.etag.empty()) head += std::string(kEtagName) + ": " + validators.etag + "\n";
+    if (!validators.last_modified.empty())
+      head += std::string(kLastModifiedName) + ": " + validators.last_modified + "\n";
+    head += "\n";
+  }
+  bool written = write(file, head.data(), head.size()) == ssize_t(head.size());
+  written = write(file, bytes.data(), bytes.size()) == ssize_t(bytes.size()) && written;
+  written = SetModificationTime(file, fresh_until) && written;
   written = close(file) == 0 && written;
   if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
     std::filesystem::remove(temporary, error);
   }
+}
+
+void TileCache::Refresh(const TileKey& key, TileClock::time_point fresh_until) const {
+  if (!Enabled()) return;
+  const int file = open(TilePath(key).c_str(), O_WRONLY | O_CLOEXEC);
+  if (file < 0) return;
+  SetModificationTime(file, fresh_until);
+  close(file);
 }

@@ -51,8 +51,24 @@ void TileLoader::SetArrivalCallback(std::function<void()> callback) {
   on_arrival_ = std::move(callback);
 }
 
-void TileLoader::Request(const std::vector<TileKey>& keys) {
+namespace {
+
+// The grid's tiles of keys, which may name tiles of other copies of the world, each once.
+std::vector<TileKey> GridTiles(const std::vector<TileKey>& keys) {
+  std::vector<TileKey> tiles;
+  std::set<TileKey> seen;
+  for (const TileKey& key : keys) {
+    const TileKey tile = WrappedTile(key);
+    if (seen.insert(tile).second) tiles.push_back(tile);
+  }
+  return tiles;
+}
+
+}  // namespace
+
+void TileLoader::Request(const std::vector<TileKey>& placed) {
   if (!source_error_.empty()) return;
+  const std::vector<TileKey> keys = GridTiles(placed);
   bool queued = false;
   {
     std::lock_guard lock(mutex_);
@@ -84,7 +100,7 @@ void TileLoader::Request(const std::vector<TileKey>& keys) {
 
 TileSurface TileLoader::Find(const TileKey& key) const {
   std::lock_guard lock(mutex_);
-  const auto entry = entries_.find(key);
+  const auto entry = entries_.find(WrappedTile(key));
   if (entry == entries_.end()) return nullptr;
   entry->second.used = ++use_clock_;
   return entry->second.surface;
@@ -101,7 +117,8 @@ bool TileLoader::WaitForRequested(std::chrono::steady_clock::duration timeout) {
   });
 }
 
-TileShortfall TileLoader::ShortfallOf(const std::vector<TileKey>& keys) const {
+TileShortfall TileLoader::ShortfallOf(const std::vector<TileKey>& placed) const {
+  const std::vector<TileKey> keys = GridTiles(placed);
   std::lock_guard lock(mutex_);
   TileShortfall shortfall;
   shortfall.asked = keys.size();
@@ -185,6 +202,7 @@ void TileLoader::LoadFromCache(const TileKey& key) {
       memory_ += TileSurfaceBytes(surface.get());
       entry->second.surface = std::move(surface);
       entry->second.stale = true;
+      entry->second.validators = cached->validators;
       arrived = true;
     }
     entry->second.state = State::network;
@@ -231,17 +249,22 @@ void TileLoader::NetworkWork() {
 void TileLoader::Fetch(HttpConnection& connection, const TileKey& key) {
   TileClock::time_point offline_until;
   std::string offline_reason;
+  TileValidators validators;
   {
     std::lock_guard lock(mutex_);
     // No tile is fetched for a view that has moved on.
     if (!Wanted(key)) return GiveUp(key);
     offline_until = offline_until_;
     offline_reason = offline_reason_;
+    const auto entry = entries_.find(key);
+    if (entry != entries_.end() && entry->second.surface && entry->second.stale) {
+      validators = entry->second.validators;
+    }
   }
   if (TileClock::now() < offline_until) return Settle(key, nullptr, offline_reason, offline_until);
 
   ++network_requests_;
-  HttpReply reply = connection.Get(TileUrl(source_.location, key));
+  HttpReply reply = connection.Get(TileUrl(source_.location, key), validators);
   if (stopping_) return;
   if (!reply.reached) {
     const TileClock::time_point retry = TileClock::now() + kOfflinePause;
@@ -253,10 +276,19 @@ void TileLoader::Fetch(HttpConnection& connection, const TileKey& key) {
     return Settle(key, nullptr, reply.error, retry);
   }
   if (!reply.error.empty()) return Settle(key, nullptr, reply.error);
+  if (reply.not_modified) {
+    // The stale copy on show is good: fresh again, without a new body.
+    cache_.Refresh(key, FreshUntil(reply.freshness, TileClock::now()));
+    {
+      std::lock_guard lock(mutex_);
+      entries_[key].stale = false;
+    }
+    return Settle(key, nullptr, "");
+  }
   std::string error;
   TileSurface surface = DecodeTile(reply.body, error);
   if (!surface) return Settle(key, nullptr, error);
-  cache_.Store(key, reply.body, FreshUntil(reply.freshness, TileClock::now()));
+  cache_.Store(key, reply.body, FreshUntil(reply.freshness, TileClock::now()), reply.validators);
   Settle(key, std::move(surface), "");
 }
 

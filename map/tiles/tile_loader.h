@@ -48,6 +48,7 @@ class TileLoader {
   const std::string& SourceError() const { return source_error_; }
 
   // Asks for keys, the first first; requests queued for other tiles are dropped.
+  // A key of another copy of the world asks for its tile of the grid (WrappedTile).
   void Request(const std::vector<TileKey>& keys);
   // The tile in memory, fresh or stale; null when it is not (yet) there.
   TileSurface Find(const TileKey& key) const;
@@ -67,6 +68,7 @@ class TileLoader {
     State state = State::local;
     TileSurface surface;  // what is shown: the tile, or a stale copy until it is fetched again
     bool stale = false;   // the surface is a stale copy from the cache
+    TileValidators validators;  // the stale copy's, to ask the server whether it changed
     std::string failure;
     TileClock::time_point retry_after;  // a failed tile is asked for again from then on
     std::uint64_t used = 0;             // for forgetting the least recently used

@@ -54,10 +54,19 @@ std::vector<TileKey> TilesInView(const MapView& view, int z) {
   const MapPoint south_east = DegreesOfMetres({visible.right, visible.bottom});
   const TileKey first = TileOfDegrees(z, north_west.x, north_west.y);
   const TileKey last = TileOfDegrees(z, south_east.x, south_east.y);
+  // The columns go on east and west of the grid, as the world does; at most
+  // three worlds of them.
+  const double across = double(TilesAcross(z));
+  const auto column_of = [across](double longitude) {
+    const double column = std::floor((longitude + 180) / 360 * across);
+    return std::int64_t(std::clamp(std::isnan(column) ? 0.0 : column, -across, 2 * across - 1));
+  };
+  const std::int64_t first_x = column_of(north_west.x);
+  const std::int64_t last_x = column_of(south_east.x);
   std::vector<TileKey> keys;
-  keys.reserve(std::size_t((last.x - first.x + 1) * (last.y - first.y + 1)));
+  keys.reserve(std::size_t((last_x - first_x + 1) * (last.y - first.y + 1)));
   for (std::int64_t y = first.y; y <= last.y; ++y) {
-    for (std::int64_t x = first.x; x <= last.x; ++x) keys.push_back({z, x, y});
+    for (std::int64_t x = first_x; x <= last_x; ++x) keys.push_back({z, x, y});
   }
   const MapBox middle{view.centre.x, view.centre.y, view.centre.x, view.centre.y};
   const auto distance = [&](const TileKey& key) {
@@ -69,6 +78,11 @@ std::vector<TileKey> TilesInView(const MapView& view, int z) {
   std::stable_sort(keys.begin(), keys.end(),
                    [&](const TileKey& a, const TileKey& b) { return distance(a) < distance(b); });
   return keys;
+}
+
+TileKey WrappedTile(const TileKey& key) {
+  const std::int64_t across = TilesAcross(key.z);
+  return {key.z, ((key.x % across) + across) % across, key.y};
 }
 
 TileKey ParentTile(const TileKey& key, int z) {

@@ -39,8 +39,13 @@ MapBox TileBox(const TileKey& key);
 int TileZoomOf(const MapView& view);
 
 // The tiles of zoom z that cover the view, rows from the middle outwards so
-// that a loader asked for them in order fills the middle first.
+// that a loader asked for them in order fills the middle first. Across 180
+// degrees x goes on below 0 or from 2^z: the tile of a copy of the world east
+// or west, placed there and named by WrappedTile.
 std::vector<TileKey> TilesInView(const MapView& view, int z);
+
+// The tile of the grid that key, in whatever copy of the world, shows: x modulo 2^z.
+TileKey WrappedTile(const TileKey& key);
 
 // The tile of a coarser zoom that holds key.
 TileKey ParentTile(const TileKey& key, int z);

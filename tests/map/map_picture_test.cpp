@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "map/layers/poi_clusters.h"
+#include "map/layers/cluster_levels.h"
 #include "record/number_text.h"
 #include "record/region.h"
 #include "support/temp_folder.h"
@@ -189,13 +189,13 @@ TEST_F(MapPictureTest, ClustersSplitAsOneZoomsInAndKeepTheirCount) {
   std::size_t last = 0;
   std::size_t first = 0;
   for (int step = 0; step < 5; ++step, view.metres_per_pixel /= 2) {
-    PoiClustering clustering;
-    clustering.Gather(view, pois_, 56);
+    std::vector<PoiCluster> clusters;
+    ClustersInView(*ComputeClusterLevel(PlacesOf(pois_), ClusterLevelOf(view, 56)), view, clusters);
     std::int64_t total = 0;
-    for (const PoiCluster& cluster : clustering.Clusters()) total += cluster.Count();
+    for (const PoiCluster& cluster : clusters) total += cluster.Count();
     EXPECT_EQ(total, 1000) << step;
-    EXPECT_GE(clustering.Clusters().size(), last) << step;
-    last = clustering.Clusters().size();
+    EXPECT_GE(clusters.size(), last) << step;
+    last = clusters.size();
     if (step == 0) first = last;
   }
   EXPECT_LE(first, 4u);

@@ -3,6 +3,7 @@
 // server on 127.0.0.1; never the internet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -178,6 +179,30 @@ TEST(TileFreshness, FollowsTheServersHeaders) {
   EXPECT_FALSE(ParseHttpDate("Sonntag, 06-Nov-94 08:49:37 GMT"));
 }
 
+TEST(TileValidators, AreKeptOnlyWhenTheyCanBeSentBackAsTheyCame) {
+  const struct {
+    const char* header;
+    TileValidators kept;
+  } cases[] = {
+      {"ETag: \"33a64df5\"\r\n", {"\"33a64df5\"", ""}},
+      {"etag:W/\"0815\"", {"W/\"0815\"", ""}},
+      {"Last-Modified: Wed, 21 Oct 2015 07:28:00 GMT\r\n", {"", "Wed, 21 Oct 2015 07:28:00 GMT"}},
+      // Control characters would end the line of a request that sent it back.
+      {"ETag: \"a\x01b\"", {}},
+      {"ETag: \"a\rInjected: yes\"", {}},
+      {"ETag: ", {}},
+  };
+  for (const auto& c : cases) {
+    TileValidators validators;
+    ReadValidatorHeader(c.header, validators);
+    EXPECT_EQ(validators.etag, c.kept.etag) << c.header;
+    EXPECT_EQ(validators.last_modified, c.kept.last_modified) << c.header;
+  }
+  TileValidators validators;
+  ReadValidatorHeader("ETag: \"" + std::string(300, 'x') + "\"", validators);
+  EXPECT_TRUE(validators.Empty());
+}
+
 // --- Decoding ------------------------------------------------------------------------
 
 TEST(TileDecoding, ReadsPngAndJpeg) {
@@ -250,6 +275,33 @@ TEST_F(MbtilesTest, RowsAreFlippedAndTheMetadataRead) {
   EXPECT_EQ(shortfall.reason, "not in the MBTiles file");
 }
 
+TEST_F(MbtilesTest, AViewAcross180DegreesShowsTheTilesOfBothSides) {
+  // Zoom 3, row 2 (TMS row 5): the grid's last column red, its first blue.
+  const std::string path = Path("edge.mbtiles");
+  WriteMbtiles(path, {{{3, 7, 5}, SolidPng(0xcc0000)}, {{3, 0, 5}, SolidPng(0x0000cc)}}, {});
+  TileLoader loader(TileSource{TileSourceKind::mbtiles, path, 0, kMostTileZoom, ""});
+  const MapView view{MetresOfDegrees(180, 50), 2 * kHalfWorld / (256 << 3), 512, 256};
+  const std::vector<TileKey> keys = TilesOfView(view, loader.Source());
+  // East of 180 degrees, column 8 of the grid's next copy: column 0's tile.
+  EXPECT_NE(std::find(keys.begin(), keys.end(), TileKey{3, 7, 2}), keys.end());
+  EXPECT_NE(std::find(keys.begin(), keys.end(), TileKey{3, 8, 2}), keys.end());
+  EXPECT_EQ(WrappedTile({3, 8, 2}), (TileKey{3, 0, 2}));
+  EXPECT_EQ(WrappedTile({3, -1, 2}), (TileKey{3, 7, 2}));
+  loader.Request(keys);
+  ASSERT_TRUE(loader.WaitForRequested(kPatience));
+  EXPECT_EQ(loader.ShortfallOf(keys).missing, keys.size() - 2);  // rows 1 and 3 lack
+
+  MapScene scene;
+  scene.basemap = &BuiltInBasemap();
+  scene.tiles = &loader;
+  std::string error;
+  ASSERT_TRUE(WriteMapPicture(Path("edge.png"), PictureKind::png, view, scene, error)) << error;
+  cairo_surface_t* image = cairo_image_surface_create_from_png(Path("edge.png").c_str());
+  EXPECT_EQ(PixelColour(image, 120, 100), 0xcc0000u);
+  EXPECT_EQ(PixelColour(image, 392, 100), 0x0000ccu);
+  cairo_surface_destroy(image);
+}
+
 TEST_F(MbtilesTest, AFileThatIsNoMbtilesIsToldOnce) {
   TileLoader missing(TileSource{TileSourceKind::mbtiles, Path("none.mbtiles"), 0, 19, ""});
   EXPECT_NE(missing.SourceError(), "");
@@ -293,6 +345,41 @@ TEST_F(TileServerTest, TheCacheKeepsATileAsLongAsTheServerSays) {
   EXPECT_EQ(LoadOnce({{3, 4, 2}, {3, 5, 2}}).missing, 0u);
   EXPECT_EQ(server_.Requests("/tiles/3/4/2.png"), 1);  // fresh for an hour: from the cache
   EXPECT_EQ(server_.Requests("/tiles/3/5/2.png"), 2);  // stale at once: asked again
+}
+
+TEST_F(TileServerTest, AStaleTileIsAskedAboutAndA304KeepsItWithoutABody) {
+  const std::vector<TileKey> keys = {{3, 4, 2}, {3, 5, 2}};
+  const std::string by_tag = "/tiles/3/4/2.png";
+  const std::string by_date = "/tiles/3/5/2.png";
+  const std::string stale_at_once = "Cache-Control: max-age=0\r\n";
+  server_.Set(by_tag, {200, stale_at_once, SolidPng(0x00aa00)});
+  server_.SetValidators(by_tag, "\"v1\"", "");
+  server_.Set(by_date, {200, stale_at_once, SolidPng(0x0000aa)});
+  server_.SetValidators(by_date, "", "Tue, 15 Dec 2026 00:00:00 GMT");
+  EXPECT_EQ(LoadOnce(keys).missing, 0u);
+  // The 304 says the tile is good for an hour: the cache's copy is, without a new body.
+  server_.Set(by_tag, {200, "Cache-Control: max-age=3600\r\n", SolidPng(0x00aa00)});
+  EXPECT_EQ(LoadOnce(keys).missing, 0u);
+  EXPECT_EQ(server_.Requests(by_tag), 2);
+  EXPECT_EQ(server_.Requests(by_date), 2);
+  EXPECT_EQ(server_.BodiesSent(by_tag), 1);
+  EXPECT_EQ(server_.BodiesSent(by_date), 1);
+  // Fresh again from the 304: not asked; the other, changed since, comes whole.
+  server_.Set(by_date, {200, stale_at_once, SolidPng(0xaa0000)});
+  server_.SetValidators(by_date, "", "Wed, 16 Dec 2026 00:00:00 GMT");
+  {
+    TileLoader loader(Source(), Options());
+    loader.Request(keys);
+    ASSERT_TRUE(loader.WaitForRequested(kPatience));
+    ASSERT_TRUE(loader.Find(keys[1]));
+    EXPECT_EQ(PixelColour(loader.Find(keys[1]).get(), 9, 9), 0xaa0000u);
+  }
+  EXPECT_EQ(server_.Requests(by_tag), 2);
+  EXPECT_EQ(server_.BodiesSent(by_date), 2);
+  // Its new date went into the cache with it.
+  EXPECT_EQ(LoadOnce(keys).missing, 0u);
+  EXPECT_EQ(server_.Requests(by_date), 4);
+  EXPECT_EQ(server_.BodiesSent(by_date), 2);
 }
 
 TEST_F(TileServerTest, ABadTileIsAGapAndNotCached) {

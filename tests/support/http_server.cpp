@@ -14,6 +14,8 @@ const char* StatusText(int status) {
   switch (status) {
     case 200:
       return "OK";
+    case 304:
+      return "Not Modified";
     case 404:
       return "Not Found";
     default:
@@ -56,10 +58,22 @@ void TestHttpServer::Set(const std::string& path, Response response) {
   responses_[path] = std::move(response);
 }
 
+void TestHttpServer::SetValidators(const std::string& path, std::string etag,
+                                   std::string last_modified) {
+  std::lock_guard lock(mutex_);
+  validators_[path] = {std::move(etag), std::move(last_modified)};
+}
+
 int TestHttpServer::Requests(const std::string& path) const {
   std::lock_guard lock(mutex_);
   const auto found = requests_.find(path);
   return found == requests_.end() ? 0 : found->second;
+}
+
+int TestHttpServer::BodiesSent(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  const auto found = bodies_.find(path);
+  return found == bodies_.end() ? 0 : found->second;
 }
 
 std::string TestHttpServer::LastUserAgent() const {
@@ -98,18 +112,33 @@ void TestHttpServer::Answer(int connection) {
   const std::size_t path_start = request.find(' ') + 1;
   const std::string path = request.substr(path_start, request.find(' ', path_start) - path_start);
   Response response{404, "", "no such tile"};
+  std::string validators;
+  bool unchanged = false;
   {
     std::lock_guard lock(mutex_);
     ++requests_[path];
     user_agent_ = HeaderValue(request, "User-Agent");
     const auto found = responses_.find(path);
     if (found != responses_.end()) response = found->second;
+    const auto [etag, last_modified] = validators_[path];
+    const std::string if_none_match = HeaderValue(request, "If-None-Match");
+    if (!etag.empty()) {
+      validators += "ETag: " + etag + "\r\n";
+      unchanged = if_none_match == etag;
+    }
+    if (!last_modified.empty()) {
+      validators += "Last-Modified: " + last_modified + "\r\n";
+      unchanged |=
+          if_none_match.empty() && HeaderValue(request, "If-Modified-Since") == last_modified;
+    }
+    if (!unchanged) ++bodies_[path];
   }
-  const std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
-                           StatusText(response.status) +
-                           "\r\nContent-Length: " + std::to_string(response.body.size()) +
-                           "\r\nConnection: close\r\n" + response.headers + "\r\n";
-  const std::string reply = head + response.body;
+  const std::string head =
+      "HTTP/1.1 " + std::to_string(unchanged ? 304 : response.status) + " " +
+      StatusText(unchanged ? 304 : response.status) + "\r\n" +
+      (unchanged ? "" : "Content-Length: " + std::to_string(response.body.size()) + "\r\n") +
+      "Connection: close\r\n" + validators + response.headers + "\r\n";
+  const std::string reply = unchanged ? head : head + response.body;
   std::size_t sent = 0;
   while (sent < reply.size()) {
     const ssize_t wrote = send(connection, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);

@@ -178,7 +178,10 @@ void MapWindowTest::theMapRemembersItsPlace() {
     Window window;
     MapWindow* map = OpenMap(window, folder_->filePath("cities.csv"));
     QVERIFY(map);
-    map->setGeometry(30, 40, 420, 300);
+    // Wider than the window's least width even while it reads (with its
+    // progress bar), so that what is asked for is what is kept whenever the
+    // layout takes its new size.
+    map->setGeometry(30, 40, 760, 420);
     left_at = map->geometry();
     window.click({"BitBtn1"});  // closing the main window hides the map
   }
