@@ -97,8 +97,8 @@ A table is UTF-8 unless --in-encoding or --out-encoding
 says otherwise; a .csv is a device CSV, so a spreadsheet's .csv needs --from table.
 The filters test each POI in degrees, whatever numbers the files hold, all of
 them at once (AND); what they drop is counted as deleted, and by each filter.
-With the environment variable POICONV_THREADS=2, a conversion reads on a
-second thread where there is a core for it.
+A conversion reads and writes its bytes on threads of their own where there are
+cores for them; the environment variable POICONV_THREADS=1 keeps it to one.
 Without --select, an OSM object with a name and one of these tags is a POI:
 )";
 
