@@ -106,13 +106,13 @@ int main(int argc, char* argv[]) {
   map->adjustSize();
   // Read and drawn: the POIs on the map, over the basemap drawn last.
   while (map->Reading() || !map->Pois()) {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   canvas->repaint();
   const double read_and_drawn = clock.nsecsElapsed() / 1e9;
   // Settled: the POIs in drawing order and named, the basemap drawn for the view on show.
   while (!map->InDrawingOrder() || !map->HasNames() || !canvas->BasemapCurrent()) {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   canvas->repaint();
   const double settled = clock.nsecsElapsed() / 1e9;
@@ -125,7 +125,7 @@ int main(int argc, char* argv[]) {
   const MapPoint germany = MetresOfDegrees(10.4, 51.2);
   auto wait_for_clusters = [&] {
     while (!canvas->ClustersCurrent()) {
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     canvas->repaint();
   };

@@ -130,9 +130,12 @@ def run_map_window(program, csv, env):
     result = subprocess.run([program, csv], env=env, capture_output=True, text=True)
     if result.returncode != 0:
         return f"map_window_benchmark failed: {result.stderr.strip()[-200:]}"
+    def value(text):
+        # "a/b/c" are figures by scale; "WxH" is a size, of which the width is kept.
+        parts = [float(part) for part in text.split("x")[0].split("/")]
+        return parts if len(parts) > 1 else parts[0]
     try:
-        return {k: float(v.split("x")[0]) for k, v in
-                (pair.split("=") for pair in result.stdout.split())}
+        return {k: value(v) for k, v in (pair.split("=") for pair in result.stdout.split())}
     except ValueError:
         return f"map_window_benchmark gave no figures: {result.stdout.strip()[-200:]}"
 
@@ -157,6 +160,20 @@ def print_map_window(runs, note, csv_to_dat):
           f"{median(r['redraw_median_ms'] for r in runs):.1f} ms (target at most 16), 90th "
           f"percentile {median(r['redraw_p90_ms'] for r in runs):.1f} ms, longest "
           f"{max(r['redraw_max_ms'] for r in runs):.1f} ms.")
+    if "drag_median_ms" not in runs[0]:
+        return
+    by_scale = [median(r["drag_world_country_city_median_ms"][i] for r in runs) for i in range(3)]
+    print(f"Map window, dragging (medians of the runs): a frame {median(r['drag_median_ms'] for r in runs):.1f} ms "
+          f"(target at most 16; 90th percentile {median(r['drag_p90_ms'] for r in runs):.1f} ms, the "
+          f"window thread's own time {median(r['drag_cpu_median_ms'] for r in runs):.1f} ms); world, "
+          f"country, city {by_scale[0]:.1f} / {by_scale[1]:.1f} / {by_scale[2]:.1f} ms. Clusters of "
+          f"the 1M POIs beside the window's thread: country and city levels "
+          f"{median(r['cluster_country_city_median_ms'][0] for r in runs):.1f} / "
+          f"{median(r['cluster_country_city_median_ms'][1] for r in runs):.1f} ms (target at most "
+          f"500), ready {median(r['clusters_ready_ms'] for r in runs):.1f} ms after the file; longest "
+          f"wait of the event loop while clustering {median(r['clustering_wait_ms'] for r in runs):.1f} "
+          f"ms (worst run {max(r['clustering_wait_ms'] for r in runs):.1f} ms; its own thread "
+          f"{max(r['clustering_busy_ms'] for r in runs):.1f} ms).")
 
 
 def xml_kind_rows(a, poiconv, out, csv1, csv5, million):

@@ -4,6 +4,7 @@
 
 #include "formats/content_check.h"
 #include "formats/file_kinds.h"
+#include "io/vector_state.h"
 
 RecordInput::RecordInput(FormatNotes::Sink note_sink, const RecordChoices* choices)
     : notes_(std::move(note_sink)), choices_(choices) {}
@@ -45,6 +46,7 @@ RecordInput::ReadingThread::ReadingThread(RecordInput& input, ReadAheadQueue& qu
   input.ahead_notes_.SetBadPointSink({}, input.notes_.BadPointsRejected());
   input.size_ = input.bytes_.Size();
   thread_ = std::thread([&input, &queue] {
+    ClearUpperVectorState();
     try {
       input.ReadInto(queue);
     } catch (...) {

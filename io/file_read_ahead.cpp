@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "io/vector_state.h"
+
 namespace {
 
 // Buffers read ahead at most.
@@ -46,6 +48,7 @@ std::ptrdiff_t FileReadAhead::Next(std::unique_ptr<char[]>& buffer, std::string&
 }
 
 void FileReadAhead::Run() {
+  ClearUpperVectorState();
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return stopping_ || !empty_.empty(); });

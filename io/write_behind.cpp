@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "io/vector_state.h"
+
 namespace {
 
 // Buffers queued at most: enough to ride out a slow write, little memory.
@@ -61,6 +63,7 @@ std::string WriteBehind::Error() {
 }
 
 void WriteBehind::Run() {
+  ClearUpperVectorState();
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return stopping_ || !queued_.empty(); });

@@ -14,6 +14,7 @@
 #include <QScreen>
 
 #include "formats/file_kinds.h"
+#include "io/vector_state.h"
 #include "map/cairo_library.h"
 #include "record/windows1252.h"
 #include "window/about.h"
@@ -220,6 +221,7 @@ void TForm1::StartBtnClick() {
 
 PassOutcome TForm1::RunPassInWindow() {
   close_requested_ = false;
+  ClearUpperVectorState();
   return RunPass(*this, record_, counters_);
 }
 
@@ -247,11 +249,15 @@ void TForm1::ShowRecord(const TPoiRecord& record) {
   if (!Paced()) {
     PaintPendingDisplay();
     QCoreApplication::processEvents();
+    ClearUpperVectorState();
     return;
   }
   const PassPacing::Due due = pacing_.Record();
   if (due.refresh) PaintPendingDisplay();
-  if (due.events) QCoreApplication::processEvents();
+  if (due.events) {
+    QCoreApplication::processEvents();
+    ClearUpperVectorState();
+  }
 }
 
 void TForm1::ShowCounters(const TPassCounters& counters) {

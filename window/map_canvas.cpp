@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "io/vector_state.h"
 #include "map/basemap.h"
 
 namespace {
@@ -210,6 +211,7 @@ void MapCanvas::RequestBasemap() {
   basemap_drawing_ = true;
   // Assigning joins the drawer before, which has finished: it reports last.
   basemap_drawer_ = std::jthread([this, view = view_, ratio = devicePixelRatioF()] {
+    ClearUpperVectorState();
     std::shared_ptr<cairo_surface_t> image(
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, view.width, view.height),
         cairo_surface_destroy);
@@ -245,6 +247,7 @@ void MapCanvas::RequestClusters() {
   // Assigning joins the last worker, which has reported and so finished.
   cluster_worker_ = std::jthread(
       [this, level, copy = cluster_places_, generation = pois_generation_](std::stop_token stop) {
+        ClearUpperVectorState();
         std::optional<ClusterLevel> computed = ComputeClusterLevel(copy->Places(), level, stop);
         if (!computed) return;  // the canvas is going
         auto result = std::make_shared<ClusterLevel>(std::move(*computed));

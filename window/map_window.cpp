@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "formats/file_kinds.h"
+#include "io/vector_state.h"
 #include "map/map_picture.h"
 #include "map/map_text.h"
 #include "record/number_text.h"
@@ -286,6 +287,7 @@ void MapWindow::PickRecord(std::size_t place) {
   // Like the reading, never joined: a stalled file holds nothing but itself.
   std::thread([stop = picking_, source = shown_source_, record = pois_->Record(place),
                window = QPointer<MapWindow>(this)] {
+    ClearUpperVectorState();
     const std::stop_token token = stop->get_token();
     std::optional<TPoiRecord> picked =
         ReadMapRecord(source, record, [&token] { return token.stop_requested(); });
@@ -368,6 +370,7 @@ void MapWindow::StartReading() {
   // The reading is never joined: a newer one or the window's end stops it,
   // and what it reports after that goes nowhere.
   std::thread([job, window = QPointer<MapWindow>(this)] {
+    ClearUpperVectorState();
     const std::stop_token stop = job->stop.get_token();
     // Runs on the window's thread, and only while the window is there.
     auto report = [&window](auto done) {
