@@ -498,6 +498,11 @@ void MapWindow::ShowPoi(std::optional<std::size_t> index, QPoint global_position
 
 void MapWindow::ShowCluster(const PoiCluster& cluster, QPoint global_position) {
   QString text = QString::fromStdString(GroupedDigits(cluster.Count(), kWindowLanguage)) + " POIs";
+  if (cluster.kept > 0 && cluster.dropped > 0) {
+    text += QString::fromStdString(" (" + GroupedDigits(cluster.kept, kWindowLanguage) +
+                                   " behalten, " + GroupedDigits(cluster.dropped, kWindowLanguage) +
+                                   " vom Filter gel\u00f6scht)");
+  }
   if (pois_ && pois_->HasDetails()) {
     QStringList names;
     for (int i = 0; i < std::min(cluster.known, 3); ++i) {

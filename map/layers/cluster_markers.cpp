@@ -24,7 +24,7 @@ void DrawMarker(cairo_t* cairo, double x, double y, const PoiCluster& cluster, d
   cairo_set_line_width(cairo, 1.5 * scale);
   cairo_stroke(cairo);
   UseFont(cairo, kClusterTextSize * scale, true);
-  const std::string count = std::to_string(cluster.Count());
+  const std::string count = std::to_string(cluster.Shown());
   cairo_text_extents_t extents;
   cairo_text_extents(cairo, count.c_str(), &extents);
   cairo_move_to(cairo, x - extents.x_bearing - extents.width / 2,
@@ -47,7 +47,7 @@ cairo_surface_t* ClusterMarkers::Image(const PoiCluster& cluster, double radius,
     scale_ = scale;
   }
   // The radius follows from the count and the scale, so these name the picture.
-  const std::uint64_t key = std::uint64_t(cluster.Count()) << 1 | (cluster.kept > 0 ? 1 : 0);
+  const std::uint64_t key = std::uint64_t(cluster.Shown()) << 1 | (cluster.kept > 0 ? 1 : 0);
   cairo_surface_t*& image = images_[key];
   if (image != nullptr) return image;
   // Odd, so that its middle is the middle of a pixel.

@@ -28,6 +28,9 @@ struct PoiCluster {
   int known = 0;                                      // how many of first are set
 
   std::int64_t Count() const { return kept + dropped; }
+  // What its marker shows, in the kept colour when any is kept: kept POIs
+  // are drawn over dropped ones, so a marker never counts grey POIs in red.
+  std::int64_t Shown() const { return kept > 0 ? kept : dropped; }
 };
 
 // The cell's size for a view: the smallest power-of-two share of the

@@ -403,7 +403,7 @@ void PoiLayer::DrawClusters(cairo_t* cairo, const MapView& view, const MapPois& 
   const double margin = 2 * kDotRadius * scale_;
   for (const PoiCluster& cluster : clusters) {
     if (!AsDots(cluster, view, pois, apart)) {
-      drawn_clusters_.push_back({cluster, ClusterRadius(cluster.Count()) * scale_});
+      drawn_clusters_.push_back({cluster, ClusterRadius(cluster.Shown()) * scale_});
       continue;
     }
     // The dots of a cell beside the view only where they reach into it.

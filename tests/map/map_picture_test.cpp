@@ -118,6 +118,32 @@ TEST_F(MapPictureTest, AKeptDotShowsOverADroppedOneAtTheSamePlace) {
   }
 }
 
+TEST_F(MapPictureTest, AClusterOfKeptAndDroppedPoisCountsItsKeptOnesInRed) {
+  // 3 kept and 40 dropped POIs either side of the box's west edge: one cluster,
+  // whose red marker must not claim the grey ones.
+  std::string bytes;
+  for (int i = 0; i < 3; ++i)
+    bytes += "Kept,," + FormatCoordinate(kGermanyBox.west + 1e-4) + ",51,,,,\r\n";
+  for (int i = 0; i < 40; ++i) {
+    bytes += "Dropped,," + FormatCoordinate(kGermanyBox.west - 1e-4) + ",51,,,,\r\n";
+  }
+  source_.path = Write("mixed.csv", bytes);
+  ASSERT_EQ(ReadMapPois(source_, {}, pois_).outcome, MapReadOutcome::read);
+  MapRenderer renderer;
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight));
+  cairo_t* cairo = cairo_create(surface.get());
+  renderer.Draw(cairo, view_, scene_);
+  cairo_destroy(cairo);
+  ASSERT_EQ(renderer.Pois().DrawnClusters().size(), 1u);
+  const DrawnCluster& drawn = renderer.Pois().DrawnClusters().front();
+  EXPECT_EQ(drawn.cluster.kept, 3);
+  EXPECT_EQ(drawn.cluster.dropped, 40);
+  EXPECT_EQ(drawn.cluster.Shown(), 3);
+  EXPECT_DOUBLE_EQ(drawn.radius, ClusterRadius(3));
+  const MapPoint at = PixelOf(kGermanyBox.west, 51);
+  EXPECT_EQ(PixelAt(surface.get(), {at.x - drawn.radius + 2, at.y}), kDotColour);
+}
+
 TEST_F(MapPictureTest, WithoutTheFilterNoBoxAndNoGrey) {
   source_.region = TRegion::rgAll;
   ASSERT_EQ(ReadMapPois(source_, {}, pois_).outcome, MapReadOutcome::read);
