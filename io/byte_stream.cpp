@@ -16,9 +16,6 @@ namespace {
 constexpr std::size_t kBufferSize = std::size_t{1} << 18;
 static_assert(ByteWriter::kRoomLimit <= kBufferSize);
 
-// How much a writer that writes back as it goes lets pile up between hints.
-constexpr std::uint64_t kWritebackStep = std::uint64_t{4} << 20;
-
 }  // namespace
 
 ByteReader::ByteReader(std::string_view data)
@@ -212,7 +209,7 @@ void ByteWriter::WriteAcrossBuffers(const char* data, std::size_t size) {
 }
 
 void ByteWriter::WriteOnThread() {
-  assert(fd_ >= 0 && written_ == 0 && !behind_);
+  assert(fd_ >= 0 && writeback_.Written() == 0 && !behind_);
   behind_ = std::make_unique<WriteBehind>(fd_, kBufferSize, writeback_);
 }
 
@@ -233,27 +230,7 @@ void ByteWriter::Drain() {
     memory_->append(start, size);
     return;
   }
-  std::size_t written = 0;
-  while (written < size) {
-    const ssize_t count = ::write(fd_, start + written, size - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      error_ = std::strerror(count < 0 ? errno : ENOSPC);
-      return;
-    }
-    written += static_cast<std::size_t>(count);
-  }
-  written_ += written;
-  if (writeback_ && written_ - writeback_from_ >= kWritebackStep) StartWriteback();
-}
-
-void ByteWriter::StartWriteback() {
-#if defined(__linux__)
-  // Only a hint: where the system cannot, the final sync does all the work.
-  ::sync_file_range(fd_, static_cast<off_t>(writeback_from_),
-                    static_cast<off_t>(written_ - writeback_from_), SYNC_FILE_RANGE_WRITE);
-#endif
-  writeback_from_ = written_;
+  if (WriteWhole(fd_, start, size, error_)) writeback_.Wrote(fd_, size);
 }
 
 bool ByteWriter::Flush() {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "io/file_read_ahead.h"
+#include "io/file_writing.h"
 #include "io/write_behind.h"
 
 // The name that stands for standard input where a file is read, and for
@@ -140,7 +141,7 @@ class ByteWriter {
   // For a new regular file that will be synced when complete: has the system
   // start writing each few MiB to the disk at once, in the background, so that
   // the final sync finds little left to wait for.
-  void StartWritebackAsYouGo() { writeback_ = true; }
+  void StartWritebackAsYouGo() { writeback_.Start(); }
   // For a file writer, before anything is written: hands the full buffers
   // to a thread of its own to write. A write error then shows a buffer or
   // two later, and at the latest in Flush.
@@ -153,7 +154,6 @@ class ByteWriter {
 
  private:
   void Drain();
-  void StartWriteback();
   void WriteAcrossBuffers(const char* data, std::size_t size);
 
   int fd_ = -1;
@@ -163,8 +163,6 @@ class ByteWriter {
   char* next_ = nullptr;
   char* end_ = nullptr;
   std::string error_;
-  bool writeback_ = false;
-  std::uint64_t written_ = 0;            // bytes written to the file so far
-  std::uint64_t writeback_from_ = 0;     // where the writeback not yet started begins
+  WritebackHints writeback_;
   std::unique_ptr<WriteBehind> behind_;  // before buffer_ goes, its thread is done
 };

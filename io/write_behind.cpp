@@ -1,11 +1,6 @@
 #include "io/write_behind.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "io/vector_state.h"
@@ -15,12 +10,9 @@ namespace {
 // Buffers queued at most: enough to ride out a slow write, little memory.
 constexpr std::size_t kSpareBuffers = 3;
 
-// How much a writer that writes back as it goes lets pile up between hints.
-constexpr std::uint64_t kWritebackStep = std::uint64_t{4} << 20;
-
 }  // namespace
 
-WriteBehind::WriteBehind(int fd, std::size_t buffer_size, bool writeback)
+WriteBehind::WriteBehind(int fd, std::size_t buffer_size, WritebackHints writeback)
     : fd_(fd), writeback_(writeback) {
   for (std::size_t i = 0; i < kSpareBuffers; ++i) {
     spare_.push_back(std::make_unique_for_overwrite<char[]>(buffer_size));
@@ -74,24 +66,8 @@ void WriteBehind::Run() {
     const bool failed = !error_.empty();
     lock.unlock();
     std::string error;
-    std::size_t written = 0;
-    while (!failed && written < piece.size) {
-      const ssize_t count = ::write(fd_, piece.data + written, piece.size - written);
-      if (count < 0 && errno == EINTR) continue;
-      if (count <= 0) {
-        error = std::strerror(count < 0 ? errno : ENOSPC);
-        break;
-      }
-      written += static_cast<std::size_t>(count);
-    }
-    written_ += written;
-    if (writeback_ && written_ - writeback_from_ >= kWritebackStep) {
-#if defined(__linux__)
-      // Only a hint: where the system cannot, the final sync does all the work.
-      ::sync_file_range(fd_, static_cast<off_t>(writeback_from_),
-                        static_cast<off_t>(written_ - writeback_from_), SYNC_FILE_RANGE_WRITE);
-#endif
-      writeback_from_ = written_;
+    if (!failed && WriteWhole(fd_, piece.data, piece.size, error)) {
+      writeback_.Wrote(fd_, piece.size);
     }
     lock.lock();
     if (error_.empty()) error_ = std::move(error);

@@ -13,11 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "io/file_writing.h"
+
 class WriteBehind {
  public:
-  // Writes to fd, which must stay open while this lives; with writeback, has
-  // the system start writing to the disk every few MiB as it goes.
-  WriteBehind(int fd, std::size_t buffer_size, bool writeback);
+  // Writes to fd, which must stay open while this lives, giving writeback's
+  // hints as it goes.
+  WriteBehind(int fd, std::size_t buffer_size, WritebackHints writeback);
   ~WriteBehind();  // what was handed over is written first
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
@@ -39,7 +41,7 @@ class WriteBehind {
   void Run();
 
   const int fd_;
-  const bool writeback_;
+  WritebackHints writeback_;                    // the writing thread's
   std::vector<std::unique_ptr<char[]>> spare_;  // owned here, lent to the writer
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -48,8 +50,6 @@ class WriteBehind {
   bool writing_ = false;
   bool stopping_ = false;
   std::string error_;
-  std::uint64_t written_ = 0;
-  std::uint64_t writeback_from_ = 0;
   std::thread thread_;  // last: started once the rest is in place
 };
 
