@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 #include <string_view>
-#include <thread>
+
+#include "io/write_behind.h"
 
 ReadAheadQueue::ReadAheadQueue(std::size_t batches, std::size_t records_per_batch) {
   for (std::size_t i = 0; i < batches; ++i) {
@@ -140,6 +141,5 @@ bool ReadAheadAvailable() {
   // Taken only when asked for: on two cores, handing the records from thread
   // to thread has cost more wall time than reading beside the writing saved.
   const char* threads = std::getenv("POICONV_THREADS");
-  if (threads == nullptr || std::string_view(threads) != "2") return false;
-  return std::thread::hardware_concurrency() >= 2;
+  return threads != nullptr && std::string_view(threads) == "2" && SecondThreadAvailable();
 }

@@ -78,7 +78,8 @@ void WriteBehind::Run() {
 }
 
 bool SecondThreadAvailable() {
+  // The cores are counted once; the variable is read each time, as tests set it.
+  static const bool two_cores = std::thread::hardware_concurrency() >= 2;
   const char* threads = std::getenv("POICONV_THREADS");
-  if (threads != nullptr && std::string_view(threads) == "1") return false;
-  return std::thread::hardware_concurrency() >= 2;
+  return two_cores && (threads == nullptr || std::string_view(threads) != "1");
 }

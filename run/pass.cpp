@@ -436,10 +436,12 @@ PassOutcome RunInputs(PassHost& host, TPoiRecord& record, TRunSettings settings,
     input = std::make_unique<RecordInput>(NoteSink(host, inputs[i].Path), &output.Choices());
     if (output.KeepingRejects()) input->KeepSourceBytes();
     // A view pass steps one record at a time; passes side by side have the cores already.
-    if (converting && settings.ReadAhead && ReadAheadAvailable()) {
-      input->ReadAhead();
-    } else if (converting && settings.ReadAhead && SecondThreadAvailable()) {
-      input->ReadBytesAhead();
+    if (converting && settings.ReadAhead) {
+      if (ReadAheadAvailable()) {
+        input->ReadAhead();
+      } else if (SecondThreadAvailable()) {
+        input->ReadBytesAhead();
+      }
     }
     return OpenInput(*input, input_settings);
   };
