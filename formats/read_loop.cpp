@@ -30,8 +30,8 @@ std::optional<InputFailure> RecordInput::Open(const std::string& path, TFileKind
 }
 
 bool RecordInput::Start(FormatNotes& notes, const RecordChoices* choices) {
-  reader_ = KindInfo(kind_).open_reader(
-      {bytes_, path_, encoding_, notes, choices, keep_source_bytes_, table_, &reading_});
+  reader_ = KindInfo(kind_).open_reader({bytes_, path_, encoding_, notes, choices,
+                                         keep_source_bytes_, table_, &reading_, bytes_ahead_});
   return !reader_->AtEnd();
 }
 

@@ -14,6 +14,7 @@ constexpr std::int64_t kToldReplacements = 20;
 bool FormatNotes::Logged(Call::What what, std::int64_t line, std::string_view text) {
   if (log_ == nullptr) return false;
   log_->push_back({what, line, std::string(text)});
+  ++logged_;
   return true;
 }
 

@@ -65,7 +65,13 @@ class FormatNotes {
   };
   // From now on each call is appended to log instead of taking effect, but
   // for the skipped counts, which a reader may look at; null ends that.
-  void LogTo(std::vector<Call>* log) { log_ = log; }
+  void LogTo(std::vector<Call>* log) {
+    log_ = log;
+    logged_ = 0;
+  }
+  // How many calls were logged since LogTo was last called, whether or not
+  // the log still holds them.
+  std::size_t LoggedCount() const { return logged_; }
   void Replay(const Call& call);
 
   // A character replaced (written as '?', or dropped): told and counted;
@@ -107,6 +113,7 @@ class FormatNotes {
   BadPointSink bad_point_sink_;
   bool bad_points_rejected_ = false;
   std::vector<Call>* log_ = nullptr;  // see LogTo
+  std::size_t logged_ = 0;
   std::int64_t replaced_ = 0;
   std::int64_t told_replacements_ = 0;
   std::int64_t replaced_line_ = 0;  // of the last replacement told
@@ -170,6 +177,8 @@ struct ReaderSource {
   bool keep_source_bytes = false;  // ReadReport::source_bytes wanted, where it costs a copy
   const TableChoices* table = &kDefaultTableChoices;
   const ReadOptions* reading = &kDefaultReadOptions;
+  // The reader may parse on threads of its own: a converting pass with a core to spare.
+  bool threads = false;
 };
 
 // The parts of a record that a device CSV line has no place for, which its

@@ -26,6 +26,12 @@ class Utf8Input {
   std::string_view Next();
   // The line at the end of the last piece, counted from 1.
   std::int64_t Line() const { return line_; }
+  // The input starts at this line and byte offset of a file, past its start.
+  void StartAt(std::int64_t line, std::uint64_t offset) {
+    line_ = line;
+    offset_ = offset;
+    started_ = true;
+  }
 
  private:
   void Append(std::string_view bytes, bool at_end);

@@ -2,16 +2,21 @@
 
 #include <algorithm>
 
-void HeldInstead::CountUnknown(std::string_view name) {
+void HeldInstead::CountUnknown(std::string_view name, std::int64_t count) {
   const auto found = std::find_if(unknown_.begin(), unknown_.end(),
                                   [name](const auto& counted) { return counted.first == name; });
   if (found != unknown_.end()) {
-    ++found->second;
+    found->second += count;
   } else if (unknown_.size() < kNamesKept) {
-    unknown_.emplace_back(name, 1);
+    unknown_.emplace_back(name, count);
   } else {
-    ++other_unknown_;
+    other_unknown_ += count;
   }
+}
+
+void HeldInstead::AddUnknown(const HeldInstead& other) {
+  for (const auto& [name, count] : other.unknown_) CountUnknown(name, count);
+  other_unknown_ += other.other_unknown_;
 }
 
 std::string HeldInstead::Text(std::string_view no_record, const FormatNotes& notes) const {

@@ -17,7 +17,9 @@ class HeldInstead {
 
   // An element the reader does not know where its records would be, such as
   // <Schema> in a KML document; a few distinct names are kept, the rest counted.
-  void CountUnknown(std::string_view name);
+  void CountUnknown(std::string_view name, std::int64_t count = 1);
+  // Adds the unknown elements another reader of the same document counted.
+  void AddUnknown(const HeldInstead& other);
 
   // "no waypoint in the document; skipped: track 3, route 1; unknown elements:
   // <Schema> 1, <Sight> 25", no_record giving the start.

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/exchange/xml/xml_segments.h"
 #include "formats/file_kinds.h"
+#include "io/write_behind.h"
 #include "run/pass.h"
 #include "support/temp_folder.h"
 
@@ -160,11 +162,20 @@ class ReadAheadTest : public TempFolderTest {
     if (path != "/dev/full") Write(path.substr(path.rfind('/') + 1), text);
   }
 
-  // Runs the pass both ways and expects the same of both.
+  // Runs the pass both ways and expects the same of both; the progress too,
+  // unless the input is cut ahead of the records.
+  enum class Progress { compared, ignored };
   Pass ExpectSame(const TRunSettings& settings,
-                  const std::function<void(TPassCounters&)>& on_counters = {}) {
-    const Pass alone = Run(settings, false, on_counters);
-    const Pass ahead = Run(settings, true, on_counters);
+                  const std::function<void(TPassCounters&)>& on_counters = {},
+                  Progress progress = Progress::compared) {
+    Pass alone = Run(settings, false, on_counters);
+    Pass ahead = Run(settings, true, on_counters);
+    if (progress == Progress::ignored) {
+      for (Pass* pass : {&alone, &ahead}) {
+        std::erase_if(pass->log,
+                      [](const std::string& line) { return line.starts_with("progress "); });
+      }
+    }
     EXPECT_EQ(ahead.outcome, alone.outcome);
     EXPECT_EQ(FirstDifference(ahead.log, alone.log), "");
     EXPECT_EQ(ahead.output, alone.output);
@@ -310,6 +321,104 @@ TEST_F(ReadAheadTest, LongTextsAmongShortOnesArriveWhole) {
   EXPECT_EQ(ExpectSame(Settings(input, TFileKind::fkCsv, TFileKind::fkCsv)).output.size(),
             lines.size() - 300 * std::string(".4,52.5").size() +
                 300 * std::string(".40000,52.50000").size());
+}
+
+// GPX and KML documents cut into small segments, parsed on the workers: the
+// same calls, counters and bytes as one reader, wherever the cuts fall.
+class XmlSegmentsTest : public ReadAheadTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    unsetenv("POICONV_THREADS");
+    SetXmlSegmentBytes(4096);
+  }
+  void TearDown() override {
+    SetXmlSegmentBytes(std::size_t{2} << 20);
+    ReadAheadTest::TearDown();
+  }
+
+  // The pass both ways; the segments must have been read.
+  Pass ExpectSameInSegments(const TRunSettings& settings,
+                            const std::function<void(TPassCounters&)>& on_counters = {}) {
+    const std::size_t before = XmlSegmentsParsed();
+    const Pass pass = ExpectSame(settings, on_counters, Progress::ignored);
+    EXPECT_GT(XmlSegmentsParsed(), before + 5);
+    return pass;
+  }
+};
+
+// Lines that begin as a waypoint's, count of them, for a comment or CDATA
+// section longer than a segment.
+std::string WaypointLines(int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) lines += "<wpt lat=\"1\" lon=\"2\"><name>inside</name></wpt>\n";
+  return lines;
+}
+
+// text with insert put in place of the line feed before the line of the wpt-th waypoint.
+std::string WithBefore(std::string text, int wpt, const std::string& tag,
+                       const std::string& insert) {
+  std::size_t at = 0;
+  for (int i = 0; i <= wpt; ++i) at = text.find("\n<" + tag, at + 1);
+  return text.insert(at + 1, insert);
+}
+
+TEST_F(XmlSegmentsTest, DocumentsReadInSegmentsGiveTheSameAsOneReader) {
+  if (!SecondThreadAvailable()) GTEST_SKIP() << "one core: a document is read on one thread";
+  const std::string gpx = GpxInput();
+  const std::string kml = Read(Input(TFileKind::fkKml));
+  std::string no_points = gpx;
+  for (std::size_t at = 0; (at = no_points.find(" lat=", at)) != std::string::npos;) {
+    no_points.replace(at, 5, " lax=");
+  }
+  const struct {
+    std::string name;
+    std::string text;
+    PassOutcome outcome;
+  } cases[] = {
+      {"plain.gpx", gpx, PassOutcome::completed},
+      {"plain.kml", kml, PassOutcome::completed},
+      // The head's elements end and others begin: read on alone from there.
+      {"two-documents.kml", WithBefore(kml, 1200, "Placemark", "</Document><Document>\n"),
+       PassOutcome::completed},
+      // Cut inside a comment and a CDATA section.
+      {"comment.gpx", WithBefore(gpx, 900, "wpt", "<!--\n" + WaypointLines(300) + "-->\n"),
+       PassOutcome::completed},
+      {"cdata.gpx",
+       WithBefore(gpx, 1500, "wpt",
+                  "<wpt lat=\"3\" lon=\"4\"><desc><![CDATA[\n" + WaypointLines(300) +
+                      "]]></desc></wpt>\n"),
+       PassOutcome::completed},
+      // No record line in many segments' length: read on alone.
+      {"long-text.gpx",
+       WithBefore(gpx, 1000, "wpt",
+                  "<wpt lat=\"5\" lon=\"6\"><desc>" + std::string(50000, 'x') + "</desc></wpt>\n"),
+       PassOutcome::completed},
+      // Told with the document's line and the file's byte.
+      {"bad-byte.gpx",
+       WithBefore(gpx, 2000, "wpt", "<wpt lat=\"3\" lon=\"4\"><name>\xFF</name></wpt>\n"),
+       PassOutcome::completed},
+      // No record: what the document held instead, from every segment.
+      {"no-points.gpx", no_points, PassOutcome::completed},
+      // Malformed midway: the same line, the records before it handed on.
+      {"broken.gpx", WithBefore(gpx, 1700, "wpt", "<wpt lat=\"1\"</gpx>\n"),
+       PassOutcome::input_failed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TFileKind kind = c.name.ends_with(".kml") ? TFileKind::fkKml : TFileKind::fkGpx;
+    const Pass pass = ExpectSameInSegments(Settings(Write(c.name, c.text), kind, TFileKind::fkCsv));
+    EXPECT_EQ(pass.outcome, c.outcome);
+  }
+}
+
+TEST_F(XmlSegmentsTest, AStopEndsThePassAtTheSameRecord) {
+  if (!SecondThreadAvailable()) GTEST_SKIP() << "one core: a document is read on one thread";
+  const Pass stopped = ExpectSameInSegments(
+      Settings(Input(TFileKind::fkGpx), TFileKind::fkGpx, TFileKind::fkDat), [](TPassCounters& c) {
+        if (c.RecordCount == 700) c.StopRequested = true;
+      });
+  EXPECT_EQ(stopped.counters.RecordCount, 700);
 }
 
 }  // namespace

@@ -141,17 +141,24 @@ TPoiRecord& RecordQueue::Add(std::int64_t line) {
     std::rotate(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(first_),
                 records_.end());
     std::rotate(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(first_), lines_.end());
+    std::rotate(notes_.begin(), notes_.begin() + static_cast<std::ptrdiff_t>(first_), notes_.end());
     first_ = 0;
     records_.emplace_back();
     lines_.push_back(0);
+    notes_.push_back(0);
   }
   const std::size_t slot = (first_ + count_) % records_.size();
   ++count_;
   lines_[slot] = line;
+  notes_[slot] = 0;
   return records_[slot];
 }
 
-std::int64_t RecordQueue::Take(TPoiRecord& record) {
+void RecordQueue::MarkNotes(std::size_t from, std::size_t notes) {
+  for (std::size_t i = from; i < count_; ++i) notes_[(first_ + i) % records_.size()] = notes;
+}
+
+std::int64_t RecordQueue::Take(TPoiRecord& record, std::size_t* notes) {
   static_assert(sizeof(TPoiRecord) == 10 * sizeof(std::string) + 4 * sizeof(double) +
                                           4 * sizeof(ShownCoordinate) + sizeof(OsmReference),
                 "every field of a record is handed on");
@@ -169,6 +176,7 @@ std::int64_t RecordQueue::Take(TPoiRecord& record) {
   record.ShownY2 = first.ShownY2;
   record.Osm = first.Osm;
   const std::int64_t line = lines_[first_];
+  if (notes != nullptr) *notes = notes_[first_];
   first_ = (first_ + 1) % records_.size();
   --count_;
   return line;

@@ -71,13 +71,18 @@ class RecordQueue {
   // A record to fill, at the end of the queue; it holds whatever it held before.
   TPoiRecord& Add(std::int64_t line);
   bool Empty() const { return count_ == 0; }
+  std::size_t Size() const { return count_; }
+  // The records from the from-th on were complete when the notes had logged
+  // notes calls (FormatNotes::LoggedCount).
+  void MarkNotes(std::size_t from, std::size_t notes);
   // Hands the first record over into record, whose texts the queue keeps for reuse, and
-  // returns its line.
-  std::int64_t Take(TPoiRecord& record);
+  // returns its line; notes, if given, is set to its mark.
+  std::int64_t Take(TPoiRecord& record, std::size_t* notes = nullptr);
 
  private:
   std::vector<TPoiRecord> records_;  // a ring: count_ of them from first_ on
   std::vector<std::int64_t> lines_;
+  std::vector<std::size_t> notes_;
   std::size_t first_ = 0;
   std::size_t count_ = 0;
 };

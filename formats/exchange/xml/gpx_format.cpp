@@ -83,6 +83,10 @@ class GpxReader : public XmlPoiReader<Element> {
   explicit GpxReader(const ReaderSource& source) : XmlPoiReader(kGpxKind, source.notes) {
     ReadFrom(source.input);
   }
+  GpxReader(ByteReader& input, FormatNotes& notes, const XmlSegment& segment)
+      : XmlPoiReader(kGpxKind, notes) {
+    ReadFrom(input, segment);
+  }
 
  private:
   void BeginElement(Element element, const XmlName&, const XmlAttributes& attributes) override {
@@ -205,6 +209,15 @@ class GpxWriter : public XmlRecordWriter {
 }  // namespace
 
 std::unique_ptr<RecordReader> OpenGpxReader(const ReaderSource& source) {
+  static const XmlSegmentedKind segmented{
+      "wpt", kGpxKind.no_record,
+      [](ByteReader& input, FormatNotes& notes,
+         const XmlSegment& segment) -> std::unique_ptr<XmlSegmentReader> {
+        return std::make_unique<GpxReader>(input, notes, segment);
+      }};
+  if (std::unique_ptr<RecordReader> reader = OpenXmlSegmentedReader(source, segmented)) {
+    return reader;
+  }
   return std::make_unique<GpxReader>(source);
 }
 

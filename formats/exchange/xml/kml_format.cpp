@@ -230,6 +230,10 @@ class KmlReader : public XmlPoiReader<Element> {
     }
     ReadFrom(*input);
   }
+  KmlReader(ByteReader& input, FormatNotes& notes, bool areas, const XmlSegment& segment)
+      : XmlPoiReader(kKmlKind, notes), areas_(areas) {
+    ReadFrom(input, segment);
+  }
 
   std::optional<FormatError> Failure() const override {
     if (opening_failure_) return opening_failure_;
@@ -471,6 +475,19 @@ class KmlWriter : public XmlRecordWriter {
 }  // namespace
 
 std::unique_ptr<RecordReader> OpenKmlReader(const ReaderSource& source) {
+  // A KMZ archive's document is read whole.
+  if (!IsZipArchive(source.input) && !EndsWithKmz(source.path)) {
+    const bool areas = source.reading->areas == AreaChoice::point;
+    const XmlSegmentedKind segmented{
+        "Placemark", kKmlKind.no_record,
+        [areas](ByteReader& input, FormatNotes& notes,
+                const XmlSegment& segment) -> std::unique_ptr<XmlSegmentReader> {
+          return std::make_unique<KmlReader>(input, notes, areas, segment);
+        }};
+    if (std::unique_ptr<RecordReader> reader = OpenXmlSegmentedReader(source, segmented)) {
+      return reader;
+    }
+  }
   return std::make_unique<KmlReader>(source);
 }
 

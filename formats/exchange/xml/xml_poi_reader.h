@@ -14,6 +14,7 @@
 #include "formats/exchange/held_instead.h"
 #include "formats/exchange/xml/gathered_record.h"
 #include "formats/exchange/xml/xml_element_names.h"
+#include "formats/exchange/xml/xml_segments.h"
 #include "formats/exchange/xml/xml_stream.h"
 #include "formats/record_io.h"
 #include "io/byte_stream.h"
@@ -31,32 +32,64 @@ struct XmlPoiKind {
 };
 
 template <typename Element>
-class XmlPoiReader : public RecordReader, public XmlHandler {
+class XmlPoiReader : public XmlSegmentReader, public XmlHandler {
  public:
+  // A record comes after what was told while it was read, and the document's
+  // failure after the records before it: the same wherever the input's
+  // chunks or segments end.
   ReadReport Read(TPoiRecord& record) override {
     if (AtEnd()) return {};
     ReadReport report;
-    report.line = queue_.Take(record);
+    std::size_t notes = 0;
+    report.line = queue_.Take(record, &notes);
+    TellUpTo(notes);
     ++records_read_;
     return report;
   }
   bool AtEnd() override {
     while (queue_.Empty() && stream_ && stream_->Parse()) {
     }
-    if (queue_.Empty()) TellWhatWasHeld();
-    return queue_.Empty();
+    if (!queue_.Empty()) return false;
+    records_all_read_ = true;
+    TakeByteNotes(std::nullopt);
+    TellUpTo(notes_.LoggedCount());
+    TellWhatWasHeld();
+    return true;
   }
   std::optional<FormatError> Failure() const override {
-    return stream_ ? stream_->Failure() : std::nullopt;
+    return stream_ && records_all_read_ ? stream_->Failure() : std::nullopt;
   }
+  bool EndedInHead() const override {
+    return stream_ && !closed_head_ && markup_open_.empty() && !open_.empty() &&
+           (head_depth_ == 0 || open_.size() == head_depth_) && stream_->EndedBetweenElements();
+  }
+  const HeldInstead& Held() const override { return held_; }
+  std::int64_t LinesRead() const override { return stream_ ? stream_->LinesRead() : 0; }
 
  protected:
   XmlPoiReader(const XmlPoiKind<Element>& kind, FormatNotes& notes)
-      : notes_(notes), kind_(kind), held_(notes) {}
+      : told_(notes), kind_(kind), held_(notes) {
+    notes_.LogTo(&calls_);
+    byte_notes_.LogTo(&byte_calls_);
+  }
 
   // Until it is called the reader reads nothing: a KMZ archive that cannot be
   // opened has no document.
-  void ReadFrom(ByteReader& input) { stream_.emplace(input, notes_, *this); }
+  void ReadFrom(ByteReader& input) { stream_.emplace(input, byte_notes_, *this); }
+  // Reads one segment of a document: its head first, whose records, unknown
+  // elements and notes are the first segment's. The document's end, and what
+  // it held without a record, are the segments' reader's to tell.
+  void ReadFrom(ByteReader& input, const XmlSegment& segment) {
+    stream_.emplace(input, byte_notes_, *this, &segment);
+    in_segment_ = true;
+    in_head_ = true;
+    stream_->ParseHead(segment.head);
+    in_head_ = false;
+    head_depth_ = open_.size();
+    queue_ = RecordQueue();
+    told_up_to_ = notes_.LoggedCount();
+    calls_.clear();
+  }
 
   // What an element means to the kind as it begins, target_ cleared, and as
   // it ends. Elements of our namespace are taken care of here.
@@ -65,6 +98,7 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
   virtual void FinishElement(Element element) = 0;
 
   void Text(std::string_view text) final {
+    if (!byte_calls_.empty()) TakeByteNotes(stream_->Line());
     if (target_ == nullptr) return;
     if (start_tag_pending_) EndPendingStartTag();
     AppendToTarget(text);
@@ -73,7 +107,9 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
   void Capture(ExchangeFieldIndex field) { target_ = gathered_.Capture(field); }
   XmlSpace SpaceOf(const XmlName& name) const { return ::SpaceOf(name.space, main_space_); }
 
-  FormatNotes& notes_;
+  // What the reader tells, logged and told to the given notes with the
+  // record it came before (TellUpTo).
+  FormatNotes notes_;
   std::optional<XmlStream> stream_;
   GatheredRecord gathered_;
   std::string* target_ = nullptr;  // where the text of the innermost element goes, if anywhere
@@ -84,6 +120,7 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
 
  private:
   void StartElement(const XmlName& name, const XmlAttributes& attributes) final {
+    if (!byte_calls_.empty()) TakeByteNotes(stream_->Line());
     if (target_ != nullptr) return StartMarkup(name, attributes);
     const Element parent = open_.empty() ? Element::kDocument : open_.back();
     if (parent == Element::kDocument) {
@@ -99,7 +136,7 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
       if (space == XmlSpace::kPoiconv && parent == kind_.extensions) return Element::kOurs;
       return LookUpElement(kind_.elements, space, name.local, parent, Element::kOther);
     });
-    if (element == Element::kOther && ((kind_.record_parents >> parent) & 1u)) {
+    if (element == Element::kOther && ((kind_.record_parents >> parent) & 1u) && !in_head_) {
       held_.CountUnknown(name.Qualified());
     }
     target_ = nullptr;
@@ -113,12 +150,17 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
   }
 
   void EndElement() final {
+    if (!byte_calls_.empty()) TakeByteNotes(stream_->Line());
     if (!markup_open_.empty()) return EndMarkup();
+    if (open_.size() <= head_depth_) closed_head_ = true;
     const Element element = open_.back();
     open_.pop_back();
     target_ = nullptr;
     target_held_ = nullptr;
+    const std::size_t queued = queue_.Size();
     FinishElement(element);
+    // The notes of a record are those told before it was complete.
+    if (queue_.Size() != queued) queue_.MarkNotes(queued, notes_.LoggedCount());
   }
 
   // An element inside a text element, such as <br/> in a KML description,
@@ -163,15 +205,47 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
     start_tag_pending_ = false;
   }
 
+  // Tells the logged calls up to the count-th logged, and lets them go once
+  // none waits.
+  void TellUpTo(std::size_t count) {
+    if (count == told_up_to_) return;
+    const std::size_t dropped = notes_.LoggedCount() - calls_.size();
+    for (std::size_t i = told_up_to_ - dropped; i < count - dropped; ++i) told_.Replay(calls_[i]);
+    told_up_to_ = count;
+    if (count == notes_.LoggedCount()) calls_.clear();
+  }
+
   // A document read to its end without a record says what it held instead.
   [[gnu::noinline]] void TellWhatWasHeld() {
-    if (held_told_ || records_read_ > 0 || !stream_ || stream_->Failure() ||
+    if (in_segment_ || held_told_ || records_read_ > 0 || !stream_ || stream_->Failure() ||
         !stream_->SawAnyByte()) {
       return;
     }
     held_told_ = true;
-    notes_.Tell(0, held_.Text(kind_.no_record, notes_));
+    told_.Tell(0, held_.Text(kind_.no_record, told_));
   }
+
+  // The notes of the input's bytes (Utf8Input), which are checked ahead of
+  // the parser, go among the others once the parser is past their line; all
+  // at the end.
+  void TakeByteNotes(std::optional<std::int64_t> line) {
+    for (; byte_taken_ < byte_calls_.size() && (!line || byte_calls_[byte_taken_].line <= *line);
+         ++byte_taken_) {
+      notes_.Replay(byte_calls_[byte_taken_]);
+    }
+    if (byte_taken_ == byte_calls_.size()) {
+      byte_calls_.clear();
+      byte_taken_ = 0;
+    }
+  }
+
+  FormatNotes& told_;
+  bool records_all_read_ = false;  // those before a failure among them
+  std::vector<FormatNotes::Call> calls_;
+  FormatNotes byte_notes_;
+  std::vector<FormatNotes::Call> byte_calls_;
+  std::size_t byte_taken_ = 0;
+  std::size_t told_up_to_ = 0;  // of the calls logged
 
   XmlPoiKind<Element> kind_;
   HeldInstead held_;
@@ -183,4 +257,10 @@ class XmlPoiReader : public RecordReader, public XmlHandler {
   std::string main_space_;
   XmlNameMemory<Element> names_;
   std::vector<Element> open_;  // innermost last
+  // Reading a segment: its head being parsed; how many elements the head
+  // left open; whether one of them ended since.
+  bool in_segment_ = false;
+  bool in_head_ = false;
+  std::size_t head_depth_ = 0;
+  bool closed_head_ = false;
 };

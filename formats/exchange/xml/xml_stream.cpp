@@ -131,6 +131,11 @@ std::string_view ChunkOf(std::string_view text, std::size_t size, bool utf8) {
 
 }  // namespace
 
+bool XmlDocumentInUtf8(std::string_view start) {
+  bool mislabelled = false;
+  return EncodingToDecode(start, mislabelled).empty() && !mislabelled;
+}
+
 std::optional<std::string_view> XmlAttributes::Value(std::string_view local) const {
   for (int i = 0; i < count_; ++i) {
     const unsigned char* const* attribute = tuples_ + 5 * i;
@@ -298,8 +303,17 @@ struct XmlStream::Callbacks {
   }
 };
 
-XmlStream::XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler)
+XmlStream::XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler,
+                     const XmlSegment* segment)
     : handler_(handler), input_(input), utf8_(input, notes) {
+  if (segment != nullptr) {
+    open_ended_ = segment->open_ended;
+    // The lines and bytes of the segment are counted as the parser counts them, after the head.
+    if (!segment->head.empty()) {
+      first_line_ = segment->head_lines + 1;
+      utf8_.StartAt(first_line_, segment->offset);
+    }
+  }
   const LibXml2& xml = Xml();
   if (!xml.error.empty()) return;
   xmlSAXHandler callbacks{};
@@ -320,7 +334,9 @@ XmlStream::XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler)
   // Never substituted or loaded (no XML_PARSE_NOENT, XML_PARSE_DTDLOAD); no
   // limit on the size of a text (XML_PARSE_HUGE), as no entity can expand.
   bool mislabelled = false;
-  encoding_ = EncodingToDecode(input.Buffered(), mislabelled);
+  if (segment == nullptr || segment->head.empty()) {
+    encoding_ = EncodingToDecode(input.Buffered(), mislabelled);
+  }
   if (mislabelled) {
     notes.Tell(1, "the document declares the encoding " +
                       std::string(DeclaredEncoding(input.Buffered()).value_or("")) +
@@ -357,7 +373,7 @@ bool XmlStream::Parse() {
     unfed_ = NextPiece();
     if (unfed_.empty()) {
       // A file without a single byte holds no records; it is no malformed document.
-      if (saw_any_byte_) Feed({}, true);
+      if (saw_any_byte_ && !open_ended_) Feed({}, true);
       finished_ = true;
       return false;
     }
@@ -389,6 +405,27 @@ bool XmlStream::Parse() {
   }
   if (failure_) finished_ = true;
   return !finished_;
+}
+
+void XmlStream::ParseHead(std::string_view head) {
+  if (parser_ == nullptr || head.empty()) return;
+  saw_any_byte_ = true;
+  while (!head.empty() && !failure_) {
+    std::string_view chunk = ChunkOf(head, kChunkSize, true);
+    if (chunk.empty()) chunk = head;
+    head.remove_prefix(chunk.size());
+    Feed(chunk, false);
+  }
+}
+
+bool XmlStream::EndedBetweenElements() const {
+  if (parser_ == nullptr || failure_ || !unfed_.empty() || !long_chunk_.empty()) return false;
+  const xmlParserCtxtPtr parser = Parser(parser_);
+  if (parser->instate != XML_PARSER_CONTENT || parser->input == nullptr) return false;
+  for (const xmlChar* at = parser->input->cur; at < parser->input->end; ++at) {
+    if (!IsXmlBlank(static_cast<char>(*at))) return false;
+  }
+  return true;
 }
 
 void XmlStream::Feed(std::string_view chunk, bool last) {

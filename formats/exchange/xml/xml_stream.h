@@ -48,6 +48,19 @@ class XmlAttributes {
   int count_;
 };
 
+// Whether a document that begins with start is read as UTF-8, as it says.
+bool XmlDocumentInUtf8(std::string_view start);
+
+// Where the parse of one segment of a document starts (xml_segments.h): the
+// document's head is parsed first, then the segment's bytes, which begin at a
+// line of their own.
+struct XmlSegment {
+  std::string_view head;        // the document before its first record's line; none: its start
+  std::int64_t head_lines = 0;  // the line feeds in head
+  std::uint64_t offset = 0;     // of the segment's first byte in the document
+  bool open_ended = false;      // the document goes on after the segment
+};
+
 // What a reader does with the parts of a document, in document order.
 class XmlHandler {
  public:
@@ -81,7 +94,9 @@ class XmlStream {
   // The most bytes given to the parser at once: it takes an int.
   static constexpr std::size_t kLongestFeed = std::size_t{1} << 30;
 
-  XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler);
+  // With a segment, input holds that segment of a document in UTF-8.
+  XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler,
+            const XmlSegment* segment = nullptr);
   ~XmlStream();
   XmlStream(const XmlStream&) = delete;
   XmlStream& operator=(const XmlStream&) = delete;
@@ -89,6 +104,11 @@ class XmlStream {
   // Parses the next chunk of the document: true while more may follow, false
   // at the end of the document or a failure.
   bool Parse();
+  // Parses the segment's head, before the first Parse.
+  void ParseHead(std::string_view head);
+  // At the end of an open-ended segment: whether the parser stopped between
+  // elements, outside any markup, with nothing but blanks waiting.
+  bool EndedBetweenElements() const;
   // From within a handler's call: ends the parse with this failure, at the
   // position of what is being parsed.
   void Refuse(const std::string& text);
@@ -96,6 +116,9 @@ class XmlStream {
   // The line of what is being parsed, counted from 1.
   std::int64_t Line() const;
   const std::optional<FormatError>& Failure() const { return failure_; }
+  // The line feeds of the input read so far, as checked on the way in (a
+  // document in UTF-8; a segment's head not counted).
+  std::int64_t LinesRead() const { return utf8_.Line() - first_line_; }
   // Whether the input held a byte at all.
   bool SawAnyByte() const { return saw_any_byte_; }
 
@@ -129,5 +152,7 @@ class XmlStream {
   std::string_view last_space_name_;
   bool finished_ = false;
   bool saw_any_byte_ = false;
+  bool open_ended_ = false;
+  std::int64_t first_line_ = 1;
   std::optional<FormatError> failure_;
 };
