@@ -28,9 +28,16 @@ Tabout_form::Tabout_form(QWidget* parent) : QWidget(parent, Qt::Dialog) {
   Label2->move(24, 64);
   Label2->adjustSize();
 
-  BitBtn1 =
-      new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), "S&chließen", this);
+  BitBtn1 = new QPushButton("S&chließen", this);
   BitBtn1->setObjectName("BitBtn1");
   BitBtn1->setGeometry(88, 136, 75, 33);
   connect(BitBtn1, &QPushButton::clicked, this, &QWidget::hide);
+}
+
+void Tabout_form::showEvent(QShowEvent* event) {
+  // Decoded when first shown: the window is made at every start, shown seldom.
+  if (BitBtn1->icon().isNull()) {
+    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+  }
+  QWidget::showEvent(event);
 }

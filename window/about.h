@@ -12,6 +12,9 @@ class Tabout_form : public QWidget {
  public:
   explicit Tabout_form(QWidget* parent = nullptr);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   QLabel* Label1;
   QLabel* Label2;

@@ -168,7 +168,8 @@ std::optional<QString> TForm1::ChooseFile(QFileDialog& dialog, const QString& fi
 }
 
 void TForm1::BitBtn3Click() {
-  if (const auto chosen = ChooseFile(*OpenDialog1, open_filter_, open_filter_index_)) {
+  if (const auto chosen =
+          ChooseFile(FileDialog(OpenDialog1, false), open_filter_, open_filter_index_)) {
     input->setText(*chosen);
     if (output->text().isEmpty()) output->setText(OutputNameFromInput(*chosen));
   }
@@ -176,7 +177,8 @@ void TForm1::BitBtn3Click() {
 }
 
 void TForm1::BitBtn4Click() {
-  if (const auto chosen = ChooseFile(*SaveDialog1, save_filter_, save_filter_index_)) {
+  if (const auto chosen =
+          ChooseFile(FileDialog(SaveDialog1, true), save_filter_, save_filter_index_)) {
     output->setText(*chosen);
   }
   UpdateStartEnabled();
@@ -261,7 +263,7 @@ void TForm1::ShowRecord(const TPoiRecord& record) {
 }
 
 void TForm1::ShowCounters(const TPassCounters& counters) {
-  unpainted_counters_ = counters;
+  unpainted_counters_ = ShownCounts{counters.RecordCount, counters.DeletedCount};
   if (!Paced()) PaintPendingDisplay();
 }
 
@@ -286,9 +288,9 @@ void TForm1::PaintRecord(const TPoiRecord& record) {
   }
 }
 
-void TForm1::PaintCounters(const TPassCounters& counters) {
-  Edit14->setText(QString::number(counters.RecordCount));
-  Edit15->setText(QString::number(counters.DeletedCount));
+void TForm1::PaintCounters(const ShownCounts& counts) {
+  Edit14->setText(QString::number(counts.records));
+  Edit15->setText(QString::number(counts.deleted));
 }
 
 void TForm1::WaitForNext(TPassCounters& counters) {

@@ -110,6 +110,7 @@ class TForm1 : public QMainWindow, public PassHost {
   // The layout (main_layout.cpp).
   void BuildTopRow();
   void BuildFileDialogs();
+  QFileDialog& FileDialog(QFileDialog*& dialog, bool saving);
   void BuildInputSide();
   void BuildOutputSide();
   void BuildLeftColumn();
@@ -131,7 +132,12 @@ class TForm1 : public QMainWindow, public PassHost {
   // Convert passes refresh the panel at most once a frame; view passes every record.
   bool Paced() const;
   void PaintRecord(const TPoiRecord& record);
-  void PaintCounters(const TPassCounters& counters);
+  // The two counters the panel shows.
+  struct ShownCounts {
+    std::int64_t records = 0;
+    std::int64_t deleted = 0;
+  };
+  void PaintCounters(const ShownCounts& counts);
   void PaintPendingDisplay();
 
   Tabout_form* about_form_;
@@ -215,8 +221,10 @@ class TForm1 : public QMainWindow, public PassHost {
 
   MapWindow* map_window_ = nullptr;  // made when first shown
 
-  QFileDialog* OpenDialog1;  // chooses the input file
-  QFileDialog* SaveDialog1;  // chooses the output file
+  // Made when first asked for: a dialog lists its folder as it is made and
+  // saves its state as it goes, which a window that only converts need not wait for.
+  QFileDialog* OpenDialog1 = nullptr;  // chooses the input file
+  QFileDialog* SaveDialog1 = nullptr;  // chooses the output file
   QString open_filter_;
   QString save_filter_;
   int open_filter_index_ = 0;
@@ -236,7 +244,9 @@ class TForm1 : public QMainWindow, public PassHost {
   // What a paced convert pass has not painted yet.
   PassPacing pacing_;
   const TPoiRecord* unpainted_record_ = nullptr;
-  std::optional<TPassCounters> unpainted_counters_;
+  // Not the whole counters: copying their lists of counts at every record cost more than the
+  // record.
+  std::optional<ShownCounts> unpainted_counters_;
   std::optional<int> unpainted_progress_;
 
   MessageRoutine message_routine_;

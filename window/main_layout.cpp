@@ -93,22 +93,21 @@ void TForm1::BuildTopRow() {
 }
 
 void TForm1::BuildFileDialogs() {
-  OpenDialog1 = new QFileDialog(this);
-  OpenDialog1->setObjectName("OpenDialog1");
-  OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-  OpenDialog1->setFileMode(QFileDialog::AnyFile);
-  SaveDialog1 = new QFileDialog(this);
-  SaveDialog1->setObjectName("SaveDialog1");
-  SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-  SaveDialog1->setFileMode(QFileDialog::AnyFile);
-  SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
-  for (QFileDialog* dialog : {OpenDialog1, SaveDialog1}) {
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    // The filter texts are shown as written, without Qt's copy of the pattern.
-    dialog->setOption(QFileDialog::HideNameFilterDetails);
-  }
   open_filter_ = kOpenFilterAtStart;
   save_filter_ = kSaveFilterAtStart;
+}
+
+QFileDialog& TForm1::FileDialog(QFileDialog*& dialog, bool saving) {
+  if (dialog != nullptr) return *dialog;
+  dialog = new QFileDialog(this);
+  dialog->setObjectName(saving ? "SaveDialog1" : "OpenDialog1");
+  dialog->setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  if (saving) dialog->setOption(QFileDialog::DontConfirmOverwrite);
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  // The filter texts are shown as written, without Qt's copy of the pattern.
+  dialog->setOption(QFileDialog::HideNameFilterDetails);
+  return *dialog;
 }
 
 void TForm1::BuildInputSide() {
