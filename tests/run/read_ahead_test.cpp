@@ -333,7 +333,7 @@ class XmlSegmentsTest : public ReadAheadTest {
     SetXmlSegmentBytes(4096);
   }
   void TearDown() override {
-    SetXmlSegmentBytes(std::size_t{2} << 20);
+    SetXmlSegmentBytes(std::size_t{1} << 20);
     ReadAheadTest::TearDown();
   }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-std::atomic<std::size_t> segment_bytes{std::size_t{2} << 20};
+std::atomic<std::size_t> segment_bytes{std::size_t{1} << 20};
 std::atomic<std::size_t> segments_parsed{0};
 
 // Every segment parses the head again: a document with a long one is read whole.

@@ -46,7 +46,7 @@ struct XmlSegmentedKind {
 std::unique_ptr<RecordReader> OpenXmlSegmentedReader(const ReaderSource& source,
                                                      const XmlSegmentedKind& kind);
 
-// The size a segment is cut at (2 MiB); tests make it small, and count the
+// The size a segment is cut at (1 MiB); tests make it small, and count the
 // segments the workers parsed.
 void SetXmlSegmentBytes(std::size_t bytes);
 std::size_t XmlSegmentsParsed();
