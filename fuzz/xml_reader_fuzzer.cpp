@@ -1,16 +1,21 @@
 // The GPX or KML reader over any bytes (a KMZ archive when they start as one):
 // no crash, and every record read, written in the same kind and read again,
-// is the same record, texts and coordinates to the bit.
+// is the same record, texts and coordinates to the bit. The same bytes read
+// from a file in segments of 64 bytes on worker threads fail where one reader
+// fails, and otherwise give the same records, lines and notes.
 #include <unistd.h>
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "formats/exchange/xml/xml_segments.h"
 #include "formats/file_kinds.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/record_checks.h"
@@ -63,6 +68,70 @@ void CheckRoundTrip(const std::vector<TPoiRecord>& records) {
   }
 }
 
+// What a reader of a file gave and told.
+struct FileReading {
+  std::vector<TPoiRecord> records;
+  std::vector<std::int64_t> lines;
+  std::optional<FormatError> failure;
+  std::vector<std::string> told;  // line and text
+  std::vector<std::pair<std::string, std::int64_t>> skipped, counts;
+};
+
+FileReading ReadFile(const std::string& path, bool threads, AreaChoice areas) {
+  FileReading reading;
+  FormatNotes notes([&reading](std::int64_t line, const std::string& text) {
+    reading.told.push_back(std::to_string(line) + " " + text);
+  });
+  ByteReader input;
+  std::string error;
+  FuzzCheck(input.Open(path, error), "the input's copy opens");
+  ReadOptions options;
+  options.areas = areas;
+  ReaderSource source{input, path, TextEncoding::windows1252, notes};
+  source.reading = &options;
+  source.threads = threads;
+  const auto reader = KindInfo(kKind).open_reader(source);
+  while (!reader->AtEnd()) {
+    TPoiRecord record;
+    ClearRecord(record);
+    reading.lines.push_back(reader->Read(record).line);
+    notes.Flush();
+    reading.records.push_back(std::move(record));
+  }
+  reading.failure = reader->Failure();
+  reading.skipped = notes.SkippedCounts();
+  reading.counts = notes.Counts();
+  return reading;
+}
+
+void CheckSegments(std::string_view bytes, AreaChoice areas) {
+  static const bool sized = (SetXmlSegmentBytes(64), true);
+  static_cast<void>(sized);
+  static const std::string path = "/tmp/poiconv-fuzz-" + std::to_string(::getpid()) +
+                                  (kKind == TFileKind::fkKml ? ".kml" : ".gpx");
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+  const FileReading one = ReadFile(path, false, areas);
+  const FileReading segments = ReadFile(path, true, areas);
+  std::remove(path.c_str());
+  FuzzCheck(segments.failure.has_value() == one.failure.has_value(),
+            "segments fail where one reader does");
+  // Where libxml2 tells that a malformed document fails, and so what was
+  // read before, can depend on where its input was cut, in chunks or segments.
+  if (one.failure) return;
+  FuzzCheck(segments.records.size() == one.records.size(), "segments give as many records");
+  for (std::size_t i = 0; i < one.records.size(); ++i) {
+    FuzzCheck(SameTexts(segments.records[i], one.records[i]), "segments give the same texts");
+    FuzzCheck(SameCoordinates(segments.records[i], one.records[i]),
+              "segments give the same coordinates");
+  }
+  FuzzCheck(segments.lines == one.lines, "segments give the same lines");
+  FuzzCheck(segments.told == one.told, "segments tell the same notes in the same order");
+  FuzzCheck(segments.skipped == one.skipped && segments.counts == one.counts,
+            "segments count the same");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -81,6 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<TPoiRecord> records =
       ReadAll(input, path, failed, size % 2 == 0 ? AreaChoice::point : AreaChoice::skip);
   CheckRoundTrip(records);
-  if (archive) std::remove(path.c_str());
+  if (archive) {
+    std::remove(path.c_str());
+  } else {
+    CheckSegments(bytes, size % 2 == 0 ? AreaChoice::point : AreaChoice::skip);
+  }
   return 0;
 }

@@ -491,6 +491,20 @@ TEST(XmlKindsTest, InvalidUtf8AndCharactersWithoutAByteAreReplacedAndTold) {
   EXPECT_EQ(reading.told[1].text, "U+4E2D has no Windows-1252 character, read as '?'");
 }
 
+// Told with the line of its element's start tag, where a text that spans
+// lines begins: the parser's own position as it hands text over depends on
+// where its input was cut.
+TEST(XmlKindsTest, ACharacterWithoutAByteIsToldWithItsElementsLine) {
+  const std::string gpx =
+      "<gpx xmlns='http://www.topografix.com/GPX/1/1'>\n"
+      "<wpt lat='1' lon='2'><name><![CDATA[a\nb\n\xE4\xB8\xAD]]></name></wpt></gpx>";
+  const Reading reading = ReadAll(TFileKind::fkGpx, gpx);
+  ASSERT_FALSE(reading.failure) << reading.failure->text;
+  ASSERT_EQ(reading.told.size(), 1u);
+  EXPECT_EQ(reading.told[0].line, 2);
+  EXPECT_EQ(reading.told[0].text, "U+4E2D has no Windows-1252 character, read as '?'");
+}
+
 // U+FFFD has no Windows-1252 byte: read as '?', told and counted once the
 // feature ends, unless an escaped copy gives the text (our writer puts U+FFFD
 // where a control byte was) or it stands in an address KML does not take.

@@ -15,14 +15,14 @@ constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 }  // namespace
 
-void AppendUtf8Text(std::string& field, std::string_view utf8, const XmlStream& stream,
+void AppendUtf8Text(std::string& field, std::string_view utf8, std::int64_t line,
                     FormatNotes& notes, std::int64_t* held_replacement_characters) {
   AppendUtf8AsRecordText(field, utf8, [&](const Utf8Problem& problem) {
     if (held_replacement_characters != nullptr && problem.kind == Utf8Problem::kUnmappable &&
         problem.code_point == kReplacementCharacter) {
       ++*held_replacement_characters;
     } else {
-      notes.Replaced(stream.Line(), DescribeUtf8Problem(problem));
+      notes.Replaced(line, DescribeUtf8Problem(problem));
     }
   });
 }
@@ -73,11 +73,11 @@ std::string* GatheredRecord::CaptureOurs(std::string_view local) {
   return nullptr;
 }
 
-void GatheredRecord::Append(std::string* target, std::string_view utf8, const XmlStream& stream,
+void GatheredRecord::Append(std::string* target, std::string_view utf8, std::int64_t line,
                             FormatNotes& notes) {
   // U+FFFD is counted for the texts only, not their escaped copies.
   const bool text = std::less_equal<>()(texts_, target) && std::less<>()(target, texts_ + kFields);
-  AppendUtf8Text(*target, utf8, stream, notes, text ? &held_[target - texts_] : nullptr);
+  AppendUtf8Text(*target, utf8, line, notes, text ? &held_[target - texts_] : nullptr);
 }
 
 void GatheredRecord::Clear() {

@@ -15,9 +15,11 @@
 #include "record/poi_record.h"
 
 // Appends UTF-8 element text as 8-bit record text: a character Windows-1252
-// cannot hold becomes '?' and is told with the line; U+FFFD is only counted
-// in held_replacement_characters when that is given.
-void AppendUtf8Text(std::string& field, std::string_view utf8, const XmlStream& stream,
+// cannot hold becomes '?' and is told with the line, that of its element's
+// start tag (where the parser stands as it hands text over depends on where
+// its input was cut); U+FFFD is only counted in held_replacement_characters
+// when that is given.
+void AppendUtf8Text(std::string& field, std::string_view utf8, std::int64_t line,
                     FormatNotes& notes, std::int64_t* held_replacement_characters = nullptr);
 // Tells and counts U+FFFD held back count times, once the text it was in is taken.
 void TellHeldReplacementCharacters(FormatNotes& notes, std::int64_t line, std::int64_t count);
@@ -36,8 +38,7 @@ class GatheredRecord {
   // Appends a piece of element text to target, one of the strings above or
   // another. U+FFFD in a text is told only when the text has no escaped copy:
   // our writer puts it where a control byte was.
-  void Append(std::string* target, std::string_view utf8, const XmlStream& stream,
-              FormatNotes& notes);
+  void Append(std::string* target, std::string_view utf8, std::int64_t line, FormatNotes& notes);
   bool Present(std::size_t field) const { return (present_ >> field) & 1u; }
 
   void Clear();

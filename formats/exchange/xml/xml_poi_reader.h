@@ -4,6 +4,7 @@
 // Each kind says what its elements mean as they begin and end.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,7 +52,11 @@ class XmlPoiReader : public XmlSegmentReader, public XmlHandler {
     }
     if (!queue_.Empty()) return false;
     records_all_read_ = true;
-    TakeByteNotes(std::nullopt);
+    // After a failure, only the bytes of the lines before its own: how much of
+    // its line was checked ahead depends on where the input was cut.
+    TakeByteNotes(stream_ && stream_->Failure()
+                      ? std::optional(std::max<std::int64_t>(stream_->Failure()->line, 1) - 1)
+                      : std::nullopt);
     TellUpTo(notes_.LoggedCount());
     TellWhatWasHeld();
     return true;
@@ -98,7 +103,7 @@ class XmlPoiReader : public XmlSegmentReader, public XmlHandler {
   virtual void FinishElement(Element element) = 0;
 
   void Text(std::string_view text) final {
-    if (!byte_calls_.empty()) TakeByteNotes(stream_->Line());
+    if (!byte_calls_.empty()) TakeByteNotes(stream_->Line() - 1);
     if (target_ == nullptr) return;
     if (start_tag_pending_) EndPendingStartTag();
     AppendToTarget(text);
@@ -116,11 +121,12 @@ class XmlPoiReader : public XmlSegmentReader, public XmlHandler {
   // For a target_ whose U+FFFD are to be counted here rather than told
   // (AppendUtf8Text); reset with target_.
   std::int64_t* target_held_ = nullptr;
+  std::int64_t text_line_ = 0;  // of the start tag of target_'s element
   RecordQueue queue_;
 
  private:
   void StartElement(const XmlName& name, const XmlAttributes& attributes) final {
-    if (!byte_calls_.empty()) TakeByteNotes(stream_->Line());
+    if (!byte_calls_.empty()) TakeByteNotes(stream_->Line() - 1);
     if (target_ != nullptr) return StartMarkup(name, attributes);
     const Element parent = open_.empty() ? Element::kDocument : open_.back();
     if (parent == Element::kDocument) {
@@ -146,11 +152,12 @@ class XmlPoiReader : public XmlSegmentReader, public XmlHandler {
     } else {
       BeginElement(element, name, attributes);
     }
+    text_line_ = stream_->Line();
     open_.push_back(element);
   }
 
   void EndElement() final {
-    if (!byte_calls_.empty()) TakeByteNotes(stream_->Line());
+    if (!byte_calls_.empty()) TakeByteNotes(stream_->Line() - 1);
     if (!markup_open_.empty()) return EndMarkup();
     if (open_.size() <= head_depth_) closed_head_ = true;
     const Element element = open_.back();
@@ -170,9 +177,9 @@ class XmlPoiReader : public XmlSegmentReader, public XmlHandler {
   // Appends UTF-8 text to target_: element text, or markup within it.
   void AppendToTarget(std::string_view utf8) {
     if (target_held_ != nullptr) {
-      AppendUtf8Text(*target_, utf8, *stream_, notes_, target_held_);
+      AppendUtf8Text(*target_, utf8, text_line_, notes_, target_held_);
     } else {
-      gathered_.Append(target_, utf8, *stream_, notes_);
+      gathered_.Append(target_, utf8, text_line_, notes_);
     }
   }
 
@@ -226,8 +233,9 @@ class XmlPoiReader : public XmlSegmentReader, public XmlHandler {
   }
 
   // The notes of the input's bytes (Utf8Input), which are checked ahead of
-  // the parser, go among the others once the parser is past their line; all
-  // at the end.
+  // the parser by as much as the input's buffer holds, go among the others
+  // once the parser is on a later line (up to line), so that where the
+  // input was cut changes nothing; all at the end.
   void TakeByteNotes(std::optional<std::int64_t> line) {
     for (; byte_taken_ < byte_calls_.size() && (!line || byte_calls_[byte_taken_].line <= *line);
          ++byte_taken_) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -444,7 +445,23 @@ void SegmentedXmlReader::ReplayTo(const std::vector<FormatNotes::Call>& calls, s
 }
 
 std::optional<FormatError> SegmentedXmlReader::Shifted(std::optional<FormatError> error) const {
-  if (error) error->line = Shifted(error->line);
+  if (!error) return error;
+  error->line = Shifted(error->line);
+  // The parser names the line of the start tag that an end tag does not
+  // match: a segment's line unless it lies in the head.
+  constexpr std::string_view kMismatch = "Opening and ending tag mismatch: ";
+  constexpr std::string_view kLine = " line ";
+  std::string& text = error->text;
+  const std::size_t at = text.starts_with(kMismatch) ? text.find(kLine) : std::string::npos;
+  if (at == std::string::npos) return error;
+  const std::size_t digits = at + kLine.size();
+  std::int64_t line = 0;
+  const auto [end, problem] =
+      std::from_chars(text.data() + digits, text.data() + text.size(), line);
+  if (problem == std::errc() && line > head_lines_) {
+    text.replace(digits, static_cast<std::size_t>(end - (text.data() + digits)),
+                 std::to_string(Shifted(line)));
+  }
   return error;
 }
 
