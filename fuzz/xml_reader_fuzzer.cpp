@@ -24,24 +24,40 @@ namespace {
 
 constexpr TFileKind kKind = TFileKind::POICONV_FUZZ_KIND;
 
-std::vector<TPoiRecord> ReadAll(ByteReader& input, const std::string& path, bool& failed,
-                                AreaChoice areas = AreaChoice::skip) {
-  FormatNotes notes;
+// What a reader gave and told.
+struct Reading {
+  std::vector<TPoiRecord> records;
+  std::vector<std::int64_t> lines;
+  std::optional<FormatError> failure;
+  std::vector<std::string> told;  // line and text
+  std::vector<std::pair<std::string, std::int64_t>> skipped, counts;
+};
+
+// Reads input as a pass would, on worker threads where threads allows.
+Reading ReadAll(ByteReader& input, const std::string& path, AreaChoice areas = AreaChoice::skip,
+                bool threads = false) {
+  Reading reading;
+  FormatNotes notes([&reading](std::int64_t line, const std::string& text) {
+    reading.told.push_back(std::to_string(line) + " " + text);
+  });
   ReadOptions options;
   options.areas = areas;
   ReaderSource source{input, path, TextEncoding::windows1252, notes};
   source.reading = &options;
+  source.threads = threads;
   const auto reader = KindInfo(kKind).open_reader(source);
-  std::vector<TPoiRecord> records;
   while (!reader->AtEnd()) {
     TPoiRecord record;
     ClearRecord(record);
-    reader->Read(record);
+    reading.lines.push_back(reader->Read(record).line);
+    notes.Flush();
     CheckStoredTexts(record);
-    records.push_back(std::move(record));
+    reading.records.push_back(std::move(record));
   }
-  failed = reader->Failure().has_value();
-  return records;
+  reading.failure = reader->Failure();
+  reading.skipped = notes.SkippedCounts();
+  reading.counts = notes.Counts();
+  return reading;
 }
 
 void CheckRoundTrip(const std::vector<TPoiRecord>& records) {
@@ -56,9 +72,9 @@ void CheckRoundTrip(const std::vector<TPoiRecord>& records) {
     output.Flush();
   }
   ByteReader input(bytes);
-  bool failed = false;
-  const std::vector<TPoiRecord> again = ReadAll(input, "written", failed);
-  FuzzCheck(!failed, "what the writer wrote reads without a failure");
+  const Reading read_again = ReadAll(input, "written");
+  const std::vector<TPoiRecord>& again = read_again.records;
+  FuzzCheck(!read_again.failure, "what the writer wrote reads without a failure");
   FuzzCheck(again.size() == records.size(), "every record written is read back");
   for (std::size_t i = 0; i < records.size(); ++i) {
     const TPoiRecord& a = records[i];
@@ -68,40 +84,11 @@ void CheckRoundTrip(const std::vector<TPoiRecord>& records) {
   }
 }
 
-// What a reader of a file gave and told.
-struct FileReading {
-  std::vector<TPoiRecord> records;
-  std::vector<std::int64_t> lines;
-  std::optional<FormatError> failure;
-  std::vector<std::string> told;  // line and text
-  std::vector<std::pair<std::string, std::int64_t>> skipped, counts;
-};
-
-FileReading ReadFile(const std::string& path, bool threads, AreaChoice areas) {
-  FileReading reading;
-  FormatNotes notes([&reading](std::int64_t line, const std::string& text) {
-    reading.told.push_back(std::to_string(line) + " " + text);
-  });
+Reading ReadFile(const std::string& path, bool threads, AreaChoice areas) {
   ByteReader input;
   std::string error;
   FuzzCheck(input.Open(path, error), "the input's copy opens");
-  ReadOptions options;
-  options.areas = areas;
-  ReaderSource source{input, path, TextEncoding::windows1252, notes};
-  source.reading = &options;
-  source.threads = threads;
-  const auto reader = KindInfo(kKind).open_reader(source);
-  while (!reader->AtEnd()) {
-    TPoiRecord record;
-    ClearRecord(record);
-    reading.lines.push_back(reader->Read(record).line);
-    notes.Flush();
-    reading.records.push_back(std::move(record));
-  }
-  reading.failure = reader->Failure();
-  reading.skipped = notes.SkippedCounts();
-  reading.counts = notes.Counts();
-  return reading;
+  return ReadAll(input, path, areas, threads);
 }
 
 void CheckSegments(std::string_view bytes, AreaChoice areas) {
@@ -112,8 +99,8 @@ void CheckSegments(std::string_view bytes, AreaChoice areas) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fclose(file);
-  const FileReading one = ReadFile(path, false, areas);
-  const FileReading segments = ReadFile(path, true, areas);
+  const Reading one = ReadFile(path, false, areas);
+  const Reading segments = ReadFile(path, true, areas);
   std::remove(path.c_str());
   FuzzCheck(segments.failure.has_value() == one.failure.has_value(),
             "segments fail where one reader does");
@@ -145,15 +132,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(file);
   }
   ByteReader input(bytes);
-  bool failed = false;
   // KML polygons skipped, or gathered into a point on their area.
-  const std::vector<TPoiRecord> records =
-      ReadAll(input, path, failed, size % 2 == 0 ? AreaChoice::point : AreaChoice::skip);
-  CheckRoundTrip(records);
+  const AreaChoice areas = size % 2 == 0 ? AreaChoice::point : AreaChoice::skip;
+  CheckRoundTrip(ReadAll(input, path, areas).records);
   if (archive) {
     std::remove(path.c_str());
   } else {
-    CheckSegments(bytes, size % 2 == 0 ? AreaChoice::point : AreaChoice::skip);
+    CheckSegments(bytes, areas);
   }
   return 0;
 }

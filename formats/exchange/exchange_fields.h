@@ -65,3 +65,21 @@ inline void SwapTexts(TPoiRecord& a, TPoiRecord& b) {
   for (const ExchangeField& field : kExchangeFields) (a.*field.member).swap(b.*field.member);
   a.SourceLine.swap(b.SourceLine);
 }
+
+// Hands the record from over into record: the texts change places, which is
+// cheaper than std::swap's three moves; the numbers are copied.
+inline void HandOverRecord(TPoiRecord& record, TPoiRecord& from) {
+  static_assert(sizeof(TPoiRecord) == 10 * sizeof(std::string) + 4 * sizeof(double) +
+                                          4 * sizeof(ShownCoordinate) + sizeof(OsmReference),
+                "every field of a record is handed on");
+  SwapTexts(record, from);
+  record.X = from.X;
+  record.Y = from.Y;
+  record.X2 = from.X2;
+  record.Y2 = from.Y2;
+  record.ShownX = from.ShownX;
+  record.ShownY = from.ShownY;
+  record.ShownX2 = from.ShownX2;
+  record.ShownY2 = from.ShownY2;
+  record.Osm = from.Osm;
+}

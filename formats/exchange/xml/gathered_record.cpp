@@ -159,22 +159,7 @@ void RecordQueue::MarkNotes(std::size_t from, std::size_t notes) {
 }
 
 std::int64_t RecordQueue::Take(TPoiRecord& record, std::size_t* notes) {
-  static_assert(sizeof(TPoiRecord) == 10 * sizeof(std::string) + 4 * sizeof(double) +
-                                          4 * sizeof(ShownCoordinate) + sizeof(OsmReference),
-                "every field of a record is handed on");
-  // The texts change places, which is cheaper than std::swap's three moves;
-  // the numbers are copied.
-  TPoiRecord& first = records_[first_];
-  SwapTexts(record, first);
-  record.X = first.X;
-  record.Y = first.Y;
-  record.X2 = first.X2;
-  record.Y2 = first.Y2;
-  record.ShownX = first.ShownX;
-  record.ShownY = first.ShownY;
-  record.ShownX2 = first.ShownX2;
-  record.ShownY2 = first.ShownY2;
-  record.Osm = first.Osm;
+  HandOverRecord(record, records_[first_]);
   const std::int64_t line = lines_[first_];
   if (notes != nullptr) *notes = notes_[first_];
   first_ = (first_ + 1) % records_.size();

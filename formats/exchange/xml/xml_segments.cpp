@@ -338,17 +338,7 @@ ReadReport SegmentedXmlReader::Read(TPoiRecord& record) {
   }
   Segment::Read& read = current_->records[taken_++];
   ReplayTo(current_->calls, call_, read.calls_end);
-  // The texts change places, the numbers are copied.
-  SwapTexts(record, read.record);
-  record.X = read.record.X;
-  record.Y = read.record.Y;
-  record.X2 = read.record.X2;
-  record.Y2 = read.record.Y2;
-  record.ShownX = read.record.ShownX;
-  record.ShownY = read.record.ShownY;
-  record.ShownX2 = read.record.ShownX2;
-  record.ShownY2 = read.record.ShownY2;
-  record.Osm = read.record.Osm;
+  HandOverRecord(record, read.record);
   ReadReport report;
   report.line = Shifted(read.line);
   ++handed_;
