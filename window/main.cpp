@@ -52,7 +52,6 @@ TForm1::TForm1(Tabout_form* about_form, QWidget* parent)
   centralWidget()->setObjectName("ClientArea");
 
   BuildTopRow();
-  BuildFileDialogs();
   BuildInputSide();
   BuildOutputSide();
   BuildLeftColumn();

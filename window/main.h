@@ -13,6 +13,7 @@
 #include "run/pass.h"
 #include "run/pass_host.h"
 #include "run/record_panel.h"
+#include "window/file_naming.h"
 #include "window/pass_pacing.h"
 
 class QAction;
@@ -109,7 +110,6 @@ class TForm1 : public QMainWindow, public PassHost {
  private:
   // The layout (main_layout.cpp).
   void BuildTopRow();
-  void BuildFileDialogs();
   QFileDialog& FileDialog(QFileDialog*& dialog, bool saving);
   void BuildInputSide();
   void BuildOutputSide();
@@ -225,8 +225,8 @@ class TForm1 : public QMainWindow, public PassHost {
   // saves its state as it goes, which a window that only converts need not wait for.
   QFileDialog* OpenDialog1 = nullptr;  // chooses the input file
   QFileDialog* SaveDialog1 = nullptr;  // chooses the output file
-  QString open_filter_;
-  QString save_filter_;
+  QString open_filter_ = kOpenFilterAtStart;
+  QString save_filter_ = kSaveFilterAtStart;
   int open_filter_index_ = 0;
   int save_filter_index_ = 0;
 

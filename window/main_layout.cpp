@@ -92,11 +92,6 @@ void TForm1::BuildTopRow() {
   output = AddEdit(client, "output", {320, 40, 313, 21});
 }
 
-void TForm1::BuildFileDialogs() {
-  open_filter_ = kOpenFilterAtStart;
-  save_filter_ = kSaveFilterAtStart;
-}
-
 QFileDialog& TForm1::FileDialog(QFileDialog*& dialog, bool saving) {
   if (dialog != nullptr) return *dialog;
   dialog = new QFileDialog(this);
