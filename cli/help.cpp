@@ -98,7 +98,8 @@ says otherwise; a .csv is a device CSV, so a spreadsheet's .csv needs --from tab
 The filters test each POI in degrees, whatever numbers the files hold, all of
 them at once (AND); what they drop is counted as deleted, and by each filter.
 A conversion reads and writes its bytes on threads of their own where there are
-cores for them; the environment variable POICONV_THREADS=1 keeps it to one.
+cores for them, and parses a large GPX or KML file on two more; the environment
+variable POICONV_THREADS=1 keeps it to one.
 Without --select, an OSM object with a name and one of these tags is a POI:
 )";
 
