@@ -412,6 +412,42 @@ TEST_F(XmlSegmentsTest, DocumentsReadInSegmentsGiveTheSameAsOneReader) {
   }
 }
 
+// A segment parsed at once gives up where a long run passes without a part
+// handed over (here a comment, and a start tag of many attributes): the rest
+// is read alone, as by one reader.
+TEST_F(XmlSegmentsTest, LongRunsWithoutAPartAreReadAlone) {
+  if (!SecondThreadAvailable()) GTEST_SKIP() << "one core: a document is read on one thread";
+  SetXmlSegmentBytes(96 * 1024);
+  const std::string gpx = GpxInput();
+  std::string attributes;
+  for (int i = 0; attributes.size() < 100 * 1024; ++i) {
+    attributes += " a" + std::to_string(i) + "=\"" + std::to_string(i % 7) + "\"";
+  }
+  int points = 0;  // the waypoints of gpx with both coordinates
+  for (int i = 0; i < kRecords; ++i) points += i % 97 != 5;
+  const struct {
+    std::string name;
+    std::string text;
+    int records;
+  } cases[] = {
+      {"comment.gpx", WithBefore(gpx, 1500, "wpt", "<!--" + std::string(80 * 1024, 'c') + "-->\n"),
+       points},
+      {"start-tag.gpx",
+       WithBefore(gpx, 1500, "wpt", "<wpt lat=\"1\" lon=\"2\"" + attributes + "/>\n"),
+       points + 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = XmlSegmentsParsed();
+    const Pass pass =
+        ExpectSame(Settings(Write(c.name, c.text), TFileKind::fkGpx, TFileKind::fkCsv), {},
+                   Progress::ignored);
+    EXPECT_GT(XmlSegmentsParsed(), before);
+    EXPECT_EQ(pass.outcome, PassOutcome::completed);
+    EXPECT_EQ(pass.counters.RecordCount, c.records);
+  }
+}
+
 TEST_F(XmlSegmentsTest, AStopEndsThePassAtTheSameRecord) {
   if (!SecondThreadAvailable()) GTEST_SKIP() << "one core: a document is read on one thread";
   const Pass stopped = ExpectSameInSegments(

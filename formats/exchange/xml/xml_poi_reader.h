@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -69,6 +70,7 @@ class XmlPoiReader : public XmlSegmentReader, public XmlHandler {
            (head_depth_ == 0 || open_.size() == head_depth_) && stream_->EndedBetweenElements();
   }
   const HeldInstead& Held() const override { return held_; }
+  void HandEachTo(std::function<void()> take) override { take_ = std::move(take); }
   std::int64_t LinesRead() const override { return stream_ ? stream_->LinesRead() : 0; }
 
  protected:
@@ -89,6 +91,8 @@ class XmlPoiReader : public XmlSegmentReader, public XmlHandler {
     in_segment_ = true;
     in_head_ = true;
     stream_->ParseHead(segment.head);
+  }
+  void HeadParsed() final {
     in_head_ = false;
     head_depth_ = open_.size();
     queue_ = RecordQueue();
@@ -167,7 +171,12 @@ class XmlPoiReader : public XmlSegmentReader, public XmlHandler {
     const std::size_t queued = queue_.Size();
     FinishElement(element);
     // The notes of a record are those told before it was complete.
-    if (queue_.Size() != queued) queue_.MarkNotes(queued, notes_.LoggedCount());
+    if (queue_.Size() != queued) {
+      queue_.MarkNotes(queued, notes_.LoggedCount());
+      if (take_ && !in_head_) {
+        while (!queue_.Empty()) take_();
+      }
+    }
   }
 
   // An element inside a text element, such as <br/> in a KML description,
@@ -271,4 +280,5 @@ class XmlPoiReader : public XmlSegmentReader, public XmlHandler {
   bool in_head_ = false;
   std::size_t head_depth_ = 0;
   bool closed_head_ = false;
+  std::function<void()> take_;
 };

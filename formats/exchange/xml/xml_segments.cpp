@@ -180,7 +180,7 @@ SegmentedXmlReader::SegmentedXmlReader(ByteReader& input, FormatNotes& notes,
   auto first = std::make_unique<Segment>();
   first->bytes.resize(head_size);
   first->bytes.resize(input_.Read(first->bytes.data(), head_size));
-  first->where = XmlSegment{{}, 0, 0, true};
+  first->where = XmlSegment{{}, 0, 0, true, true};
   head_ = first->bytes;
   if (std::string_view(head_).starts_with(kUtf8ByteOrderMark)) {
     head_.erase(0, kUtf8ByteOrderMark.size());
@@ -224,13 +224,15 @@ void SegmentedXmlReader::Parse(Segment& segment) const {
   notes.LogTo(&segment.calls);
   ByteReader input{std::string_view(segment.bytes)};
   const std::unique_ptr<XmlSegmentReader> reader = kind_.make(input, notes, segment.where);
-  while (!reader->AtEnd()) {
+  const auto take = [&segment, &reader] {
     if (segment.used == segment.records.size()) segment.records.emplace_back();
     Segment::Read& read = segment.records[segment.used++];
     // The reader hands every field over, so the record needs no clearing.
     read.line = reader->Read(read.record).line;
     read.calls_end = segment.calls.size();
-  }
+  };
+  reader->HandEachTo(take);
+  while (!reader->AtEnd()) take();
   notes.LogTo(nullptr);
   segment.failure = reader->Failure();
   segment.ended_in_head = reader->EndedInHead();
@@ -274,7 +276,7 @@ void SegmentedXmlReader::CutNext() {
   }
   segment->bytes.swap(carry_);
   carry_.clear();
-  segment->where = XmlSegment{head_, head_lines_, next_offset_, true};
+  segment->where = XmlSegment{head_, head_lines_, next_offset_, true, true};
   segment->give_up = false;
   const std::size_t wanted = segment_bytes.load(std::memory_order_relaxed);
   // The carried bytes begin with a record line; one later is looked for.
@@ -314,8 +316,9 @@ bool SegmentedXmlReader::Advance() {
     if (next.error) std::rethrow_exception(next.error);
   }
   // Where a segment ends elsewhere than the head left the parser, the next
-  // cannot begin as if it had: the document is read on from this one.
-  if (next.give_up || (next.where.open_ended && !next.failure && !next.ended_in_head)) {
+  // cannot begin as if it had: the document is read on from this one. So it
+  // is where the parse at once failed, which one reader tells in its words.
+  if (next.give_up || next.failure || (next.where.open_ended && !next.ended_in_head)) {
     ReadOnAlone();
     return false;
   }
@@ -352,11 +355,6 @@ bool SegmentedXmlReader::AtEnd() {
     if (taken_ < current_->used) return false;
     ReplayTo(current_->calls, call_, current_->calls.size());
     held_.AddUnknown(*current_->held);
-    if (current_->failure) {
-      failure_ = Shifted(current_->failure);
-      Finish();
-      break;
-    }
     const bool last = !current_->where.open_ended;
     next_line_ += current_->line_feeds;
     spare_.push_back(std::move(current_));
@@ -379,6 +377,7 @@ void SegmentedXmlReader::ReadOnAlone() {
   base_ = from.where.head.empty() ? 0 : next_line_ - (head_lines_ + 1);
   alone_where_ = from.where;
   alone_where_.open_ended = false;
+  alone_where_.at_once = false;
   for (const std::unique_ptr<Segment>& segment : order_) rest_.push_back(std::move(segment->bytes));
   rest_.push_back(std::move(carry_));
   order_.clear();

@@ -5,8 +5,9 @@
 // document order, with the notes told while reading them. A segment is taken
 // only if the one before it ended between elements, inside the head's open
 // elements and no other, so that the head's state holds where it ends. If
-// not (a second folder, a record line inside a comment), the document is read
-// on from that segment on the pass's thread, as one reader would.
+// not (a second folder, a record line inside a comment), or if its parse
+// failed, the document is read on from that segment on the pass's thread, as
+// one reader would, failure and all.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +30,9 @@ class XmlSegmentReader : public RecordReader {
   virtual std::int64_t LinesRead() const = 0;
   // The elements it met where records would be, for a document without any.
   virtual const HeldInstead& Held() const = 0;
+  // Calls take, which is to Read the record, as each record is complete:
+  // a segment read at once holds none of them then.
+  virtual void HandEachTo(std::function<void()> take) = 0;
 };
 
 struct XmlSegmentedKind {

@@ -17,6 +17,8 @@ namespace {
 struct LibXml2 {
   decltype(&xmlInitParser) InitParser;
   decltype(&xmlCreatePushParserCtxt) CreatePushParserCtxt;
+  decltype(&xmlCreateIOParserCtxt) CreateIOParserCtxt;
+  decltype(&xmlParseDocument) ParseDocument;
   decltype(&xmlCtxtUseOptions) CtxtUseOptions;
   decltype(&xmlDictSetLimit) DictSetLimit;
   decltype(&xmlDictGetUsage) DictGetUsage;
@@ -37,6 +39,8 @@ const LibXml2& Xml() {
     LibXml2 found;
     library.Find(found.InitParser, "xmlInitParser");
     library.Find(found.CreatePushParserCtxt, "xmlCreatePushParserCtxt");
+    library.Find(found.CreateIOParserCtxt, "xmlCreateIOParserCtxt");
+    library.Find(found.ParseDocument, "xmlParseDocument");
     library.Find(found.CtxtUseOptions, "xmlCtxtUseOptions");
     library.Find(found.DictSetLimit, "xmlDictSetLimit");
     library.Find(found.DictGetUsage, "xmlDictGetUsage");
@@ -202,6 +206,7 @@ struct XmlStream::Callbacks {
     XmlStream& stream = Of(user_data);
     if (!Going(stream)) return;
     // The parser counts the open elements, this one not yet among them.
+    if (stream.at_once_) stream.Reached(Parser(stream.parser_)->input->cur);
     if (static_cast<std::size_t>(Parser(stream.parser_)->nameNr) >= kDeepestNesting) {
       stream.Refuse("elements nested deeper than " + std::to_string(kDeepestNesting) + " levels");
     } else {
@@ -220,6 +225,7 @@ struct XmlStream::Callbacks {
   static void End(void* user_data, const xmlChar*, const xmlChar*, const xmlChar*) {
     XmlStream& stream = Of(user_data);
     if (!Going(stream)) return;
+    if (stream.at_once_) stream.Reached(Parser(stream.parser_)->input->cur);
     stream.handler_.EndElement();
     Going(stream);
   }
@@ -227,6 +233,13 @@ struct XmlStream::Callbacks {
   static void Text(void* user_data, const xmlChar* text, int length) {
     XmlStream& stream = Of(user_data);
     if (!Going(stream)) return;
+    if (stream.at_once_) {
+      // Text is handed over from the input, before the parser moves on, or
+      // copied, after.
+      const xmlParserInputPtr input = Parser(stream.parser_)->input;
+      const bool in_input = text >= input->base && text + length <= input->end;
+      stream.Reached(in_input ? text + length : input->cur);
+    }
     stream.handler_.Text({reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)});
     Going(stream);
   }
@@ -236,6 +249,7 @@ struct XmlStream::Callbacks {
   static void CData(void* user_data, const xmlChar* text, int length) {
     XmlStream& stream = Of(user_data);
     if (!Going(stream)) return;
+    if (stream.at_once_) stream.Reached(Parser(stream.parser_)->input->cur);
     const std::string_view piece(reinterpret_cast<const char*>(text),
                                  static_cast<std::size_t>(length));
     // A piece that "]]>" does not follow has more of its section after it.
@@ -255,6 +269,11 @@ struct XmlStream::Callbacks {
   }
 
   static void Quiet(void*, const char*, ...) {}
+
+  static int Pull(void* user_data, char* buffer, int size) {
+    return Of(user_data).Pull(buffer, size);
+  }
+  static int Close(void*) { return 0; }
 
   static void EntityDeclaration(void* user_data, const xmlChar* name, int, const xmlChar*,
                                 const xmlChar*, xmlChar*) {
@@ -283,10 +302,18 @@ struct XmlStream::Callbacks {
                           (error->domain == XML_FROM_PARSER ||
                            (error->domain == XML_FROM_NAMESPACE && error->code != XML_WAR_NS_URI)));
     if (!refused || stream.failure_) return;
+    const xmlParserCtxtPtr parser = Parser(stream.parser_);
+    // A segment read at once that ends between parts, inside elements that
+    // the next segment closes, runs out of input there.
+    if (stream.at_once_ && stream.open_ended_ && stream.pulled_all_ && !stream.too_quiet_ &&
+        error->code == XML_ERR_TAG_NOT_FINISHED && parser->input != nullptr &&
+        parser->input->cur >= parser->input->end) {
+      stream.ended_open_ = true;
+      return;
+    }
     std::string text = Trimmed(error->message);
     // The parser calls a document that stops short "Extra content at the end
     // of the document"; it is the opposite.
-    const xmlParserCtxtPtr parser = Parser(stream.parser_);
     // What the parser calls running out of memory is, as a rule, the limit on names.
     if (error->code == XML_ERR_NO_MEMORY && Xml().DictGetUsage(parser->dict) > kNameBytes) {
       text = "too many distinct names: over " + std::to_string(kNameBytes) + " bytes of them";
@@ -314,6 +341,16 @@ XmlStream::XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler,
       utf8_.StartAt(first_line_, segment->offset);
     }
   }
+  bool mislabelled = false;
+  if (segment == nullptr || segment->head.empty()) {
+    encoding_ = EncodingToDecode(input.Buffered(), mislabelled);
+  }
+  if (mislabelled) {
+    notes.Tell(1, "the document declares the encoding " +
+                      std::string(DeclaredEncoding(input.Buffered()).value_or("")) +
+                      " but is written in single bytes; it is read as UTF-8");
+  }
+  at_once_ = segment != nullptr && segment->at_once && !Decoding();
   const LibXml2& xml = Xml();
   if (!xml.error.empty()) return;
   xmlSAXHandler callbacks{};
@@ -328,20 +365,14 @@ XmlStream::XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler,
   callbacks.reference = Callbacks::Reference;
   callbacks.serror = Callbacks::Error;
   // Nothing else is handed over: no DTD is read, no entity looked up or loaded.
-  const xmlParserCtxtPtr parser = xml.CreatePushParserCtxt(&callbacks, this, nullptr, 0, nullptr);
+  const xmlParserCtxtPtr parser =
+      at_once_ ? xml.CreateIOParserCtxt(&callbacks, this, Callbacks::Pull, Callbacks::Close, this,
+                                        XML_CHAR_ENCODING_NONE)
+               : xml.CreatePushParserCtxt(&callbacks, this, nullptr, 0, nullptr);
   parser_ = parser;
   if (parser == nullptr) return;
   // Never substituted or loaded (no XML_PARSE_NOENT, XML_PARSE_DTDLOAD); no
   // limit on the size of a text (XML_PARSE_HUGE), as no entity can expand.
-  bool mislabelled = false;
-  if (segment == nullptr || segment->head.empty()) {
-    encoding_ = EncodingToDecode(input.Buffered(), mislabelled);
-  }
-  if (mislabelled) {
-    notes.Tell(1, "the document declares the encoding " +
-                      std::string(DeclaredEncoding(input.Buffered()).value_or("")) +
-                      " but is written in single bytes; it is read as UTF-8");
-  }
   xml.CtxtUseOptions(parser,
                      XML_PARSE_NONET | XML_PARSE_HUGE | (Decoding() ? 0 : XML_PARSE_IGNORE_ENC));
   // The parser keeps one copy of each distinct element, attribute and
@@ -366,6 +397,11 @@ bool XmlStream::Parse() {
   if (finished_) return false;
   if (parser_ == nullptr) {
     Fail(0, 0, Xml().error.empty() ? "out of memory" : Xml().error);
+    finished_ = true;
+    return false;
+  }
+  if (at_once_) {
+    ParseAtOnce();
     finished_ = true;
     return false;
   }
@@ -408,17 +444,71 @@ bool XmlStream::Parse() {
 }
 
 void XmlStream::ParseHead(std::string_view head) {
-  if (parser_ == nullptr || head.empty()) return;
-  saw_any_byte_ = true;
-  while (!head.empty() && !failure_) {
-    std::string_view chunk = ChunkOf(head, kChunkSize, true);
-    if (chunk.empty()) chunk = head;
-    head.remove_prefix(chunk.size());
-    Feed(chunk, false);
+  if (parser_ != nullptr && !head.empty()) {
+    saw_any_byte_ = true;
+    if (at_once_) {
+      // Parsed with the segment: the parts that end before it are the head's.
+      head_ = head;
+      head_size_ = head.size();
+      head_behind_ = false;
+      return;
+    }
+    while (!head.empty() && !failure_) {
+      std::string_view chunk = ChunkOf(head, kChunkSize, true);
+      if (chunk.empty()) chunk = head;
+      head.remove_prefix(chunk.size());
+      Feed(chunk, false);
+    }
+  }
+  handler_.HeadParsed();
+}
+
+void XmlStream::ParseAtOnce() {
+  const xmlParserCtxtPtr parser = Parser(parser_);
+  Xml().ParseDocument(parser);
+  if (failure_ || ended_open_) return;
+  if (too_quiet_) return Fail(Line(), 0, "no part in " + std::to_string(kQuietestRun) + " bytes");
+  if (!head_behind_) return Fail(Line(), 0, "the segment ended in its head");
+  if (parser->wellFormed == 0) {
+    // Reported through Error as a rule; this is for an error it does not see.
+    const xmlError* error = Xml().CtxtGetLastError(parser);
+    Fail(error != nullptr ? error->line : 0, error != nullptr ? error->int2 : 0,
+         error != nullptr ? Trimmed(error->message) : "the parser failed");
+  }
+}
+
+int XmlStream::Pull(char* buffer, int size) {
+  if (failure_ || too_quiet_ || size <= 0) return 0;
+  // Running out of input ends the parse: a long start tag is not parsed further.
+  if (pulled_ - last_part_end_ > kQuietestRun) {
+    too_quiet_ = true;
+    return 0;
+  }
+  if (head_.empty() && piece_.empty() && !pulled_all_) {
+    piece_ = NextPiece();
+    pulled_all_ = piece_.empty();
+  }
+  std::string_view& from = head_.empty() ? piece_ : head_;
+  const std::size_t count = std::min(from.size(), static_cast<std::size_t>(size));
+  std::memcpy(buffer, from.data(), count);
+  from.remove_prefix(count);
+  pulled_ += count;
+  if (count > 0) saw_any_byte_ = true;
+  return static_cast<int>(count);
+}
+
+void XmlStream::Reached(const unsigned char* position) {
+  const xmlParserInputPtr input = Parser(parser_)->input;
+  const std::uint64_t end = input->consumed + static_cast<std::uint64_t>(position - input->base);
+  last_part_end_ = end;
+  if (!head_behind_ && end >= head_size_) {
+    head_behind_ = true;
+    handler_.HeadParsed();
   }
 }
 
 bool XmlStream::EndedBetweenElements() const {
+  if (at_once_) return ended_open_ && !failure_ && !too_quiet_;
   if (parser_ == nullptr || failure_ || !unfed_.empty() || !long_chunk_.empty()) return false;
   const xmlParserCtxtPtr parser = Parser(parser_);
   if (parser->instate != XML_PARSER_CONTENT || parser->input == nullptr) return false;

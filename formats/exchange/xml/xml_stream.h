@@ -59,6 +59,9 @@ struct XmlSegment {
   std::int64_t head_lines = 0;  // the line feeds in head
   std::uint64_t offset = 0;     // of the segment's first byte in the document
   bool open_ended = false;      // the document goes on after the segment
+  // Parsed in one go, from memory: faster than chunk by chunk, but its
+  // records wait whole in the reader (a segment's size bounds them).
+  bool at_once = false;
 };
 
 // What a reader does with the parts of a document, in document order.
@@ -69,6 +72,8 @@ class XmlHandler {
   virtual void EndElement() = 0;
   // Text of the innermost open element, in one or more pieces.
   virtual void Text(std::string_view text) = 0;
+  // Reading a segment: its head has been parsed, the segment's own parts follow.
+  virtual void HeadParsed() {}
 };
 
 // Never loaded or expanded: external entities and DTDs. Refused, ending the
@@ -84,7 +89,11 @@ class XmlHandler {
 //
 // The parser cannot be paused and resumed, so it is fed a chunk at a time: a
 // reader holds what one chunk yields, which kChunkSize bounds, or the length of
-// a comment, CDATA section or processing instruction longer than that.
+// a comment, CDATA section or processing instruction longer than that. A
+// segment read at once is parsed in one call, pulling its bytes: that parse
+// gives up (a failure) where kQuietestRun bytes pass without a part handed
+// over, which bounds a long start tag's time; its reader then reads the
+// segment again chunk by chunk.
 class XmlStream {
  public:
   static constexpr std::size_t kDeepestNesting = 10000;
@@ -93,6 +102,7 @@ class XmlStream {
   static constexpr std::size_t kChunkSize = 64 * 1024;
   // The most bytes given to the parser at once: it takes an int.
   static constexpr std::size_t kLongestFeed = std::size_t{1} << 30;
+  static constexpr std::size_t kQuietestRun = 64 * 1024;
 
   // With a segment, input holds that segment of a document in UTF-8.
   XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler,
@@ -104,7 +114,7 @@ class XmlStream {
   // Parses the next chunk of the document: true while more may follow, false
   // at the end of the document or a failure.
   bool Parse();
-  // Parses the segment's head, before the first Parse.
+  // Parses the segment's head, before the first Parse (read at once: with it).
   void ParseHead(std::string_view head);
   // At the end of an open-ended segment: whether the parser stopped between
   // elements, outside any markup, with nothing but blanks waiting.
@@ -125,6 +135,12 @@ class XmlStream {
  private:
   struct Callbacks;
   void Feed(std::string_view chunk, bool last);
+  // Reading at once: the whole parse, and the parser's pull for more bytes.
+  void ParseAtOnce();
+  int Pull(char* buffer, int size);
+  // Reading at once: before a part that ends at position (of the bytes
+  // pulled), whether the head is behind; called for every part.
+  void Reached(const unsigned char* position);
   // CDATA text with its line ends as XML has them: CR LF and a lone CR become
   // LF, also where a CR ends one piece and LF begins the next (goes_on: more
   // of the section follows text).
@@ -155,4 +171,16 @@ class XmlStream {
   bool open_ended_ = false;
   std::int64_t first_line_ = 1;
   std::optional<FormatError> failure_;
+
+  // Reading at once.
+  bool at_once_ = false;
+  std::string_view head_;            // not yet pulled
+  std::uint64_t head_size_ = 0;      // the parts that end before it are the head's
+  bool head_behind_ = true;          // HeadParsed told
+  std::string_view piece_;           // the rest of the input's piece, not yet pulled
+  std::uint64_t pulled_ = 0;         // bytes the parser pulled
+  std::uint64_t last_part_end_ = 0;  // where the last part handed over ended
+  bool pulled_all_ = false;
+  bool too_quiet_ = false;
+  bool ended_open_ = false;  // the parser ran out of input between parts, elements open
 };
