@@ -433,15 +433,13 @@ TEST_F(XmlSegmentsTest, LongRunsWithoutAPartAreReadAlone) {
       {"comment.gpx", WithBefore(gpx, 1500, "wpt", "<!--" + std::string(80 * 1024, 'c') + "-->\n"),
        points},
       {"start-tag.gpx",
-       WithBefore(gpx, 1500, "wpt", "<wpt lat=\"1\" lon=\"2\"" + attributes + "/>\n"),
-       points + 1},
+       WithBefore(gpx, 1500, "wpt", "<wpt lat=\"1\" lon=\"2\"" + attributes + "/>\n"), points + 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::size_t before = XmlSegmentsParsed();
-    const Pass pass =
-        ExpectSame(Settings(Write(c.name, c.text), TFileKind::fkGpx, TFileKind::fkCsv), {},
-                   Progress::ignored);
+    const Pass pass = ExpectSame(
+        Settings(Write(c.name, c.text), TFileKind::fkGpx, TFileKind::fkCsv), {}, Progress::ignored);
     EXPECT_GT(XmlSegmentsParsed(), before);
     EXPECT_EQ(pass.outcome, PassOutcome::completed);
     EXPECT_EQ(pass.counters.RecordCount, c.records);
