@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // How many bytes the sequence that lead starts needs; 0 for a byte that
@@ -57,6 +61,23 @@ std::string_view Utf8Input::Next() {
 std::size_t Utf8Input::CountValid(std::string_view bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {
+#ifdef __SSE2__
+    // ASCII runs, the common case: 16 bytes at a time, each byte's line feeds
+    // summed in a byte of its own for up to 255 rounds, then added up.
+    const __m128i feed = _mm_set1_epi8('\n');
+    while (at + 16 <= bytes.size()) {
+      __m128i feeds = _mm_setzero_si128();
+      const std::size_t rounds_end = at + 16 * std::min<std::size_t>(255, (bytes.size() - at) / 16);
+      for (; at < rounds_end; at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+        if (_mm_movemask_epi8(block) != 0) break;
+        feeds = _mm_sub_epi8(feeds, _mm_cmpeq_epi8(block, feed));
+      }
+      const __m128i sums = _mm_sad_epu8(feeds, _mm_setzero_si128());
+      line_ += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+      if (at < rounds_end) break;
+    }
+#endif
     // ASCII runs, the common case: eight bytes at a time, their line feeds
     // counted without a branch, then the rest byte by byte.
     constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;

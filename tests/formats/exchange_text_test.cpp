@@ -57,6 +57,35 @@ TEST(Utf8InputTest, SequencesCutByTheReadBufferStayWhole) {
   EXPECT_TRUE(told.empty());
 }
 
+// Long and short ASCII runs between invalid bytes, at every alignment: each
+// invalid byte is told with the line it stands on, and all lines are counted.
+TEST(Utf8InputTest, LinesAreCountedThroughLongAsciiRuns) {
+  std::mt19937_64 random(15);
+  std::string text;
+  std::vector<std::int64_t> lines;
+  std::int64_t line = 1;
+  for (int run = 0; run < 20; ++run) {
+    const std::size_t length = random() % (run % 2 == 0 ? 20000 : 40);
+    for (std::size_t i = 0; i < length; ++i) {
+      const bool feed = random() % 23 == 0;
+      text += feed ? '\n' : static_cast<char>('a' + random() % 26);
+      line += feed;
+    }
+    text += "\xFF\n";
+    lines.push_back(line++);
+  }
+  std::vector<Told> told;
+  ByteReader input(text);
+  FormatNotes notes([&](std::int64_t at, const std::string& note) { told.push_back({at, note}); });
+  Utf8Input utf8(input, notes);
+  while (!utf8.Next().empty()) {
+  }
+  notes.Flush();
+  EXPECT_EQ(utf8.Line(), line);
+  ASSERT_EQ(told.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(told[i].line, lines[i]) << i;
+}
+
 TEST(ExchangeNumbersTest, ShortestTextReadsBackToTheSameDouble) {
   const struct {
     double value;

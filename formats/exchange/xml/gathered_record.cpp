@@ -100,7 +100,7 @@ void GatheredRecord::StoreTexts(TPoiRecord& record, std::int64_t line, FormatNot
     if ((escaped_present_ >> i) & 1u) {
       field = PercentUnescaped(escaped_[i]);
     } else {
-      TellHeldReplacementCharacters(notes, line, held_[i]);
+      if (held_[i] != 0) TellHeldReplacementCharacters(notes, line, held_[i]);
       // The record's old text, emptied, is kept for the next feature.
       field.swap(texts_[i]);
     }
@@ -147,7 +147,8 @@ TPoiRecord& RecordQueue::Add(std::int64_t line) {
     lines_.push_back(0);
     notes_.push_back(0);
   }
-  const std::size_t slot = (first_ + count_) % records_.size();
+  std::size_t slot = first_ + count_;
+  if (slot >= records_.size()) slot -= records_.size();
   ++count_;
   lines_[slot] = line;
   notes_[slot] = 0;
@@ -155,14 +156,17 @@ TPoiRecord& RecordQueue::Add(std::int64_t line) {
 }
 
 void RecordQueue::MarkNotes(std::size_t from, std::size_t notes) {
-  for (std::size_t i = from; i < count_; ++i) notes_[(first_ + i) % records_.size()] = notes;
+  for (std::size_t i = from; i < count_; ++i) {
+    const std::size_t slot = first_ + i;
+    notes_[slot < records_.size() ? slot : slot - records_.size()] = notes;
+  }
 }
 
 std::int64_t RecordQueue::Take(TPoiRecord& record, std::size_t* notes) {
   HandOverRecord(record, records_[first_]);
   const std::int64_t line = lines_[first_];
   if (notes != nullptr) *notes = notes_[first_];
-  first_ = (first_ + 1) % records_.size();
+  if (++first_ == records_.size()) first_ = 0;
   --count_;
   return line;
 }
