@@ -193,10 +193,12 @@ void XmlAttributes::AppendAsMarkup(std::string& out) const {
 struct XmlStream::Callbacks {
   static XmlStream& Of(void* user_data) { return *static_cast<XmlStream*>(user_data); }
 
-  // Whether the handler may hear what the parser found.
+  // Whether the handler may hear what the parser found. A parse at once is
+  // not stopped, which would free the input it is pulling from: its input
+  // ends instead (Pull), and what the parser still holds is parsed unheard.
   static bool Going(XmlStream& stream) {
     if (!stream.failure_) return true;
-    Xml().StopParser(Parser(stream.parser_));
+    if (!stream.at_once_) Xml().StopParser(Parser(stream.parser_));
     return false;
   }
 
