@@ -88,7 +88,7 @@ struct Segment {
   std::vector<Read> records;  // the first used of them
   std::size_t used = 0;
   std::vector<FormatNotes::Call> calls;
-  std::optional<FormatError> failure;
+  bool failed = false;  // one reader reads it again, and tells why
   bool ended_in_head = false;
   std::int64_t line_feeds = 0;
   std::optional<HeldInstead> held;
@@ -234,7 +234,7 @@ void SegmentedXmlReader::Parse(Segment& segment) const {
   reader->HandEachTo(take);
   while (!reader->AtEnd()) take();
   notes.LogTo(nullptr);
-  segment.failure = reader->Failure();
+  segment.failed = reader->Failure().has_value();
   segment.ended_in_head = reader->EndedInHead();
   segment.held.emplace(reader->Held());
   segment.line_feeds = reader->LinesRead();
@@ -318,7 +318,7 @@ bool SegmentedXmlReader::Advance() {
   // Where a segment ends elsewhere than the head left the parser, the next
   // cannot begin as if it had: the document is read on from this one. So it
   // is where the parse at once failed, which one reader tells in its words.
-  if (next.give_up || next.failure || (next.where.open_ended && !next.ended_in_head)) {
+  if (next.give_up || next.failed || (next.where.open_ended && !next.ended_in_head)) {
     ReadOnAlone();
     return false;
   }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "io/shared_library.h"
@@ -239,7 +240,8 @@ struct XmlStream::Callbacks {
       // Text is handed over from the input, before the parser moves on, or
       // copied, after.
       const xmlParserInputPtr input = Parser(stream.parser_)->input;
-      const bool in_input = text >= input->base && text + length <= input->end;
+      const bool in_input =
+          std::less_equal<>()(input->base, text) && std::less_equal<>()(text + length, input->end);
       stream.Reached(in_input ? text + length : input->cur);
     }
     stream.handler_.Text({reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)});
