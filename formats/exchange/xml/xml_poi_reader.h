@@ -76,6 +76,7 @@ class XmlPoiReader : public XmlSegmentReader, public XmlHandler {
  protected:
   XmlPoiReader(const XmlPoiKind<Element>& kind, FormatNotes& notes)
       : told_(notes), kind_(kind), held_(notes) {
+    text_target = &target_;
     notes_.LogTo(&calls_);
     byte_notes_.LogTo(&byte_calls_);
   }

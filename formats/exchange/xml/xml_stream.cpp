@@ -235,6 +235,8 @@ struct XmlStream::Callbacks {
 
   static void Text(void* user_data, const xmlChar* text, int length) {
     XmlStream& stream = Of(user_data);
+    const auto target = stream.handler_.text_target;
+    if (target != nullptr && *target == nullptr) return;
     if (!Going(stream)) return;
     if (stream.at_once_) {
       // Text is handed over from the input, before the parser moves on, or

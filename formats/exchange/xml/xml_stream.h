@@ -74,6 +74,11 @@ class XmlHandler {
   virtual void Text(std::string_view text) = 0;
   // Reading a segment: its head has been parsed, the segment's own parts follow.
   virtual void HeadParsed() {}
+
+  // Where the handler gathers text: while it points at nothing, text is not
+  // handed over (the blanks between elements, most of a document's texts).
+  // Null: every text is.
+  std::string* const* text_target = nullptr;
 };
 
 // Never loaded or expanded: external entities and DTDs. Refused, ending the
