@@ -4,6 +4,7 @@
 #include <libxml/parserInternals.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -340,6 +341,7 @@ XmlStream::XmlStream(ByteReader& input, FormatNotes& notes, XmlHandler& handler,
                      const XmlSegment* segment)
     : handler_(handler), input_(input), utf8_(input, notes) {
   if (segment != nullptr) {
+    assert(segment->at_once || !segment->open_ended);
     open_ended_ = segment->open_ended;
     // The lines and bytes of the segment are counted as the parser counts them, after the head.
     if (!segment->head.empty()) {
@@ -415,7 +417,7 @@ bool XmlStream::Parse() {
     unfed_ = NextPiece();
     if (unfed_.empty()) {
       // A file without a single byte holds no records; it is no malformed document.
-      if (saw_any_byte_ && !open_ended_) Feed({}, true);
+      if (saw_any_byte_) Feed({}, true);
       finished_ = true;
       return false;
     }
@@ -514,14 +516,7 @@ void XmlStream::Reached(const unsigned char* position) {
 }
 
 bool XmlStream::EndedBetweenElements() const {
-  if (at_once_) return ended_open_ && !failure_ && !too_quiet_;
-  if (parser_ == nullptr || failure_ || !unfed_.empty() || !long_chunk_.empty()) return false;
-  const xmlParserCtxtPtr parser = Parser(parser_);
-  if (parser->instate != XML_PARSER_CONTENT || parser->input == nullptr) return false;
-  for (const xmlChar* at = parser->input->cur; at < parser->input->end; ++at) {
-    if (!IsXmlBlank(static_cast<char>(*at))) return false;
-  }
-  return true;
+  return at_once_ && ended_open_ && !failure_ && !too_quiet_;
 }
 
 void XmlStream::Feed(std::string_view chunk, bool last) {

@@ -58,9 +58,10 @@ struct XmlSegment {
   std::string_view head;        // the document before its first record's line; none: its start
   std::int64_t head_lines = 0;  // the line feeds in head
   std::uint64_t offset = 0;     // of the segment's first byte in the document
-  bool open_ended = false;      // the document goes on after the segment
-  // Parsed in one go, from memory: faster than chunk by chunk, but its
-  // records wait whole in the reader (a segment's size bounds them).
+  // The document goes on after the segment; only a segment read at once.
+  bool open_ended = false;
+  // Parsed in one call that pulls its bytes: faster than chunk by chunk, but
+  // it cannot pause, so its reader hands each record on as it is complete.
   bool at_once = false;
 };
 
@@ -121,8 +122,8 @@ class XmlStream {
   bool Parse();
   // Parses the segment's head, before the first Parse (read at once: with it).
   void ParseHead(std::string_view head);
-  // At the end of an open-ended segment: whether the parser stopped between
-  // elements, outside any markup, with nothing but blanks waiting.
+  // At the end of an open-ended segment: whether the parser ran out of input
+  // between parts, nothing left unparsed.
   bool EndedBetweenElements() const;
   // From within a handler's call: ends the parse with this failure, at the
   // position of what is being parsed.
